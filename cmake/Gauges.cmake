@@ -1,0 +1,92 @@
+# ostrel_gauge(<module> SOURCES <file>... RC <file.rc> DEF <file.def>)
+#
+# Builds one gauge module from its sources, its .def (the two exported
+# records) and its .rc (bitmaps by number, drawn into resources/<module>/).
+# The Windows build makes <module>.gau, a PE DLL whose bitmaps are BITMAP
+# resources; the native build makes <module>.so, whose bitmaps the stand-in
+# host finds in a table generated from the same .rc.
+
+set(OSTREL_MODULE_OUTPUT ${CMAKE_BINARY_DIR}/modules)
+set(OSTREL_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
+set(OSTREL_ALL_GAUGES "" CACHE INTERNAL "every gauge module target")
+
+# The bitmap files an .rc names, as "number;file" pairs flattened into a list.
+function(ostrel_rc_bitmaps rc bitmap_dir out)
+  file(STRINGS ${rc} lines REGEX "BITMAP")
+  set(pairs "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*(0x[0-9a-fA-F]+|[0-9]+)[ \t]+BITMAP[ \t]+\"([^\"]+)\"")
+      math(EXPR number "${CMAKE_MATCH_1}")
+      list(APPEND pairs ${number} ${bitmap_dir}/${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  set(${out} ${pairs} PARENT_SCOPE)
+endfunction()
+
+# The native stand-in for a module's resource section: a table of
+# { number, address, size } rows ending with a zero row, exported as
+# NativeBitmaps, each row pointing at the .bmp file's bytes.
+function(ostrel_native_bitmap_table name pairs out)
+  set(asm "${CMAKE_CURRENT_BINARY_DIR}/${name}_bitmaps.S")
+  set(rows "")
+  set(blobs "")
+  set(files "")
+  set(i 0)
+  list(LENGTH pairs n)
+  while(i LESS n)
+    list(GET pairs ${i} number)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${j} file)
+    string(APPEND rows "    .long ${number}, .Lbitmap${i}, .Lbitmap${i}_end - .Lbitmap${i}\n")
+    string(APPEND blobs ".Lbitmap${i}:\n    .incbin \"${file}\"\n.Lbitmap${i}_end:\n")
+    list(APPEND files ${file})
+    math(EXPR i "${i} + 2")
+  endwhile()
+  file(CONFIGURE OUTPUT ${asm} CONTENT "\
+# Generated from the module's .rc: its bitmaps by resource number.
+    .section .data.rel.ro,\"aw\"
+    .balign 4
+    .globl NativeBitmaps
+    .type NativeBitmaps, @object
+NativeBitmaps:
+${rows}    .long 0, 0, 0
+    .section .rodata
+${blobs}    .section .note.GNU-stack,\"\",@progbits
+" @ONLY)
+  set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS "${files}")
+  set(${out} ${asm} PARENT_SCOPE)
+endfunction()
+
+function(ostrel_gauge name)
+  cmake_parse_arguments(G "" "RC;DEF" "SOURCES" ${ARGN})
+  set(bitmap_dir ${OSTREL_RESOURCES}/${name})
+  ostrel_rc_bitmaps(${CMAKE_CURRENT_SOURCE_DIR}/${G_RC} ${bitmap_dir} pairs)
+
+  add_library(${name} SHARED ${G_SOURCES})
+  target_link_libraries(${name} PRIVATE ostrel_module_options)
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${OSTREL_MODULE_OUTPUT}
+    RUNTIME_OUTPUT_DIRECTORY ${OSTREL_MODULE_OUTPUT})
+
+  if(WIN32)
+    set(files "")
+    foreach(item IN LISTS pairs)
+      if(NOT item MATCHES "^[0-9]+$")
+        list(APPEND files ${item})
+      endif()
+    endforeach()
+    target_sources(${name} PRIVATE ${G_RC} ${G_DEF} ${PROJECT_SOURCE_DIR}/frame/entry.cpp)
+    set_source_files_properties(${G_RC} PROPERTIES OBJECT_DEPENDS "${files}")
+    target_include_directories(${name} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${bitmap_dir}>)
+    set_target_properties(${name} PROPERTIES SUFFIX ".gau")
+    install(TARGETS ${name} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+  else()
+    ostrel_native_bitmap_table(${name} "${pairs}" table)
+    target_sources(${name} PRIVATE ${table})
+    target_link_libraries(${name} PRIVATE ostrel_win32shim)
+    set_target_properties(${name} PROPERTIES SUFFIX ".so")
+  endif()
+  set(OSTREL_ALL_GAUGES ${OSTREL_ALL_GAUGES} ${name} CACHE INTERNAL "")
+endfunction()

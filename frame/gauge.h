@@ -1,0 +1,10 @@
+// Everything a gauge file needs: the records, the host's numbers, the service
+// wrappers, the variable accessors and the common lifecycle.
+#pragma once
+
+#include "frame/constants.h"
+#include "frame/lifecycle.h"
+#include "frame/mouse.h"
+#include "frame/records.h"
+#include "frame/services.h"
+#include "frame/variables.h"

@@ -1,0 +1,296 @@
+/*
+** The stand-in panel host: loads gauge modules and drives them as the
+** simulator's panel system does, without the simulator.
+**
+**   host::Host host;
+**   host::Module& mph = host.Load("dist/Pelk.Ostrel_MPH.gau");
+**   mph.Start();                      // QueryGauge, InstallGauge, InitializeGauge
+**   host.SetNumber(0x3d, 100.0);      // airspeed, knots
+**   mph.Frames(30);                   // UpdateGauge, GenerateGauge, DrawGauge
+**   host::WritePng(mph.Render(), "mph.png");
+**
+** The host offers the module the sixteen panel services a gauge calls; every
+** other slot of the service table traps loudly.  Every service call is logged
+** with its arguments named ("InstallElements(root, module)"), so a test can
+** check the exact sequence a lifecycle routine makes.  A module that misuses
+** a service (a bitmap it does not hold, a malformed mouse-area list, a text
+** longer than its element allows) gets a HostError naming the module and the
+** routine, raised when the routine returns.
+**
+** What the host does with each of its own numbers is in host/README.md.
+*/
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/records.h"
+#include "frame/services.h"
+#include "host/image.h"
+
+namespace host {
+
+struct HostError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ServiceCall {
+  int         slot;   // index in the service table; -1 for a Windows call
+  std::string text;   // the call with its arguments named
+};
+
+struct KeyEvent {
+  uint32_t event;
+  uint32_t argument;
+  bool     from_area;  // sent by the host for a mouse area, not by module code
+  bool operator==(const KeyEvent&) const = default;
+};
+
+struct NamedVariable {
+  void*       address;
+  uint32_t    type;
+  class Module* owner;
+};
+
+class Module;
+
+// One element of an installed gauge, as the host keeps it.
+struct Element {
+  frame::ElementHeader*  record;
+  Module*                module;
+  int                    depth;          // 0 for the root
+  std::vector<Element*>  children;
+  std::vector<Bitmap>    images;         // one, or one per icon
+  std::unique_ptr<frame::ImageRecord> image_record;  // static images
+
+  // Needles: value placed, direction aimed at and direction shown, in degrees
+  // clockwise; a calibrated needle's direction is where its tip points (0 up),
+  // an uncalibrated needle's is the turn of its bitmap as drawn.
+  std::vector<double> table_directions;  // unwrapped along the scale
+  double value = 0, target = 0, direction = 0;
+  bool   placed = false;
+
+  // Icons: the value the host got and the icon it shows.
+  double   icon_value = 0;
+  uint32_t icon_index = 0;
+
+  // Strings: the host's text buffer and the last text.
+  std::vector<char> text_buffer;
+  std::string       text;
+
+  frame::ElementKind kind() const { return record->kind; }
+  bool hidden() const { return (record->draw_flags & frame::kDrawHidden) != 0; }
+  frame::NeedleElement* needle() const { return reinterpret_cast<frame::NeedleElement*>(record); }
+  frame::IconElement*   icon() const   { return reinterpret_cast<frame::IconElement*>(record); }
+  frame::StringElement* string() const { return reinterpret_cast<frame::StringElement*>(record); }
+};
+
+// One area of an installed mouse-area list, in gauge pixels.
+struct Area {
+  frame::MouseArea* record;
+  int x, y, width, height;               // absolute
+  int parent;                            // index of the enclosing parent, -1 for none
+  bool contains(int px, int py) const {
+    return px >= x && py >= y && px < x + width && py < y + height;
+  }
+};
+
+// What lies under a point of the gauge.
+struct AreaHit {
+  int      area = -1;                    // the child area, or -1
+  int32_t  cursor = -1;
+  uint32_t help = 0;
+};
+
+class Host;
+
+class Module {
+ public:
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string gauge_name() const;
+  uint32_t width_mm() const;
+  const frame::GaugeHeader* header() const { return header_; }
+  frame::ElementHeader* root() const { return *header_->root_cell; }
+  frame::ModuleHandle handle() const { return handle_; }
+  Host& host() const { return *host_; }
+
+  // The lifecycle, one routine each; Start and Frame string them together.
+  void Query();
+  void Install();
+  void Initialize();
+  void Update();
+  void Generate(uint32_t phase);
+  void Draw();
+  void Kill();
+  void Start();                          // Query, Install, Initialize
+  void Frame();                          // held-button repeat, Update, Generate, Draw
+  void Frames(int count);
+
+  bool installed() const { return installed_; }
+
+  // The installed element tree, in tree order (root first, then depth-first).
+  const std::vector<Element*>& elements() const { return order_; }
+  Element& element(size_t index) const;
+  int width() const;                     // of the root image
+  int height() const;
+
+  // Mouse areas, hit-tested in gauge pixels.
+  const std::vector<Area>& areas() const { return areas_; }
+  bool areas_registered() const { return registered_; }
+  AreaHit HitTest(int x, int y) const;
+  void Click(int x, int y);              // press and release
+  void Press(int x, int y);              // held areas repeat at every Frame
+  void Release();
+
+  // The gauge as the host would draw it, over black or over a panel picture
+  // of the gauge's size (what shows through where the gauge leaves black).
+  Image Render() const;
+  Image RenderOver(const Image& panel) const;
+
+ private:
+  friend class Host;
+  friend struct Services;
+  Module(Host* host, std::string path);
+
+  template <class Call> void Invoke(const char* routine, Call call);
+  void Fault(const std::string& message);
+  void Require(bool installed, const char* routine) const;
+
+  // elements.cpp
+  void InstallTree(frame::ElementHeader* root);
+  void AddElement(frame::ElementHeader* record, int depth, Element* parent);
+  bool CheckTree(frame::ElementHeader* root, const char* service);
+  void ReleaseTree();
+  void UpdateElement(Element& e, int inherited_action);
+  void PlaceNeedle(Element& e, double value);
+  void TurnNeedle(Element& e);
+  void UpdateText(Element& e);
+  int  FailureActionOf(const Element& e) const;
+  Bitmap LoadBitmap(int number);
+
+  // mouse.cpp
+  void InstallAreas(frame::MouseArea* list, int width, int height);
+  void ActOnArea(int index);
+
+  Host*                       host_;
+  std::string                 path_;
+  void*                       library_ = nullptr;
+  frame::ModuleHandle         handle_ = nullptr;
+  frame::LinkageRecord*       linkage_ = nullptr;
+  frame::ImportTableRecord*   import_table_ = nullptr;
+  const frame::GaugeHeader*   header_ = nullptr;
+  bool                        installed_ = false;
+  bool                        stopped_ = false;
+
+  std::vector<std::unique_ptr<Element>> elements_;
+  std::vector<Element*>       order_;
+  frame::MouseArea*           area_list_ = nullptr;
+  std::vector<Area>           areas_;
+  bool                        registered_ = false;
+  int                         held_area_ = -1;
+  int                         held_frames_ = 0;
+  uint32_t                    press_point_ = 0;
+  std::vector<std::string>    faults_;
+  const char*                 routine_ = nullptr;
+};
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Loads a module, checks it is a gauge module, hands it the service table
+  // and runs its ModuleStart.  Throws HostError naming the file otherwise.
+  Module& Load(const std::string& path);
+  // Kills the gauge if installed, runs ModuleStop and unloads the module.
+  void Unload(Module& module);
+  const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
+
+  // Simulator variables by token, as 8 raw bytes.
+  void SetNumber(uint32_t token, double value);
+  void SetInteger(uint32_t token, uint32_t value);   // low 32 bits, rest 0
+  void SetAddress(uint32_t token, void* address);
+  double   Number(uint32_t token);
+  uint32_t Integer(uint32_t token);
+
+  // Simulated failures, by key.
+  void SetFailure(uint32_t key, bool active);
+  bool FailureActive(uint32_t key) const { return failures_.count(key) != 0; }
+
+  // Key events, in the order they were sent.  The simulator model, when set,
+  // answers each one (for instance by changing variables).
+  const std::vector<KeyEvent>& key_events() const { return key_events_; }
+  void ClearKeyEvents() { key_events_.clear(); }
+  std::function<void(Host&, const KeyEvent&)> simulator;
+
+  // Every service call, in order.
+  const std::vector<ServiceCall>& calls() const { return calls_; }
+  void ClearCalls() { calls_.clear(); }
+  std::vector<std::string> CallsDuring(const std::function<void()>& action);
+
+  // Named variables registered now.
+  const NamedVariable* FindNamed(const std::string& name) const;
+
+  // The selection the host highlights in strings (0 for none).
+  uint32_t selection = 0;
+  // Updates between two repeats of a held mouse button.
+  int repeat_interval = 1;
+
+ private:
+  friend class Module;
+  friend struct Services;
+
+  struct Variable {
+    uint8_t  bytes[8] = {};
+    uint32_t type = 0;
+  };
+  struct Binding {
+    frame::ModuleVariable* variable;
+    std::string            name;
+    Module*                owner;
+  };
+
+  // Type numbers the host gives its variables.
+  static constexpr uint32_t kTypeNumber = 1, kTypeInteger = 2, kTypeAddress = 3;
+
+  Variable& VariableFor(uint32_t token);
+  void Bind(frame::ModuleVariable& v);
+  void Refresh(frame::ModuleVariable& v);
+  bool BindNamed(frame::ModuleVariable& v, const std::string& name, Module* owner);
+  std::map<std::string, NamedVariable>::iterator Withdraw(std::map<std::string, NamedVariable>::iterator it);
+  void Log(int slot, std::string text);
+  void SendKeyEvent(uint32_t event, uint32_t argument, bool from_area);
+  void ForgetModule(Module* module);
+
+  std::vector<std::unique_ptr<Module>>  modules_;
+  std::map<uint32_t, Variable>          variables_;
+  std::set<uint32_t>                    failures_;
+  std::vector<KeyEvent>                 key_events_;
+  std::vector<ServiceCall>              calls_;
+  std::map<std::string, NamedVariable>  named_;
+  std::vector<Binding>                  bindings_;
+  frame::PanelServices                  services_;
+};
+
+// What the stand-in host does with a failure record's action while its
+// failure is active; the action covers the element and everything under it.
+enum FailureAction : uint32_t {
+  kFailureFreeze = 0,   // not updated: variables not refreshed, callbacks not called
+  kFailureRest   = 2,   // needles sink to the start of their scale; the rest freezes
+  kFailureBlank  = 3,   // not updated and not drawn
+};
+
+}  // namespace host

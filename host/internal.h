@@ -1,0 +1,36 @@
+// What the host's own source files share and its users need not see.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "frame/constants.h"
+#include "frame/variables.h"
+#include "host/host.h"
+
+namespace host {
+
+// The module the host is running code of, and its host.  Services use them
+// to know who called: the panel thread runs one module routine at a time.
+extern Module* active_module;
+
+std::string Hex(uint32_t value);
+
+template <class Call>
+void Module::Invoke(const char* routine, Call call) {
+  Module* outer = active_module;
+  const char* outer_routine = routine_;
+  active_module = this;
+  routine_ = routine;
+  call();
+  active_module = outer;
+  routine_ = outer_routine;
+  if (outer != this && !faults_.empty()) {
+    std::string message = path_ + ", during " + routine + ":";
+    for (const std::string& fault : faults_) message += "\n  " + fault;
+    faults_.clear();
+    throw HostError(message);
+  }
+}
+
+}  // namespace host

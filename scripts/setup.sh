@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on Debian 12, as root.
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build make
+  g++ g++-multilib                    # native 32-bit build, sanitizers included
+  g++-mingw-w64-i686 binutils-mingw-w64-i686   # the real .gau modules
+  wine wine32:i386                    # runs the Windows build's tests and tools
+  googletest                          # compiled from source by both builds
+  libstb-dev                          # stb_image_write: PNG output
+  python3 python3-pil                 # the artwork program
+  valgrind
+)
+
+missing=()
+need_i386=0
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+    [[ $p == *:i386 ]] && need_i386=1
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages: ${missing[*]}; run this script as root to install them" >&2
+  exit 1
+fi
+
+if [ "$need_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
