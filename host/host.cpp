@@ -227,7 +227,22 @@ struct Services {
 
 // ---- host ---------------------------------------------------------------------
 
-Host::Host() { Services::Fill(services_); }
+Host::Host() {
+  Services::Fill(services_);
+  SetAddress(kEngineRecordToken, engine_record_);
+}
+
+uint16_t Host::EngineWord(size_t offset) const {
+  if (offset + 2 > sizeof engine_record_) throw HostError("no engine record word at byte " + std::to_string(offset));
+  uint16_t value;
+  std::memcpy(&value, engine_record_ + offset, 2);
+  return value;
+}
+
+void Host::SetEngineWord(size_t offset, uint16_t value) {
+  if (offset + 2 > sizeof engine_record_) throw HostError("no engine record word at byte " + std::to_string(offset));
+  std::memcpy(engine_record_ + offset, &value, 2);
+}
 
 Host::~Host() {
   while (!modules_.empty()) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -226,6 +227,13 @@ class Host {
   double   Number(uint32_t token);
   uint32_t Integer(uint32_t token);
 
+  // The simulator's engine record.  Variable 0x7f holds its address from the
+  // start; a test may point 0x7f elsewhere, or at nothing.
+  static constexpr uint32_t kEngineRecordToken = 0x7f;
+  uint8_t* engine_record() { return engine_record_; }
+  uint16_t EngineWord(size_t offset) const;
+  void SetEngineWord(size_t offset, uint16_t value);
+
   // Simulated failures, by key.
   void SetFailure(uint32_t key, bool active);
   bool FailureActive(uint32_t key) const { return failures_.count(key) != 0; }
@@ -283,6 +291,7 @@ class Host {
   std::map<std::string, NamedVariable>  named_;
   std::vector<Binding>                  bindings_;
   frame::PanelServices                  services_;
+  alignas(4) uint8_t                    engine_record_[256] = {};
 };
 
 // What the stand-in host does with a failure record's action while its
