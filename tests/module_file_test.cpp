@@ -1,0 +1,563 @@
+// Checks the structure of each shipped .gau file (Windows build only, where
+// the modules are real PE DLLs), and the PE reader those checks rely on (both
+// builds).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/pe_file.h"
+
+#if defined(_WIN32)
+#include "tests/support/module_path.h"
+#endif
+
+namespace {
+
+using testing_support::ParsePe;
+using testing_support::PeError;
+using testing_support::PeFile;
+
+// ---------------------------------------------------------------------------
+// A small PE32 DLL laid out by hand: five sections of 0x200 bytes each, at
+// RVA 0x1000 * (n + 1) and file offset 0x200 * (n + 1).
+//   .text   code; export ordinal 3 (no name) points here
+//   .rdata  export directory; "Linkage" (ordinal 2) points here
+//   .data   import directory; "ImportTable" (ordinal 1) points here
+//   .rsrc   bitmaps "LOGO" (core header), 101, 102 (top-down), an icon
+//   .reloc  one block of two entries
+class SyntheticDll {
+ public:
+  static constexpr std::uint32_t kPe = 0x40;
+  static constexpr std::uint32_t kCoff = kPe + 4;
+  static constexpr std::uint32_t kOptional = kCoff + 20;
+  static constexpr std::uint32_t kSectionTable = kOptional + 0xe0;
+  static constexpr std::uint32_t kSize = 0xc00;
+
+  SyntheticDll() : bytes_(kSize) {
+    Headers();
+    Exports();
+    Imports();
+    Resources();
+    Relocations();
+  }
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+  // File offset of an RVA inside one of the sections.
+  static std::uint32_t Offset(std::uint32_t rva) {
+    return 0x200 * (rva / 0x1000) + rva % 0x1000;
+  }
+
+  void At16(std::uint32_t offset, std::uint16_t v) {
+    bytes_.at(offset) = static_cast<std::uint8_t>(v);
+    bytes_.at(offset + 1) = static_cast<std::uint8_t>(v >> 8);
+  }
+  void At32(std::uint32_t offset, std::uint32_t v) {
+    At16(offset, static_cast<std::uint16_t>(v));
+    At16(offset + 2, static_cast<std::uint16_t>(v >> 16));
+  }
+  void Rva16(std::uint32_t rva, std::uint16_t v) { At16(Offset(rva), v); }
+  void Rva32(std::uint32_t rva, std::uint32_t v) { At32(Offset(rva), v); }
+  void RvaText(std::uint32_t rva, const std::string& text) {
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      bytes_.at(Offset(rva) + i) = static_cast<std::uint8_t>(i < text.size() ? text[i] : 0);
+    }
+  }
+
+ private:
+  void Headers() {
+    bytes_[0] = 'M';
+    bytes_[1] = 'Z';
+    At32(0x3c, kPe);
+    At32(kPe, 0x00004550);
+    At16(kCoff, 0x014c);
+    At16(kCoff + 2, 5);
+    At32(kCoff + 4, 0x35a1b2c3);
+    At16(kCoff + 16, 0xe0);
+    At16(kCoff + 18, 0x2102);  // DLL, 32-bit machine, executable image
+
+    At16(kOptional, 0x10b);
+    bytes_[kOptional + 2] = 2;
+    bytes_[kOptional + 3] = 40;
+    At32(kOptional + 16, 0x1000);      // entry point
+    At32(kOptional + 28, 0x10000000);  // image base
+    At32(kOptional + 32, 0x1000);
+    At32(kOptional + 36, 0x200);
+    At16(kOptional + 40, 4);  // OS version 4.0
+    At16(kOptional + 42, 0);
+    At16(kOptional + 48, 5);  // subsystem version 5.1
+    At16(kOptional + 50, 1);
+    At32(kOptional + 56, 0x6000);
+    At32(kOptional + 60, 0x200);  // size of headers
+    At16(kOptional + 68, 2);
+    At32(kOptional + 92, 16);
+    const std::uint32_t directories[][2] = {
+        {0x2000, 0x130}, {0x3000, 0x3c}, {0x4000, 0x1c0}, {0, 0}, {0, 0}, {0x5000, 12}};
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      At32(kOptional + 96 + 8 * i, directories[i][0]);
+      At32(kOptional + 100 + 8 * i, directories[i][1]);
+    }
+
+    const char* names[] = {".text", ".rdata", ".data", ".rsrc", ".reloc"};
+    const std::uint32_t flags[] = {0x60000020, 0x40000040, 0xc0000040, 0x40000040,
+                                   0x42000040};
+    for (std::uint32_t i = 0; i < 5; ++i) {
+      const std::uint32_t at = kSectionTable + 40 * i;
+      for (std::size_t c = 0; names[i][c]; ++c) bytes_[at + c] = names[i][c];
+      At32(at + 8, 0x200);
+      At32(at + 12, 0x1000 * (i + 1));
+      At32(at + 16, 0x200);
+      At32(at + 20, 0x200 * (i + 1));
+      At32(at + 36, flags[i]);
+    }
+    bytes_[Offset(0x1000)] = 0xc3;  // ret
+  }
+
+  void Exports() {
+    Rva32(0x2000 + 12, 0x2100);  // name
+    Rva32(0x2000 + 16, 1);       // ordinal base
+    Rva32(0x2000 + 20, 3);       // functions
+    Rva32(0x2000 + 24, 2);       // names
+    Rva32(0x2000 + 28, 0x2040);
+    Rva32(0x2000 + 32, 0x2050);
+    Rva32(0x2000 + 36, 0x2060);
+    Rva32(0x2040, 0x3100);
+    Rva32(0x2044, 0x2180);
+    Rva32(0x2048, 0x1000);
+    Rva32(0x2050, 0x2110);
+    Rva32(0x2054, 0x2120);
+    Rva16(0x2060, 0);
+    Rva16(0x2062, 1);
+    RvaText(0x2100, "Synth.gau");
+    RvaText(0x2110, "ImportTable");
+    RvaText(0x2120, "Linkage");
+  }
+
+  void Imports() {
+    // KERNEL32.dll through its lookup table, USER32.dll through its address
+    // table alone.
+    Rva32(0x3000, 0x3040);
+    Rva32(0x3000 + 12, 0x3080);
+    Rva32(0x3000 + 16, 0x3060);
+    Rva32(0x3014 + 12, 0x3090);
+    Rva32(0x3014 + 16, 0x3070);
+    Rva32(0x3040, 0x30a0);
+    Rva32(0x3044, 0x80000011);  // ordinal 17
+    Rva32(0x3060, 0x30a0);
+    Rva32(0x3064, 0x80000011);
+    Rva32(0x3070, 0x30b4);
+    RvaText(0x3080, "KERNEL32.dll");
+    RvaText(0x3090, "USER32.dll");
+    Rva16(0x30a0, 7);
+    RvaText(0x30a2, "GetTickCount");
+    Rva16(0x30b4, 9);
+    RvaText(0x30b6, "MessageBoxA");
+  }
+
+  void Resources() {
+    constexpr std::uint32_t r = 0x4000;
+    constexpr std::uint32_t kSub = 0x80000000;
+    Directory(r + 0x000, 0, 2);
+    Entry(r + 0x010, 2, kSub | 0x020);
+    Entry(r + 0x018, 3, kSub | 0x048);
+    Directory(r + 0x020, 1, 2);
+    Entry(r + 0x030, kSub | 0x100, kSub | 0x060);  // "LOGO"
+    Entry(r + 0x038, 101, kSub | 0x078);
+    Entry(r + 0x040, 102, kSub | 0x090);
+    Directory(r + 0x048, 0, 1);
+    Entry(r + 0x058, 1, kSub | 0x0a8);
+    const std::uint32_t languages[] = {0x060, 0x078, 0x090, 0x0a8};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      Directory(r + languages[i], 0, 1);
+      Entry(r + languages[i] + 16, 0x409, 0x0c0 + 16 * i);
+    }
+    const std::uint32_t data[][2] = {{0x110, 48}, {0x140, 64}, {0x180, 48}, {0x1b0, 16}};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      Rva32(r + 0x0c0 + 16 * i, r + data[i][0]);
+      Rva32(r + 0x0c4 + 16 * i, data[i][1]);
+    }
+    Rva16(r + 0x100, 4);
+    for (int i = 0; i < 4; ++i) Rva16(r + 0x102 + 2 * i, static_cast<std::uint16_t>("LOGO"[i]));
+
+    Rva32(r + 0x110, 12);  // BITMAPCOREHEADER 4 x 3, 24 bits
+    Rva16(r + 0x114, 4);
+    Rva16(r + 0x116, 3);
+    Rva16(r + 0x118, 1);
+    Rva16(r + 0x11a, 24);
+    Bitmap(r + 0x140, 30, 20, 256);
+    Bitmap(r + 0x180, 7, -5, 0);
+  }
+
+  void Relocations() {
+    Rva32(0x5000, 0x1000);
+    Rva32(0x5004, 12);
+    Rva16(0x5008, 0x3004);
+  }
+
+  void Directory(std::uint32_t rva, std::uint16_t named, std::uint16_t ids) {
+    Rva16(rva + 12, named);
+    Rva16(rva + 14, ids);
+  }
+  void Entry(std::uint32_t rva, std::uint32_t key, std::uint32_t target) {
+    Rva32(rva, key);
+    Rva32(rva + 4, target);
+  }
+  void Bitmap(std::uint32_t rva, std::int32_t width, std::int32_t height,
+              std::uint32_t colours) {
+    Rva32(rva, 40);
+    Rva32(rva + 4, static_cast<std::uint32_t>(width));
+    Rva32(rva + 8, static_cast<std::uint32_t>(height));
+    Rva16(rva + 12, 1);
+    Rva16(rva + 14, 8);
+    Rva32(rva + 32, colours);
+  }
+
+  std::vector<std::uint8_t> bytes_;
+};
+
+TEST(PeFileTest, ReadsHeadersOfSyntheticDll) {
+  const PeFile pe = ParsePe(SyntheticDll().bytes(), "synthetic.gau");
+  EXPECT_TRUE(pe.is_i386());
+  EXPECT_TRUE(pe.is_dll());
+  EXPECT_EQ(pe.time_stamp, 0x35a1b2c3u);
+  EXPECT_EQ(pe.entry_point_rva, 0x1000u);
+  EXPECT_EQ(pe.image_base, 0x10000000u);
+  EXPECT_EQ(std::make_tuple(pe.os_version_major, pe.os_version_minor), std::make_tuple(4, 0));
+  EXPECT_EQ(std::make_tuple(pe.subsystem_version_major, pe.subsystem_version_minor),
+            std::make_tuple(5, 1));
+  EXPECT_EQ(pe.subsystem, 2);
+  EXPECT_TRUE(pe.has_relocations);
+  EXPECT_EQ(pe.relocation_count, 2u);
+
+  ASSERT_EQ(pe.sections.size(), 5u);
+  EXPECT_EQ(pe.sections[4].name, ".reloc");
+  EXPECT_TRUE(pe.sections[0].executable());
+  EXPECT_FALSE(pe.sections[1].executable());
+  EXPECT_TRUE(pe.sections[2].writable());
+  const std::string listing = testing_support::DescribeSections(pe);
+  EXPECT_NE(listing.find(".text    rva 0x00001000"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("0x60000020 code exec read\n"), std::string::npos) << listing;
+}
+
+TEST(PeFileTest, ReadsExportsAndImportsOfSyntheticDll) {
+  const PeFile pe = ParsePe(SyntheticDll().bytes(), "synthetic.gau");
+  EXPECT_EQ(pe.export_name, "Synth.gau");
+  ASSERT_EQ(pe.exports.size(), 3u);
+  const auto& e = pe.exports;
+  EXPECT_EQ(std::make_tuple(e[0].name, e[0].ordinal, e[0].rva, e[0].section, e[0].in_executable_section),
+            std::make_tuple("ImportTable", 1, 0x3100u, ".data", false));
+  EXPECT_EQ(std::make_tuple(e[1].name, e[1].ordinal, e[1].rva, e[1].section, e[1].in_executable_section),
+            std::make_tuple("Linkage", 2, 0x2180u, ".rdata", false));
+  EXPECT_EQ(std::make_tuple(e[2].name, e[2].ordinal, e[2].rva, e[2].section, e[2].in_executable_section),
+            std::make_tuple("", 3, 0x1000u, ".text", true));
+  EXPECT_TRUE(e[1].forwarder.empty());
+  EXPECT_EQ(pe.FindExport("Linkage"), &e[1]);
+
+  ASSERT_EQ(pe.imports.size(), 2u);
+  EXPECT_EQ(pe.FindImport("kernel32.DLL"), &pe.imports[0]);
+  const auto& kernel = pe.imports[0].functions;
+  ASSERT_EQ(kernel.size(), 2u);
+  EXPECT_EQ(std::make_tuple(kernel[0].name, kernel[0].hint, kernel[0].ordinal.has_value()),
+            std::make_tuple("GetTickCount", 7, false));
+  EXPECT_EQ(kernel[1].name, "");
+  EXPECT_EQ(kernel[1].ordinal, std::optional<std::uint16_t>(17));
+  EXPECT_EQ(pe.imports[1].dll, "USER32.dll");
+  ASSERT_EQ(pe.imports[1].functions.size(), 1u);
+  EXPECT_EQ(pe.imports[1].functions[0].name, "MessageBoxA");
+}
+
+TEST(PeFileTest, ReadsBitmapResourcesOfSyntheticDll) {
+  const PeFile pe = ParsePe(SyntheticDll().bytes(), "synthetic.gau");
+  EXPECT_EQ(pe.resources.size(), 4u);  // the icon is a resource, not a bitmap
+  ASSERT_EQ(pe.bitmaps.size(), 3u);
+  const auto& logo = pe.bitmaps[0];
+  EXPECT_FALSE(logo.id.has_value());
+  EXPECT_EQ(std::make_tuple(logo.name, logo.header_size, logo.width, logo.height, logo.bit_count),
+            std::make_tuple("LOGO", 12u, 4, 3, 24));
+  const auto& b101 = pe.bitmaps[1];
+  EXPECT_EQ(b101.id, std::optional<std::uint32_t>(101));
+  EXPECT_EQ(std::make_tuple(b101.data_size, b101.width, b101.height, b101.top_down,
+                            b101.bit_count, b101.colours_used, b101.language),
+            std::make_tuple(64u, 30, 20, false, 8, 256u, 0x409u));
+  const auto& b102 = pe.bitmaps[2];
+  EXPECT_EQ(b102.id, std::optional<std::uint32_t>(102));
+  EXPECT_EQ(std::make_tuple(b102.data_size, b102.width, b102.height, b102.top_down,
+                            b102.bit_count, b102.colours_used),
+            std::make_tuple(48u, 7, 5, true, 8, 0u));
+}
+
+struct Damage {
+  const char* what;
+  void (*apply)(SyntheticDll&);
+  const char* message;  // expected part of the error
+};
+
+const Damage kDamage[] = {
+    {"empty", [](SyntheticDll& d) { d.bytes().clear(); },
+     "not a PE file: no MZ header"},
+    {"text", [](SyntheticDll& d) {
+       const std::string text(100, 'x');
+       d.bytes().assign(text.begin(), text.end());
+     }, "not a PE file: no MZ header"},
+    {"pe_offset_past_end", [](SyntheticDll& d) {
+       d.At32(0x3c, 0x7ffffff0);
+     }, "PE signature and COFF header at file offset 0x7ffffff0"},
+    {"no_pe_signature", [](SyntheticDll& d) {
+       d.At32(SyntheticDll::kPe, 0x00004551);
+     }, "no PE signature"},
+    {"pe32_plus", [](SyntheticDll& d) {
+       d.At16(SyntheticDll::kOptional, 0x20b);
+     }, "PE32+"},
+    {"section_past_end", [](SyntheticDll& d) {
+       d.At32(SyntheticDll::kSectionTable + 40 * 4 + 20, 0xb00);
+     }, "raw data of section .reloc"},
+    {"export_name_outside_sections", [](SyntheticDll& d) {
+       d.Rva32(0x2000 + 12, 0x9000);
+     }, "export directory name at RVA 0x9000 lies in no section"},
+    {"unterminated_import_name", [](SyntheticDll& d) {
+       d.Rva32(0x3014 + 12, 0x31f8);
+       for (std::uint32_t rva = 0x31f8; rva < 0x3200; rva += 2) d.Rva16(rva, 0x4141);
+     }, "import descriptor 1 DLL name at file offset 0x7f8 is not NUL-terminated"},
+    {"export_ordinal_out_of_range", [](SyntheticDll& d) {
+       d.Rva16(0x2062, 3);
+     }, "export ordinal table entry 1 is 3"},
+    {"resource_tree_too_deep", [](SyntheticDll& d) {
+       d.Rva32(0x4000 + 0x078 + 16 + 4, 0x80000000 | 0x078);
+     }, "points to a subdirectory where the tree has three levels"},
+    {"bitmap_data_past_section", [](SyntheticDll& d) {
+       d.Rva32(0x4000 + 0x0d4, 0x1000);
+     }, "resource data at RVA 0x4140 (4096 bytes) is not backed by data of section .rsrc"},
+    {"bitmap_header_bigger_than_data", [](SyntheticDll& d) {
+       d.Rva32(0x4140, 124);
+     }, "bitmap 101: header size 124 exceeds its 64 bytes of data"},
+    {"relocation_block_overruns", [](SyntheticDll& d) {
+       d.Rva32(0x5004, 16);
+     }, "base relocation block 0 has size 16"},
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.what; }
+
+class PeFileDamageTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(PeFileDamageTest, ReportsWhatIsWrongAndWhere) {
+  SyntheticDll dll;
+  GetParam().apply(dll);
+  try {
+    ParsePe(dll.bytes(), "damaged.gau");
+    FAIL() << "parsed without error";
+  } catch (const PeError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind("damaged.gau: ", 0), 0u) << message;
+    EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeFileDamageTest, testing::ValuesIn(kDamage),
+                         [](const testing::TestParamInfo<Damage>& case_info) {
+                           return std::string(case_info.param.what);
+                         });
+
+TEST(PeFileTest, EveryTruncationIsAnError) {
+  const std::vector<std::uint8_t> whole = SyntheticDll().bytes();
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const std::vector<std::uint8_t> prefix(whole.begin(), whole.begin() + length);
+    EXPECT_THROW(ParsePe(prefix, "truncated.gau"), PeError) << "length " << length;
+  }
+}
+
+// Random damage must end in a result or a PeError, and never read outside
+// the buffer (the native build runs this under AddressSanitizer).
+TEST(PeFileTest, RandomDamageNeverEscapesTheBuffer) {
+  const std::vector<std::uint8_t> whole = SyntheticDll().bytes();
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::size_t> position(0, whole.size() - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  int errors = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> bytes = whole;
+    const int changes = 1 + round % 4;
+    for (int i = 0; i < changes; ++i) {
+      const std::size_t at = position(random);
+      bytes[at] = static_cast<std::uint8_t>(round % 3 == 0 ? value(random) : 0xff);
+    }
+    try {
+      ParsePe(bytes, "random.gau");
+    } catch (const PeError&) {
+      ++errors;
+    }
+  }
+  EXPECT_GT(errors, 0);  // the damage did reach the checks
+}
+
+TEST(PeFileTest, ReadPeFileNamesTheFileItCannotUse) {
+  const std::string missing = testing::TempDir() + "no_such_module.gau";
+  try {
+    testing_support::ReadPeFile(missing);
+    FAIL() << "read a file that does not exist";
+  } catch (const PeError& e) {
+    EXPECT_EQ(std::string(e.what()), missing + ": cannot open the file");
+  }
+
+  const std::string cut = testing::TempDir() + "cut_module.gau";
+  {
+    const std::vector<std::uint8_t> whole = SyntheticDll().bytes();
+    std::ofstream out(cut, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(whole.data()), 0x700);
+  }
+  try {
+    testing_support::ReadPeFile(cut);
+    FAIL() << "parsed a truncated file";
+  } catch (const PeError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(cut + ": raw data of section .data", 0), 0u)
+        << e.what();
+  }
+  std::remove(cut.c_str());
+}
+
+TEST(PeFileTest, ReadPeFileParsesWhatItReads) {
+  const std::string path = testing::TempDir() + "whole_module.gau";
+  const std::vector<std::uint8_t> whole = SyntheticDll().bytes();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(whole.data()),
+              static_cast<std::streamsize>(whole.size()));
+  }
+  const PeFile pe = testing_support::ReadPeFile(path);
+  EXPECT_EQ(pe.source, path);
+  EXPECT_EQ(pe.export_name, "Synth.gau");
+  EXPECT_EQ(pe.bitmaps.size(), 3u);
+  std::remove(path.c_str());
+}
+
+#if defined(_WIN32)
+// ---------------------------------------------------------------------------
+// The shipped modules. Add a row per module: its file name without the
+// extension and its bitmap resources, each id with its width and height.
+
+struct ExpectedBitmap {
+  std::uint32_t id;
+  std::int32_t width;
+  std::int32_t height;
+};
+
+struct ModuleRow {
+  const char* name;
+  std::vector<ExpectedBitmap> bitmaps;
+};
+
+void PrintTo(const ModuleRow& row, std::ostream* out) { *out << row.name; }
+
+const ModuleRow kModules[] = {
+    {"Pelk.Ostrel_MPH", {{101, 302, 338}, {102, 186, 14}}},
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class ModuleFileTest : public testing::TestWithParam<ModuleRow> {
+ protected:
+  void SetUp() override {
+    path_ = testing_support::ModulePath(GetParam().name);
+    try {
+      pe_ = testing_support::ReadPeFile(path_);
+    } catch (const PeError& e) {
+      FAIL() << e.what();
+    }
+  }
+
+  std::string FileName() const {
+    const std::size_t slash = path_.find_last_of("/\\");
+    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  }
+
+  std::string path_;
+  PeFile pe_;
+};
+
+TEST_P(ModuleFileTest, IsA32BitX86Dll) {
+  EXPECT_EQ(pe_.machine, testing_support::kPeMachineI386);
+  EXPECT_TRUE(pe_.is_dll()) << std::hex << pe_.characteristics;
+  EXPECT_EQ(std::make_tuple(pe_.os_version_major, pe_.os_version_minor), std::make_tuple(4, 0));
+  EXPECT_EQ(std::make_tuple(pe_.subsystem_version_major, pe_.subsystem_version_minor),
+            std::make_tuple(4, 0));
+  // The loader may place the module anywhere, and a rebuilt module must be
+  // byte-identical.
+  EXPECT_TRUE(pe_.has_relocations);
+  EXPECT_EQ(pe_.characteristics & testing_support::kPeFileRelocsStripped, 0);
+  EXPECT_EQ(pe_.time_stamp, 0u);
+}
+
+TEST_P(ModuleFileTest, ExportsExactlyTheTwoDataSymbols) {
+  EXPECT_EQ(pe_.export_name, FileName());
+  ASSERT_EQ(pe_.exports.size(), 2u);
+  const struct {
+    const char* name;
+    std::uint16_t ordinal;
+  } expected[] = {{"ImportTable", 1}, {"Linkage", 2}};
+  for (const auto& want : expected) {
+    const testing_support::PeExport* e = pe_.FindExport(want.name);
+    ASSERT_NE(e, nullptr) << want.name;
+    EXPECT_EQ(e->ordinal, want.ordinal) << want.name;
+    EXPECT_TRUE(e->forwarder.empty()) << want.name;
+    EXPECT_FALSE(e->section.empty()) << want.name << " at RVA " << std::hex << e->rva;
+    EXPECT_FALSE(e->in_executable_section)
+        << want.name << " is in " << e->section << "\n" << testing_support::DescribeSections(pe_);
+  }
+}
+
+TEST_P(ModuleFileTest, ImportsOnlyFromTheSystemDlls) {
+  const std::vector<std::string> allowed = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
+  for (const auto& import : pe_.imports) {
+    const bool is_allowed =
+        std::find(allowed.begin(), allowed.end(), Lower(import.dll)) != allowed.end();
+    EXPECT_TRUE(is_allowed) << "imports from " << import.dll;
+  }
+}
+
+TEST_P(ModuleFileTest, HasExactlyTheExpectedBitmaps) {
+  using Found = std::tuple<std::uint32_t, std::int32_t, std::int32_t>;
+  std::vector<Found> want;
+  for (const auto& b : GetParam().bitmaps) want.emplace_back(b.id, b.width, b.height);
+  std::vector<Found> found;
+  for (const auto& b : pe_.bitmaps) {
+    EXPECT_TRUE(b.id.has_value()) << "bitmap named \"" << b.name << "\"";
+    if (!b.id) continue;
+    found.emplace_back(*b.id, b.width, b.height);
+    EXPECT_EQ(b.bit_count, 8) << "bitmap " << *b.id;
+    if (b.compression == 0 && b.header_size >= 40) {
+      // The header, the palette and every row (padded to four bytes) must be
+      // there.
+      const std::uint64_t palette = b.colours_used != 0 ? b.colours_used : 256;
+      const std::uint64_t row = (std::uint64_t{static_cast<std::uint32_t>(b.width)} * 8 + 31) / 32 * 4;
+      EXPECT_GE(b.data_size, b.header_size + 4 * palette + row * b.height) << "bitmap " << *b.id;
+    }
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileTest, testing::ValuesIn(kModules),
+                         [](const testing::TestParamInfo<ModuleRow>& case_info) {
+                           std::string name = case_info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+#endif  // _WIN32
+
+}  // namespace
