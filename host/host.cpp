@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/internal.h"
 #include "host/library.h"
@@ -262,8 +263,11 @@ Module& Host::Load(const std::string& path) {
     throw HostError("cannot load gauge module " + path + ": no such file");
   }
   std::unique_ptr<Module> m(new Module(this, path));
-  std::string error;
-  m->library_ = library::Open(path, error);
+  // An absolute path keeps the system's library search out of it.
+  std::string error, full = path;
+  std::error_code ignored;
+  if (auto absolute = std::filesystem::absolute(path, ignored); !ignored) full = absolute.string();
+  m->library_ = library::Open(full, error);
   if (!m->library_) throw HostError("cannot load gauge module " + path + ": " + error);
   m->linkage_ = static_cast<frame::LinkageRecord*>(library::Symbol(m->library_, "Linkage"));
   m->import_table_ = static_cast<frame::ImportTableRecord*>(library::Symbol(m->library_, "ImportTable"));

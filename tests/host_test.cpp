@@ -1,0 +1,100 @@
+// The stand-in host itself: what it says about files that are not gauge
+// modules, and what a module sees of its records once loaded.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/gauge_test.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing_support::ModulePath;
+using testing_support::Words;
+
+std::string LoadError(const std::string& path) {
+  host::Host host;
+  try {
+    host.Load(path);
+  } catch (const host::HostError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Host, NamesTheFileItCannotLoad) {
+  std::string missing = ModulePath("No.Such_Module");
+  EXPECT_THAT(LoadError(missing), HasSubstr(missing));
+  EXPECT_THAT(LoadError(missing), HasSubstr("no such file"));
+
+  std::string junk = (std::filesystem::temp_directory_path() / "ostrel_not_a_module.gau").string();
+  std::ofstream(junk, std::ios::binary) << "MZ this is not a library";
+  EXPECT_THAT(LoadError(junk), HasSubstr(junk));
+  std::filesystem::remove(junk);
+}
+
+#if !defined(_WIN32)
+TEST(Host, RefusesALibraryThatIsNotAGaugeModule) {
+  std::string shim = testing_support::ModuleDir() + "/libostrel_win32shim.so";
+  EXPECT_THAT(LoadError(shim), HasSubstr("is not a gauge module: it does not export Linkage"));
+}
+#endif
+
+TEST(Host, HandsTheModuleItsServicesThroughItsLinkage) {
+  host::Host host;
+  host::Module& m = host.Load(ModulePath("Pelk.Ostrel_MPH"));
+  std::vector<uint32_t> header = Words(m.header(), 22);
+  EXPECT_EQ(header[0], 610u);
+  EXPECT_EQ(header[10], 0u);
+  EXPECT_EQ(header[11], 100u);
+  for (int w = 12; w < 22; ++w) EXPECT_EQ(header[w], 0u) << "header word " << w + 1;
+  for (int w = 3; w <= 9; ++w) EXPECT_NE(header[w], 0u) << "routine in header word " << w + 1;
+  EXPECT_TRUE(host.calls().empty()) << "ModuleStart calls nothing";
+}
+
+TEST(Host, KeepsSeveralModulesApart) {
+  host::Host host;
+  host::Module& a = host.Load(ModulePath("Pelk.Ostrel_MPH"));
+  host::Module& b = host.Load(ModulePath("Pelk.Ostrel_MPH"));
+  a.Start();
+  host.SetNumber(0x3d, 100);
+  a.Frame();
+  EXPECT_FALSE(b.installed());
+  host.Unload(a);
+  EXPECT_EQ(host.modules().size(), 1u);
+  b.Start();
+  b.Frame();
+  EXPECT_NEAR(b.element(1).value, 115.1, 1e-9);
+}
+
+TEST(Host, RefusesRoutinesOutOfOrder) {
+  host::Host host;
+  host::Module& m = host.Load(ModulePath("Pelk.Ostrel_MPH"));
+  EXPECT_THROW(m.Update(), host::HostError);
+  EXPECT_THROW(m.Initialize(), host::HostError);
+  m.Install();
+  EXPECT_THROW(m.Install(), host::HostError);
+  m.Kill();
+  EXPECT_THROW(m.Kill(), host::HostError);
+}
+
+#if defined(_WIN32)
+// The module's entry point, as the loader calls it, answers 1 to every
+// notification, thread ones included.
+TEST(Host, EntryRoutineAnswersOneToEveryNotification) {
+  HMODULE module = LoadLibraryA(ModulePath("Pelk.Ostrel_MPH").c_str());
+  ASSERT_NE(module, nullptr);
+  auto* base = reinterpret_cast<uint8_t*>(module);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  auto entry = reinterpret_cast<BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID)>(base + nt->OptionalHeader.AddressOfEntryPoint);
+  for (DWORD reason : {DLL_THREAD_ATTACH, DLL_THREAD_DETACH}) EXPECT_EQ(entry(module, reason, nullptr), TRUE);
+  FreeLibrary(module);
+}
+#endif
+
+}  // namespace
