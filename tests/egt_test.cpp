@@ -1,0 +1,246 @@
+// The exhaust-gas temperature gauge, driven through the real module: the
+// needle shows variable 0x90 / 48 + the warm-up count + variable 0x15e * 256,
+// held between 0 and 982, and the warm-up count follows variable 0x83 one
+// step per call.
+#include "tests/support/gauge_test.h"
+
+namespace {
+
+using testing_support::Degrees360;
+using ::testing::ElementsAre;
+
+constexpr uint32_t kNeedleVariable = 0x90;
+constexpr uint32_t kVariable15e    = 0x15e;
+constexpr uint32_t kVariable83     = 0x83;   // on: the warm-up count climbs
+
+constexpr double kZeroMark = 309.35;         // degrees, clockwise from up
+constexpr double kSixHundredMark = 50.09;
+
+// The fixture starts the gauge with every variable at 0, so 0x83 is off at
+// initialisation and the warm-up count starts at 0.
+class Egt : public testing_support::GaugeTest {
+ protected:
+  Egt() : GaugeTest("Pelk.Ostrel_EGT") {}
+  host::Element& needle() { return gauge_->element(1); }
+  // One call of the needle's callback; the value it returned.
+  double Value() {
+    gauge_->Update();
+    return needle().value;
+  }
+  double ValueAt(double needle_variable, double variable_15e) {
+    host_.SetNumber(kNeedleVariable, needle_variable);
+    host_.SetNumber(kVariable15e, variable_15e);
+    return Value();
+  }
+  // Loads the module afresh, so that its state is as at load, and starts it
+  // with 0x83 at `variable_83`.
+  void Reload(double variable_83) {
+    host_.Unload(*gauge_);
+    host_.SetNumber(kVariable83, variable_83);
+    gauge_ = &host_.Load(testing_support::ModulePath(module_name_));
+    gauge_->Start();
+  }
+  void Reinitialize(double variable_83) {
+    gauge_->Kill();
+    host_.SetNumber(kVariable83, variable_83);
+    gauge_->Install();
+    gauge_->Initialize();
+  }
+};
+
+TEST_F(Egt, ValueIsTheSumOfItsTermsHeldBetweenZeroAnd982) {
+  struct Case { double needle_variable, variable_15e, value; } cases[] = {
+      {0.0, 0.0, 0.0},
+      {48.0, 0.0, 1.0},
+      {4800.0, 0.0, 100.0},
+      {24.0, 0.0, 0.5},
+      {0.0, 2.0, 512.0},
+      {4800.0, 2.0, 612.0},
+      {0.0, 4.0, 982.0},                  // 1024, held at the ceiling
+      {47136.0, 0.0, 982.0},              // exactly 982: unchanged
+      {22560.0, 2.0, 982.0},              // 470 + 512, exactly 982
+      {47136.0 + 1e-6, 0.0, 982.0},       // just above: the ceiling
+      {1e300, 0.0, 982.0},
+      {INFINITY, 0.0, 982.0},
+      {0.0, 3.8359375, 982.0},            // 3.8359375 * 256 = 982
+      {47135.0, 0.0, 47135.0 / 48.0},     // just below: unchanged
+      {-48.0, 0.0, 0.0},                  // negative sums show 0
+      {48.0, -1.0, 0.0},
+      {-INFINITY, 0.0, 0.0},
+      {-1e-300, 0.0, 0.0},
+      {NAN, 0.0, 0.0},                    // not a number: 0
+      {0.0, NAN, 0.0},
+      {INFINITY, -INFINITY, 0.0},         // infinity minus infinity
+  };
+  for (const Case& c : cases) {
+    double value = ValueAt(c.needle_variable, c.variable_15e);
+    EXPECT_EQ(value, c.value) << c.needle_variable << ", " << c.variable_15e;
+    EXPECT_FALSE(std::signbit(value)) << c.needle_variable << ", " << c.variable_15e;
+  }
+}
+
+TEST_F(Egt, WarmupClimbsAndSinksByOnePerCallBetweenZeroAnd593) {
+  host_.SetNumber(kNeedleVariable, 480.0);   // 10 units under the warm-up term
+  EXPECT_EQ(Value(), 10.0);
+  host_.SetNumber(kVariable83, 1.0);
+  for (int i = 1; i <= 593; ++i) ASSERT_EQ(Value(), 10.0 + i) << "call " << i;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Value(), 603.0) << "call " << i << " past the top";
+  host_.SetNumber(kVariable83, 0.0);
+  for (int i = 592; i >= 0; --i) ASSERT_EQ(Value(), 10.0 + i) << "down to " << i;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Value(), 10.0) << "call " << i << " past the bottom";
+}
+
+TEST_F(Egt, Variable83IsOnWhenANumberOtherThanZero) {
+  struct Case { double variable_83; bool on; } cases[] = {
+      {1.0, true}, {-1.0, true}, {0.25, true}, {1e-300, true}, {INFINITY, true},
+      {0.0, false}, {-0.0, false}, {NAN, false},
+  };
+  for (const Case& c : cases) {
+    host_.SetNumber(kVariable83, 1.0);
+    for (int i = 0; i < 5; ++i) Value();
+    const double before = Value();
+    host_.SetNumber(kVariable83, c.variable_83);
+    EXPECT_EQ(Value(), before + (c.on ? 1.0 : -1.0)) << c.variable_83;
+  }
+}
+
+TEST_F(Egt, WarmupAddsToTheOtherTermsBeforeTheLimits) {
+  host_.SetNumber(kVariable83, 1.0);
+  for (int i = 0; i < 100; ++i) Value();          // warm-up term 100
+  EXPECT_EQ(ValueAt(-4800.0, 0.0), 1.0);          // -100 + 101
+  EXPECT_EQ(ValueAt(-4800.0, 0.0), 2.0);          // -100 + 102
+  EXPECT_EQ(ValueAt(0.0, 3.5), 982.0);            // 103 + 896, held
+  EXPECT_EQ(ValueAt(-9600.0, 0.0), 0.0);          // 104 - 200, held
+}
+
+TEST_F(Egt, AFreshlyLoadedModuleStartsWarmWhen83IsOn) {
+  Reload(1.0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Value(), 593.0) << "call " << i;
+  host_.SetNumber(kVariable83, 0.0);
+  EXPECT_EQ(Value(), 592.0);
+
+  Reload(0.0);
+  EXPECT_EQ(Value(), 0.0);
+}
+
+TEST_F(Egt, InitialisationResetsTheCountOnlyWhen83IsOff) {
+  host_.SetNumber(kVariable83, 1.0);
+  for (int i = 0; i < 100; ++i) Value();
+  ASSERT_EQ(Value(), 101.0);
+
+  Reinitialize(1.0);                       // on: the count carries on
+  EXPECT_EQ(Value(), 102.0);
+  Reinitialize(NAN);                       // off: cold again
+  host_.SetNumber(kVariable83, 1.0);
+  EXPECT_EQ(Value(), 1.0);
+
+  // Only the value at initialisation counts, not what 0x83 did before it.
+  for (int i = 0; i < 49; ++i) Value();
+  host_.SetNumber(kVariable83, 0.0);
+  Value();
+  Reinitialize(1.0);
+  EXPECT_EQ(Value(), 50.0);
+}
+
+TEST_F(Egt, NeedleRunsClockwiseOverTheTopFromTheZeroMarkToJustShortOf600) {
+  host_.SetNumber(kNeedleVariable, 0.0);
+  gauge_->Frames(30);
+  EXPECT_NEAR(Degrees360(needle().direction), kZeroMark, 0.01);
+  const double start = needle().direction;
+
+  struct Case { double needle_variable, direction; } cases[] = {
+      {16000.0, kZeroMark + 100.74 / 3},       // value 333.3: the 200 mark
+      {32000.0, kZeroMark + 100.74 * 2 / 3},   // value 666.7: the 400 mark
+      {1e9, kZeroMark + 100.74 * 0.982},       // the ceiling
+  };
+  for (const Case& c : cases) {
+    host_.SetNumber(kNeedleVariable, c.needle_variable);
+    gauge_->Frames(60);
+    EXPECT_NEAR(needle().direction - start, c.direction - kZeroMark, 0.02) << c.needle_variable;
+  }
+  EXPECT_NEAR(Degrees360(needle().direction), Degrees360(kSixHundredMark - 100.74 * 0.018), 0.02);
+}
+
+TEST_F(Egt, FailureTwoFreezesTheGaugeAndItsWarmup) {
+  host_.SetNumber(kVariable83, 1.0);
+  gauge_->Frames(100);
+  EXPECT_EQ(needle().value, 100.0);
+  host_.SetFailure(2, true);
+  gauge_->Frames(50);
+  EXPECT_EQ(needle().value, 100.0);
+  host_.SetFailure(2, false);
+  gauge_->Frame();
+  EXPECT_EQ(needle().value, 101.0);
+}
+
+TEST_F(Egt, AnswersNoClickAndShowsItsHelpEverywhere) {
+  for (auto [x, y] : {std::pair{0, 0}, {150, 234}, {301, 301}}) {
+    host::AreaHit hit = gauge_->HitTest(x, y);
+    EXPECT_EQ(hit.area, -1);
+    EXPECT_EQ(hit.help, 0xa018u);
+    EXPECT_EQ(hit.cursor, -1);
+    gauge_->Click(x, y);
+  }
+  EXPECT_TRUE(host_.key_events().empty());
+}
+
+TEST_F(Egt, LifecycleBindsAndLooksUpItsVariablesInOrder) {
+  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Frame(); }),
+              ElementsAre("UpdateElements(root)", "LookupVariable(0x15e)", "LookupVariable(0x83)",
+                          "GenerateElements(root, 0)", "DrawElements(root)"));
+  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Kill(); }),
+              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)"));
+  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Install(); }),
+              ElementsAre("InstallElements(root, module)", "InstallMouseAreas(areas, header, 302x302)",
+                          "RegisterMouseAreas(areas, header)", "InitializeVariable(0x15e)",
+                          "InitializeVariable(0x83)"));
+  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Initialize(); }),
+              ElementsAre("LookupVariable(0x83)", "InitializeElements(root)"));
+  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Query(); }), ElementsAre("QueryElements(root)"));
+  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Generate(0xdeadbeef); }),
+              ElementsAre("GenerateElements(root, 3735928559)"));
+  EXPECT_TRUE(gauge_->areas_registered());
+}
+
+TEST_F(Egt, RecordsLieAsTheHostReadsThem) {
+  EXPECT_EQ(gauge_->gauge_name(), "Pelk.Ostrel_EGT.gau");
+  EXPECT_EQ(gauge_->width_mm(), 100u);
+  EXPECT_EQ(gauge_->width(), 302);
+  EXPECT_EQ(gauge_->height(), 302);
+  ASSERT_EQ(gauge_->elements().size(), 2u);
+  EXPECT_EQ(needle().images[0].image.width, 143);
+  EXPECT_EQ(needle().images[0].image.height, 15);
+
+  std::vector<uint32_t> dial = testing_support::Words(gauge_->element(0).record, 15);
+  EXPECT_EQ(dial[0], 0u);              // kind: static image
+  EXPECT_EQ(dial[1], 101u);
+  EXPECT_EQ(dial[12], 1u);             // draw flags
+  std::vector<uint32_t> failures = testing_support::Words(reinterpret_cast<void*>(uintptr_t(dial[11])), 6);
+  EXPECT_THAT(failures, ElementsAre(2, 0, 0, 0, 0, 0));
+
+  std::vector<uint32_t> w = testing_support::Words(needle().record, 56);
+  EXPECT_EQ(w[0], 1u);                 // kind: needle
+  EXPECT_EQ(w[1], 102u);
+  EXPECT_EQ(w[2], 150u);               // pivot on the dial
+  EXPECT_EQ(w[3], 234u);
+  EXPECT_EQ(w[6], 7u);                 // pivot in the bitmap
+  EXPECT_EQ(w[7], 7u);
+  EXPECT_EQ(w[10], 0u);                // no children
+  EXPECT_EQ(w[11], 0u);                // no failures of its own
+  EXPECT_EQ(w[12], 3u);                // draw flags
+  EXPECT_EQ(w[15], kNeedleVariable);   // source token
+  EXPECT_EQ(w[29], 2u);                // point count
+  EXPECT_EQ(w[30], 4u);                // step limit
+  struct Point { int32_t x, y; double value; };
+  const auto* table = reinterpret_cast<const uint8_t*>(uintptr_t(w[28]));
+  Point points[2];
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(&points[i].x, table + 24 * i, 4);
+    std::memcpy(&points[i].y, table + 24 * i + 4, 4);
+    std::memcpy(&points[i].value, table + 24 * i + 8, 8);
+  }
+  EXPECT_EQ(std::make_tuple(points[0].x, points[0].y, points[0].value), std::make_tuple(39, 143, 0.0));
+  EXPECT_EQ(std::make_tuple(points[1].x, points[1].y, points[1].value), std::make_tuple(260, 142, 1000.0));
+}
+
+}  // namespace
