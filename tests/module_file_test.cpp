@@ -461,6 +461,7 @@ void PrintTo(const ModuleRow& row, std::ostream* out) { *out << row.name; }
 const ModuleRow kModules[] = {
     {"Pelk.Ostrel_MPH", {{101, 302, 338}, {102, 186, 14}}},
     {"Pelk.Ostrel_EGT", {{101, 302, 302}, {102, 143, 15}}},
+    {"Pelk.Ostrel_Autopilot", {{101, 300, 137}, {102, 44, 84}, {105, 44, 84}, {106, 76, 76}}},
 };
 
 std::string Lower(std::string text) {
