@@ -73,6 +73,9 @@ TEST_F(Egt, ValueIsTheSumOfItsTermsHeldBetweenZeroAnd982) {
       {INFINITY, -INFINITY, 0.0},         // infinity minus infinity
   };
   for (const Case& c : cases) {
+    // The host ignores a value that is not finite and keeps the last one, so
+    // each case starts from a value no case gives.
+    ASSERT_EQ(ValueAt(12.0, 0.0), 0.25);
     double value = ValueAt(c.needle_variable, c.variable_15e);
     EXPECT_EQ(value, c.value) << c.needle_variable << ", " << c.variable_15e;
     EXPECT_FALSE(std::signbit(value)) << c.needle_variable << ", " << c.variable_15e;
