@@ -68,7 +68,7 @@ TEST_F(TuningDial, BcdDigitsBecomeKilohertz) {
 }
 
 TEST_F(TuningDial, NeedleRestsOnTheEndMarksAtTwoHundredAndSeventeenHundred) {
-  auto direction_to = [](double x, double y) { return Degrees360(std::atan2(x - 151, 152 - y) * 180 / M_PI); };
+  auto direction_to = [](double x, double y) { return Degrees360(std::atan2(x - 151, 152 - y) * 180 / 3.14159265358979323846); };
   host_.SetInteger(kFrequency, 0x0200);
   gauge_->Frames(100);
   EXPECT_NEAR(Degrees360(needle().direction), direction_to(45, 215), 0.01);
