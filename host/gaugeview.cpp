@@ -21,6 +21,13 @@
 **   frames N             N panel frames of the current gauge
 **   click X Y | press X Y | release
 **   backdrop black|panel what shows where gauges leave black
+**   simulator adf        answer the radio compass's tuning and ident events
+**                        (host/simulator.h)
+**   sandbox              make the current directory (where gauges find their
+**                        files) a new, empty temporary one for the rest of
+**                        the scene; it is removed when the scene ends
+**   copy FILE DEST       copy FILE, named relative to the scene file, to DEST
+**                        in the current directory, making its folders
 **   shot CAPTION...      draw the current gauge as it is now
 **
 ** Numbers may be decimal or 0x-prefixed hexadecimal.
@@ -28,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -36,6 +44,7 @@
 
 #include "host/font.h"
 #include "host/host.h"
+#include "host/simulator.h"
 
 namespace {
 
@@ -121,9 +130,32 @@ std::string BaseName(const std::string& path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// The scene's own current directory: restored, and its sandbox removed, when
+// the scene ends.
+struct SceneDirectory {
+  std::filesystem::path saved = std::filesystem::current_path(), sandbox;
+  ~SceneDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(saved, ignored);
+    if (!sandbox.empty()) std::filesystem::remove_all(sandbox, ignored);
+  }
+  void Sandbox() {
+    if (!sandbox.empty()) return;
+    auto base = std::filesystem::temp_directory_path() / "gaugeview";
+    for (int n = 0; sandbox.empty(); ++n) {
+      auto candidate = base;
+      candidate += "-" + std::to_string(n);
+      if (std::filesystem::create_directories(candidate)) sandbox = candidate;
+    }
+    std::filesystem::current_path(sandbox);
+  }
+};
+
 std::vector<Shot> RunScene(const std::string& file, const std::string& module_dir) {
   std::ifstream in(file);
   if (!in) throw host::HostError("cannot read scene " + file);
+  const std::filesystem::path scene_dir = std::filesystem::absolute(file).parent_path();
+  SceneDirectory directory;
   host::Host host;
   std::map<std::string, host::Module*> loaded;
   host::Module* current = nullptr;
@@ -160,13 +192,27 @@ std::vector<Shot> RunScene(const std::string& file, const std::string& module_di
     } else if (command == "click") { need(2); current->Click(int(Number(args[0], where)), int(Number(args[1], where)));
     } else if (command == "press") { need(2); current->Press(int(Number(args[0], where)), int(Number(args[1], where)));
     } else if (command == "release") { need(0); current->Release();
+    } else if (command == "simulator") {
+      need(1);
+      if (args[0] != "adf") throw host::HostError(where + ": unknown simulator model " + args[0]);
+      host::AdfRadio::Attach(host);
     } else if (command == "backdrop") { need(1); panel = args[0] == "panel";
+    } else if (command == "sandbox") { directory.Sandbox();
+    } else if (command == "copy") {
+      if (args.size() < 2) throw host::HostError(where + ": copy needs 2 arguments");
+      std::filesystem::path dest = args[1];
+      std::error_code error;
+      if (dest.has_parent_path()) std::filesystem::create_directories(dest.parent_path(), error);
+      std::filesystem::copy_file(scene_dir / args[0], dest, std::filesystem::copy_options::overwrite_existing,
+                                 error);
+      if (error) throw host::HostError(where + ": cannot copy " + args[0] + ": " + error.message());
     } else if (command == "shot") {
       need(0);
       if (!current) throw host::HostError(where + ": no module to draw");
       std::string caption;
       for (const std::string& w : args) caption += (caption.empty() ? "" : " ") + w;
-      host::Image picture = panel ? current->RenderOver(PanelTexture(current->width(), current->height()))
+      host::Module::Bounds bounds = current->DrawingBounds();
+      host::Image picture = panel ? current->RenderOver(PanelTexture(bounds.width, bounds.height))
                                   : current->Render();
       shots.push_back({picture, caption});
     } else {
@@ -221,6 +267,9 @@ int main(int argc, char** argv) {
       else scenes.push_back(a);
     }
     if (scenes.empty()) return Usage();
+    // Scenes may change the current directory; the given paths keep their meaning.
+    module_dir = std::filesystem::absolute(module_dir).string();
+    out_dir = std::filesystem::absolute(out_dir).string();
     for (const std::string& scene : scenes) {
       std::string out = out_dir + "/" + BaseName(scene) + ".png";
       if (!host::WritePng(ContactSheet(RunScene(scene, module_dir)), out))

@@ -182,13 +182,14 @@ TEST_F(BoostTable, GrammarCasesLeaveTheirTable) {
        "green", kReportTitle + "alt0 = 1000, lo = 1.5, hi = 20.0\nalt1 = 2000, lo = 2.0, hi = 0.0\n"},
       {"numbers: low 16 bits, partial and malformed values",
        "[maptable0]\nalt0=70000,-50,64.5\nalt1=  +12junk,  12.2xyz,.5\nalt2=x,0x10,1e999\n"
-       "alt3=1234567890123,1e1,-0.0009\nalt4=-1,nan,inf\n",
+       "alt3=1234567890123,1e1,-0.0009\nalt4=-1,nan,inf\nalt5=7,0.25,0.75\n",
        "green", kReportTitle +
            "alt0 = 4464, lo = 14.0, hi = 0.5\n"
            "alt1 = 12, lo = 12.2, hi = 0.5\n"
            "alt2 = 0, lo = 0.0, hi = 0.0\n"
            "alt3 = 1227, lo = 10.0, hi = 0.0\n"
-           "alt4 = 65535, lo = 0.0, hi = 0.0\n"},
+           "alt4 = 65535, lo = 0.0, hi = 0.0\n"
+           "alt5 = 7, lo = 0.2, hi = 0.8\n"},   // halves round to even
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -59,8 +59,8 @@ def face():
                (pivot[0] + 13, pivot[1] + 24), (pivot[0] - 13, pivot[1] + 24)], PLATE)
     bezel(c, pivot, 11.0, 7.0)
     c.circle(pivot, 7.0, (22, 22, 22))
-    c.text("H", (pivot[0] + 24, pivot[1] - 17), 7.0, 1.5, PAINT)
-    c.text("L", (pivot[0] + 24, pivot[1] + 17), 7.0, 1.5, PAINT)
+    c.text("H", (pivot[0] + 21, pivot[1] - 17), 7.0, 1.5, PAINT)
+    c.text("L", (pivot[0] + 21, pivot[1] + 14), 7.0, 1.5, PAINT)
     # screws in the corners; the lower-right one lies under the digit window
     for centre, slot in (((5, 5), 30.0), ((72, 27), 120.0), ((9, 85), 75.0),
                          (at(DIGIT_AT, DIGIT_CENTRE), 30.0)):
