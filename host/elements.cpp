@@ -106,7 +106,9 @@ void Module::AddElement(frame::ElementHeader* record, int depth, Element* parent
           const frame::NonlinearityPoint& p = n->table[i];
           double d = DirectionTo(record->x, record->y, p.x, p.y);
           if (i > 0) {
-            d = previous + ShortTurn(previous, d);
+            // Scales run clockwise as their values rise: each point lies
+            // clockwise of the one before, less than a full turn on.
+            d = previous + Normalized(d - previous);
             if (!(p.value >= n->table[i - 1].value)) Fault(name + ": calibration values are not ascending");
           }
           e.table_directions.push_back(d);
@@ -172,6 +174,25 @@ Element& Module::element(size_t index) const {
   if (index >= order_.size())
     throw HostError(path_ + ": there is no element " + std::to_string(index) + " (is the gauge installed?)");
   return *order_[index];
+}
+
+Module::Bounds Module::DrawingBounds() const {
+  Bounds b{0, 0, width(), height()};
+  auto take = [&](int x, int y, int w, int h) {
+    int right = std::max(b.x + b.width, x + w), bottom = std::max(b.y + b.height, y + h);
+    b.x = std::min(b.x, x);
+    b.y = std::min(b.y, y);
+    b.width = right - b.x;
+    b.height = bottom - b.y;
+  };
+  for (const Element* e : order_) {
+    if (e->kind() == frame::kString) {
+      take(e->record->x, e->record->y, int(e->string()->box_width), int(e->string()->box_height));
+    } else if (e->kind() != frame::kNeedle) {
+      for (const Bitmap& bitmap : e->images) take(e->record->x, e->record->y, bitmap.image.width, bitmap.image.height);
+    }
+  }
+  return b;
 }
 
 int Module::width() const { return order_.empty() ? 0 : order_.front()->images[0].image.width; }

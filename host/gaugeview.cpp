@@ -20,6 +20,7 @@
 **   selection N          the selection the host highlights in strings
 **   frames N             N panel frames of the current gauge
 **   click X Y | press X Y | release
+**   zoom N               draw the following shots N times larger
 **   backdrop black|panel what shows where gauges leave black
 **   simulator adf        answer the radio compass's tuning and ident events
 **                        (host/simulator.h)
@@ -92,19 +93,30 @@ void DrawCaption(host::Image& target, const std::string& text, int x0, int y0, i
   }
 }
 
+int CaptionWidth(const std::string& text) { return int(text.size()) * (host::font::kGlyphWidth + 1) * 2; }
+
+host::Image Zoomed(const host::Image& image, int zoom) {
+  if (zoom <= 1) return image;
+  host::Image big(image.width * zoom, image.height * zoom);
+  for (int y = 0; y < big.height; ++y)
+    for (int x = 0; x < big.width; ++x) big.at(x, y) = image.at(x / zoom, y / zoom);
+  return big;
+}
+
 host::Image ContactSheet(const std::vector<Shot>& shots) {
   constexpr int kGap = 16, kCaption = 28;
   int width = kGap, height = 0;
   for (const Shot& s : shots) {
-    width += s.image.width + kGap;
+    width += std::max(s.image.width, CaptionWidth(s.caption)) + kGap;
     height = std::max(height, s.image.height);
   }
   host::Image sheet(width, height + 2 * kGap + kCaption, {24, 26, 28});
   int x = kGap;
   for (const Shot& s : shots) {
-    host::Blit(sheet, s.image, x, kGap, false);
-    DrawCaption(sheet, s.caption, x, kGap + height + 8, s.image.width);
-    x += s.image.width + kGap;
+    int cell = std::max(s.image.width, CaptionWidth(s.caption));
+    host::Blit(sheet, s.image, x + (cell - s.image.width) / 2, kGap, false);
+    DrawCaption(sheet, s.caption, x, kGap + height + 8, cell);
+    x += cell + kGap;
   }
   return sheet;
 }
@@ -160,6 +172,7 @@ std::vector<Shot> RunScene(const std::string& file, const std::string& module_di
   std::map<std::string, host::Module*> loaded;
   host::Module* current = nullptr;
   bool panel = false;
+  int zoom = 1;
   std::vector<Shot> shots;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -196,6 +209,10 @@ std::vector<Shot> RunScene(const std::string& file, const std::string& module_di
       need(1);
       if (args[0] != "adf") throw host::HostError(where + ": unknown simulator model " + args[0]);
       host::AdfRadio::Attach(host);
+    } else if (command == "zoom") {
+      need(0);
+      if (args.empty()) throw host::HostError(where + ": zoom needs a factor");
+      zoom = std::clamp(int(Number(args[0], where)), 1, 8);
     } else if (command == "backdrop") { need(1); panel = args[0] == "panel";
     } else if (command == "sandbox") { directory.Sandbox();
     } else if (command == "copy") {
@@ -214,7 +231,7 @@ std::vector<Shot> RunScene(const std::string& file, const std::string& module_di
       host::Module::Bounds bounds = current->DrawingBounds();
       host::Image picture = panel ? current->RenderOver(PanelTexture(bounds.width, bounds.height))
                                   : current->Render();
-      shots.push_back({picture, caption});
+      shots.push_back({Zoomed(picture, zoom), caption});
     } else {
       throw host::HostError(where + ": unknown command " + command);
     }

@@ -155,7 +155,11 @@ class Module {
   void Release();
 
   // The gauge as the host would draw it, over black or over a panel picture
-  // of the gauge's size (what shows through where the gauge leaves black).
+  // (what shows through where the gauge leaves black).  The picture covers
+  // the root image and whatever elements reach beyond it (the knob's
+  // readout hangs below the knob): DrawingBounds, in gauge pixels.
+  struct Bounds { int x, y, width, height; };
+  Bounds DrawingBounds() const;
   Image Render() const;
   Image RenderOver(const Image& panel) const;
 

@@ -38,9 +38,9 @@ void DrawTurned(Image& target, const Image& bitmap, int pivot_x, int pivot_y, in
 
 // Draws a string element's box and text with the host's fixed-pitch font,
 // placed by the element's format flags, selected characters highlighted.
-void DrawText(Image& target, const Element& e, uint32_t selection) {
+void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int oy) {
   const frame::StringElement* s = e.string();
-  int x0 = s->header.x, y0 = s->header.y, w = int(s->box_width), h = int(s->box_height);
+  int x0 = s->header.x + ox, y0 = s->header.y + oy, w = int(s->box_width), h = int(s->box_height);
   bool transparent = s->header.draw_flags & frame::kDrawTransparent;
   Rgb background = Colour(s->background_colour);
   if (!(transparent && background.black()))
@@ -74,13 +74,20 @@ void DrawText(Image& target, const Element& e, uint32_t selection) {
 
 }  // namespace
 
-Image Module::Render() const { return RenderOver(Image(width(), height())); }
+Image Module::Render() const {
+  Bounds b = DrawingBounds();
+  return RenderOver(Image(b.width, b.height));
+}
 
 Image Module::RenderOver(const Image& panel) const {
   if (order_.empty()) throw HostError(path_ + ": nothing to draw before InstallGauge");
-  if (panel.width != width() || panel.height != height())
-    throw HostError(path_ + ": the panel picture is not the gauge's size");
+  Bounds b = DrawingBounds();
+  if (panel.width != b.width || panel.height != b.height)
+    throw HostError(path_ + ": the panel picture is not the size of the gauge's drawing");
+  // Everything is drawn on a canvas whose origin is the gauge's top-left
+  // corner; the picture is the part within the drawing bounds.
   Image canvas = panel;
+  const int ox = -b.x, oy = -b.y;
   std::vector<bool> blank(order_.size(), false);
   for (size_t i = 0; i < order_.size(); ++i) {
     const Element& e = *order_[i];
@@ -95,20 +102,20 @@ Image Module::RenderOver(const Image& panel) const {
     bool skip_black = e.record->draw_flags & frame::kDrawTransparent;
     switch (e.kind()) {
       case frame::kStaticImage:
-        Blit(canvas, e.images[0].image, e.record->x, e.record->y, skip_black);
+        Blit(canvas, e.images[0].image, e.record->x + ox, e.record->y + oy, skip_black);
         break;
       case frame::kIcon:
         if (e.icon_index < e.images.size())
-          Blit(canvas, e.images[e.icon_index].image, e.record->x, e.record->y, skip_black);
+          Blit(canvas, e.images[e.icon_index].image, e.record->x + ox, e.record->y + oy, skip_black);
         break;
       case frame::kNeedle: {
         double turn = e.table_directions.empty() ? e.direction : e.direction - 90.0;
-        DrawTurned(canvas, e.images[0].image, e.record->offset_x, e.record->offset_y, e.record->x,
-                   e.record->y, turn, skip_black);
+        DrawTurned(canvas, e.images[0].image, e.record->offset_x, e.record->offset_y, e.record->x + ox,
+                   e.record->y + oy, turn, skip_black);
         break;
       }
       case frame::kString:
-        DrawText(canvas, e, host_->selection);
+        DrawText(canvas, e, host_->selection, ox, oy);
         break;
     }
   }
