@@ -302,12 +302,17 @@ void Host::Unload(Module& module) {
   if (it == modules_.end()) throw HostError("Unload: that module is not loaded in this host");
   std::unique_ptr<Module> owned = std::move(*it);
   modules_.erase(it);
+  // A fault in KillGauge is reported, but ModuleStop still runs.
   std::string error;
   try {
     if (owned->installed_) owned->Kill();
-    owned->Invoke("ModuleStop", [&] { owned->linkage_->module_stop(); });
   } catch (const HostError& e) {
     error = e.what();
+  }
+  try {
+    owned->Invoke("ModuleStop", [&] { owned->linkage_->module_stop(); });
+  } catch (const HostError& e) {
+    error += (error.empty() ? "" : "\n") + std::string(e.what());
   }
   ForgetModule(owned.get());
   owned.reset();  // closes the library
@@ -425,13 +430,11 @@ uint32_t Module::width_mm() const { return header_->width_mm; }
 void Module::Fault(const std::string& message) { faults_.push_back(message); }
 
 void Module::Require(bool installed, const char* routine) const {
-  if (stopped_) throw HostError(path_ + ": " + routine + " after the module was stopped");
   if (installed && !installed_) throw HostError(path_ + ": " + routine + " before InstallGauge");
   if (!installed && installed_) throw HostError(path_ + ": " + routine + " while the gauge is installed; KillGauge first");
 }
 
 void Module::Query() {
-  if (stopped_) throw HostError(path_ + ": QueryGauge after the module was stopped");
   Invoke("QueryGauge", [&] { header_->query(); });
 }
 

@@ -196,7 +196,6 @@ class Module {
   frame::ImportTableRecord*   import_table_ = nullptr;
   const frame::GaugeHeader*   header_ = nullptr;
   bool                        installed_ = false;
-  bool                        stopped_ = false;
 
   std::vector<std::unique_ptr<Element>> elements_;
   std::vector<Element*>       order_;
@@ -220,7 +219,8 @@ class Host {
   // Loads a module, checks it is a gauge module, hands it the service table
   // and runs its ModuleStart.  Throws HostError naming the file otherwise.
   Module& Load(const std::string& path);
-  // Kills the gauge if installed, runs ModuleStop and unloads the module.
+  // Kills the gauge if installed, runs ModuleStop and unloads the module;
+  // the Module is gone afterwards.
   void Unload(Module& module);
   const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
 
