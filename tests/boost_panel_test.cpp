@@ -3,15 +3,13 @@
 // their countdown, the stage switch and the table choice.  Each test starts
 // the gauge in a fresh directory whose gauges/ folder has no table file
 // unless the test writes one (so the built-in table is loaded).
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 
 #include "tests/support/gauge_test.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using testing_support::Words;
 
@@ -22,22 +20,10 @@ constexpr uint16_t kUntouched = 11111;   // what the engine holds before an upda
 
 class Boost : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("ostrel_boost_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_ / "gauges");
-    fs::current_path(dir_);
-    gauge_ = &host_.Load(testing_support::ModulePath("boostgauge"));
-  }
-  void TearDown() override {
-    fs::current_path(saved_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void SetUp() override { gauge_ = &host_.Load(testing_support::ModulePath("boostgauge")); }
 
   void WriteConfig(const std::string& text) {
-    std::ofstream(dir_ / "gauges" / "turvane.cfg", std::ios::binary) << text;
+    std::ofstream(scratch_.path() / "gauges" / "turvane.cfg", std::ios::binary) << text;
   }
 
   // The worked example's conditions: sea-level pressure (P = 29), full base
@@ -74,7 +60,8 @@ class Boost : public ::testing::Test {
   void ClickDigit() { gauge_->Click(66, 84); }
   void ClickSwitch() { gauge_->Click(30, 40); }
 
-  fs::path saved_, dir_;
+  // Declared first: entered before the host exists, left after it is gone.
+  testing_support::ScratchDirectory scratch_{"ostrel_boost_"};
   host::Host host_;
   host::Module* gauge_ = nullptr;
 };
@@ -252,7 +239,7 @@ TEST_F(Boost, ChoosingATableWithTheScrewAndTheDigitWindow) {
   ClickScrew();
   EXPECT_EQ(Lamp(), "green");
   EXPECT_EQ(Digit(), 10u);
-  std::ifstream report(dir_ / "gauges" / "turvane.dat");
+  std::ifstream report(scratch_.path() / "gauges" / "turvane.dat");
   std::string title, blank, row;
   std::getline(report, title);
   std::getline(report, blank);

@@ -2,12 +2,12 @@
 // case writes gauges/turvane.cfg into a fresh directory, starts the gauge
 // there (every initialization loads table 0) and reads back the table it
 // left from gauges/turvane.dat and from the boost it computes.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/gauge_test.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -18,25 +18,11 @@ constexpr uint32_t kAltitude = 0x4a, kAmbient = 0x156, kBaseInput = 0x80, kScale
 // Works in a fresh directory holding a gauges/ folder, the host's layout.
 class BoostTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("ostrel_boost_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_ / "gauges");
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    host_.reset();
-    fs::current_path(saved_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   // Bytes as given: CR LF stays CR LF.
   void WriteConfig(const std::string& text) {
-    std::ofstream(dir_ / "gauges" / "turvane.cfg", std::ios::binary) << text;
+    std::ofstream(scratch_.path() / "gauges" / "turvane.cfg", std::ios::binary) << text;
   }
-  void RemoveConfig() { fs::remove(dir_ / "gauges" / "turvane.cfg"); }
+  void RemoveConfig() { fs::remove(scratch_.path() / "gauges" / "turvane.cfg"); }
 
   // A fresh host with the module loaded (its state as at load) and started.
   host::Module& Start() {
@@ -47,7 +33,7 @@ class BoostTable : public ::testing::Test {
   }
 
   std::string Report() {
-    std::ifstream in(dir_ / "gauges" / "turvane.dat");  // text mode, as written
+    std::ifstream in(scratch_.path() / "gauges" / "turvane.dat");  // text mode, as written
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -91,7 +77,8 @@ class BoostTable : public ::testing::Test {
     return -1;
   }
 
-  fs::path saved_, dir_;
+  // Declared first: entered before the host exists, left after it is gone.
+  testing_support::ScratchDirectory scratch_{"ostrel_boost_"};
   std::unique_ptr<host::Host> host_;
   host::Module* gauge_ = nullptr;
 };
@@ -252,10 +239,10 @@ TEST_F(BoostTable, LoadsOverwriteOnlyTheSlotsTheyRead) {
 
 TEST_F(BoostTable, ReportIsSkippedWhenItCannotBeWritten) {
   WriteConfig("[maptable0]\n" + Rows(0, 2));
-  fs::create_directory(dir_ / "gauges" / "turvane.dat");   // a folder in its place
+  fs::create_directory(scratch_.path() / "gauges" / "turvane.dat");   // a folder in its place
   Start();
   EXPECT_EQ(Lamp(), "green");
-  EXPECT_TRUE(fs::is_directory(dir_ / "gauges" / "turvane.dat"));
+  EXPECT_TRUE(fs::is_directory(scratch_.path() / "gauges" / "turvane.dat"));
 }
 
 TEST_F(BoostTable, SampleFileHoldsTheTablesItDescribes) {
@@ -266,7 +253,7 @@ TEST_F(BoostTable, SampleFileHoldsTheTablesItDescribes) {
 #endif
   ASSERT_TRUE(fs::exists(sample));
   ASSERT_LT(fs::file_size(sample), 4096u);
-  fs::copy_file(sample, dir_ / "gauges" / "turvane.cfg");
+  fs::copy_file(sample, scratch_.path() / "gauges" / "turvane.cfg");
   Start();
   EXPECT_EQ(Lamp(), "green");
   EXPECT_EQ(Report(), kBuiltInReport);   // table 0 is the built-in table
