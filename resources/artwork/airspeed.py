@@ -7,8 +7,8 @@ direction interpolated linearly in value between neighbouring points.
 """
 import math
 
-from common import (BLACK, FACE, WHITE, Canvas, bezel, direction_to, knurled_knob,
-                    mix, polar, scale_direction, screw, text_width, to_palette)
+from common import (FACE, WHITE, Canvas, bezel, direction_to, knurled_knob, pointer_needle,
+                    polar, scale_direction, screw, text_width, to_palette)
 
 MODULE = "Pelk.Ostrel_MPH"
 
@@ -95,20 +95,12 @@ def dial():
 def needle():
     c = Canvas(SIZES[102])
     cx, cy = NEEDLE_PIVOT
-
-    # tail and counterweight
-    c.line([(cx, cy), (12.0, cy)], 3.0, NEEDLE_GREY, caps=False)
-    c.circle((6.5, cy), 5.6, mix(NEEDLE_GREY, BLACK, 0.25))
-    c.gradient_disc((6.5, cy), 4.8, mix(NEEDLE_GREY, WHITE, 0.15), NEEDLE_GREY, 315.0)
-
-    # tapered white pointer from just clear of the hub to a sharp tip
-    c.polygon([(cx + 6.0, cy - 2.4), (178.0, cy - 1.2), (184.6, cy - 0.55), (185.5, cy),
-               (184.6, cy + 0.55), (178.0, cy + 1.2), (cx + 6.0, cy + 2.4)], WHITE)
-
-    # hub with the pivot dot
-    c.circle((cx, cy), 6.4, mix(NEEDLE_GREY, BLACK, 0.3))
-    c.gradient_disc((cx, cy), 5.6, mix(NEEDLE_GREY, WHITE, 0.2), NEEDLE_GREY, 315.0)
-    c.circle((cx, cy), 1.6, WHITE)
+    # a counterweighted tail, and the pointer from just clear of the hub to a
+    # sharp tip at the right end
+    pointer_needle(c, NEEDLE_PIVOT, NEEDLE_GREY, tail_end=12.0, tail_width=3.0,
+                   weight_x=6.5, weight_r=(5.6, 4.8),
+                   pointer=[(cx + 6.0, 2.4), (178.0, 1.2), (184.6, 0.55), (185.5, 0.0)],
+                   hub_r=(6.4, 5.6), hub_light=0.2, dot_r=1.6)
     return to_palette(c.image(), black_below=10)
 
 

@@ -198,6 +198,30 @@ def knurled_knob(canvas, centre, radius, teeth=24):
     canvas.gradient_disc(centre, radius * 0.58, (120, 120, 116), (44, 44, 44), 315.0)
 
 
+def pointer_needle(canvas, pivot, grey, tail_end, tail_width, weight_x, weight_r,
+                   pointer, hub_r, hub_light, dot_r):
+    """A needle pointing right from `pivot`: a `grey` tail out to `tail_end`
+    with a round counterweight at `weight_x`, a tapered white pointer, and a
+    lit hub with a white pivot dot.
+
+    `pointer` is the pointer's upper edge from root to tip as (x, half width)
+    pairs, mirrored below the centre row; a last half width of 0 is a sharp
+    tip.  `weight_r` and `hub_r` are (rim radius, face radius); `hub_light`
+    is how far the hub's lit side is mixed towards white."""
+    cx, cy = pivot
+    canvas.line([(cx, cy), (tail_end, cy)], tail_width, grey, caps=False)
+    canvas.circle((weight_x, cy), weight_r[0], mix(grey, BLACK, 0.25))
+    canvas.gradient_disc((weight_x, cy), weight_r[1], mix(grey, WHITE, 0.15), grey, 315.0)
+
+    upper = [(x, cy - h) for x, h in pointer]
+    lower = [(x, cy + h) for x, h in reversed(pointer) if h]
+    canvas.polygon(upper + lower, WHITE)
+
+    canvas.circle((cx, cy), hub_r[0], mix(grey, BLACK, 0.3))
+    canvas.gradient_disc((cx, cy), hub_r[1], mix(grey, WHITE, hub_light), grey, 315.0)
+    canvas.circle((cx, cy), dot_r, WHITE)
+
+
 # ---- palette output ---------------------------------------------------------------
 
 def to_palette(img, black_below=0):

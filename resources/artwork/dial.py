@@ -5,7 +5,7 @@ over the top, to 1700 at the lower right.  Its end marks lie on the rays
 from the pivot through the gauge's two calibration points, and every tick in
 between is placed by interpolating the direction linearly in kHz, clockwise.
 """
-from common import (BLACK, FACE, WHITE, Canvas, bezel, direction_to, mix, polar,
+from common import (FACE, WHITE, Canvas, bezel, direction_to, pointer_needle, polar,
                     screw, to_palette)
 
 MODULE = "Pelk.Ostrel_Dial"
@@ -69,17 +69,11 @@ def face():
 def needle():
     c = Canvas(SIZES[102])
     cx, cy = NEEDLE_PIVOT
-    # short tail with a counterweight
-    c.line([(cx, cy), (14.0, cy)], 3.2, NEEDLE_GREY, caps=False)
-    c.circle((9.0, cy), 6.5, mix(NEEDLE_GREY, BLACK, 0.25))
-    c.gradient_disc((9.0, cy), 5.6, mix(NEEDLE_GREY, WHITE, 0.15), NEEDLE_GREY, 315.0)
-    # tapered white pointer
-    c.polygon([(cx + 8.0, cy - 2.6), (148.0, cy - 1.2), (155.0, cy - 0.5), (156.0, cy),
-               (155.0, cy + 0.5), (148.0, cy + 1.2), (cx + 8.0, cy + 2.6)], WHITE)
-    # hub
-    c.circle((cx, cy), 10.0, mix(NEEDLE_GREY, BLACK, 0.3))
-    c.gradient_disc((cx, cy), 9.0, mix(NEEDLE_GREY, WHITE, 0.25), NEEDLE_GREY, 315.0)
-    c.circle((cx, cy), 2.0, WHITE)
+    # a short counterweighted tail, a broad hub
+    pointer_needle(c, NEEDLE_PIVOT, NEEDLE_GREY, tail_end=14.0, tail_width=3.2,
+                   weight_x=9.0, weight_r=(6.5, 5.6),
+                   pointer=[(cx + 8.0, 2.6), (148.0, 1.2), (155.0, 0.5), (156.0, 0.0)],
+                   hub_r=(10.0, 9.0), hub_light=0.25, dot_r=2.0)
     return to_palette(c.image(), black_below=10)
 
 
