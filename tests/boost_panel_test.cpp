@@ -139,7 +139,9 @@ TEST_F(Boost, WritesOnlyThePressureWordAndOnlyThroughAnAddress) {
   gauge_->Update();
   EXPECT_EQ(host_.EngineWord(kPressureWord), 38628);
   for (size_t i = 0; i < 256; ++i) {
-    if (i != kPressureWord && i != kPressureWord + 1) EXPECT_EQ(host_.engine_record()[i], before[i]) << i;
+    if (i != kPressureWord && i != kPressureWord + 1) {
+      EXPECT_EQ(host_.engine_record()[i], before[i]) << i;
+    }
   }
 
   host_.SetEngineWord(kGateWord, 0);
