@@ -12,6 +12,7 @@ packages=(
   libstb-dev                          # stb_image_write: PNG output
   python3 python3-pil                 # the artwork program
   valgrind
+  clang libclang-rt-14-dev            # the fuzz target: libFuzzer, i386 sanitizer runtimes
 )
 
 missing=()
