@@ -1,7 +1,8 @@
 // The glyph table of the host's 5x7 font.  Each line is one character: its
-// seven rows, top first, '#' for a lit dot.  Lower case sits on the same
-// baseline as capitals; letters with descenders (g j p q y) are raised a row
-// so the tail fits in the cell.  Zero carries a slash to tell it from 'O'.
+// seven rows, top first, '#' for a lit dot, then for a descender the two rows
+// of its tail below the baseline.  Lower case sits on the same baseline as
+// capitals, its x-height the bottom five rows.  Zero carries a slash to tell
+// it from 'O'.
 #include "host/font.h"
 
 namespace host::font {
@@ -10,6 +11,7 @@ namespace {
 struct Glyph {
   char c;
   const char* rows[kGlyphHeight];
+  const char* tail[kGlyphDescent] = {};  // left out (null) for glyphs that stay on the baseline
 };
 
 constexpr char kFirst = 0x20, kLast = 0x7e;
@@ -27,7 +29,7 @@ constexpr Glyph kGlyphs[] = {
     {')', {".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#..."}},
     {'*', {".....", "..#..", "#.#.#", ".###.", "#.#.#", "..#..", "....."}},
     {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
-    {',', {".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."}},
+    {',', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}, {"..#..", ".#..."}},
     {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
     {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
     {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
@@ -42,7 +44,7 @@ constexpr Glyph kGlyphs[] = {
     {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
     {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
     {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
-    {';', {".....", ".##..", ".##..", ".....", ".##..", "..#..", ".#..."}},
+    {';', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "..#.."}, {".#...", "....."}},
     {'<', {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#."}},
     {'=', {".....", ".....", "#####", ".....", "#####", ".....", "....."}},
     {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#..."}},
@@ -86,17 +88,17 @@ constexpr Glyph kGlyphs[] = {
     {'d', {"....#", "....#", ".##.#", "#..##", "#...#", "#...#", ".####"}},
     {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###."}},
     {'f', {"..##.", ".#..#", ".#...", "###..", ".#...", ".#...", ".#..."}},
-    {'g', {".....", ".####", "#...#", "#...#", ".####", "....#", ".###."}},
+    {'g', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####"}, {"....#", ".###."}},
     {'h', {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "#...#"}},
     {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."}},
-    {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "...#.", "...#."}, {"#..#.", ".##.."}},
     {'k', {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#."}},
     {'l', {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
     {'m', {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#.#.#", "#.#.#"}},
     {'n', {".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#"}},
     {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},
-    {'p', {".....", "####.", "#...#", "#...#", "####.", "#....", "#...."}},
-    {'q', {".....", ".####", "#...#", "#...#", ".####", "....#", "....#"}},
+    {'p', {".....", ".....", "####.", "#...#", "#...#", "#...#", "####."}, {"#....", "#...."}},
+    {'q', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####"}, {"....#", "....#"}},
     {'r', {".....", ".....", "#.##.", "##..#", "#....", "#....", "#...."}},
     {'s', {".....", ".....", ".###.", "#....", ".###.", "....#", "####."}},
     {'t', {".#...", ".#...", "###..", ".#...", ".#...", ".#..#", "..##."}},
@@ -104,7 +106,7 @@ constexpr Glyph kGlyphs[] = {
     {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
     {'w', {".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#."}},
     {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
-    {'y', {".....", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
+    {'y', {".....", ".....", "#...#", "#...#", "#...#", "#...#", ".####"}, {"....#", ".###."}},
     {'z', {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####"}},
     {'{', {"...##", "..#..", "..#..", ".#...", "..#..", "..#..", "...##"}},
     {'|', {"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
@@ -113,30 +115,44 @@ constexpr Glyph kGlyphs[] = {
 };
 
 // The table must hold every printable character once, in order, each row
-// exactly five dots wide, so a character indexes its glyph directly.
+// exactly five dots wide and a tail either left out or both rows given, so a
+// character indexes its glyph directly.
+constexpr bool RowIsWellFormed(const char* row) {
+  if (row == nullptr) return false;
+  for (int col = 0; col < kGlyphWidth; ++col)
+    if (row[col] != '#' && row[col] != '.') return false;
+  return row[kGlyphWidth] == '\0';
+}
+
 constexpr bool TableIsWellFormed() {
   if (sizeof kGlyphs / sizeof kGlyphs[0] != kLast - kFirst + 1) return false;
   for (int i = 0; i <= kLast - kFirst; ++i) {
-    if (kGlyphs[i].c != kFirst + i) return false;
-    for (const char* row : kGlyphs[i].rows) {
-      for (int col = 0; col < kGlyphWidth; ++col)
-        if (row[col] != '#' && row[col] != '.') return false;
-      if (row[kGlyphWidth] != '\0') return false;
-    }
+    const Glyph& g = kGlyphs[i];
+    if (g.c != kFirst + i) return false;
+    for (const char* row : g.rows)
+      if (!RowIsWellFormed(row)) return false;
+    bool has_tail = g.tail[0] != nullptr;
+    for (const char* row : g.tail)
+      if (has_tail ? !RowIsWellFormed(row) : row != nullptr) return false;
   }
   return true;
 }
-static_assert(TableIsWellFormed(), "glyph table out of order or a row not five dots wide");
+static_assert(TableIsWellFormed(), "glyph table out of order, a row not five dots wide or a tail half given");
 
 }  // namespace
 
 bool HasGlyph(char c) { return c >= kFirst && c <= kLast; }
 
 bool GlyphPixel(char c, int column, int row) {
-  if (column < 0 || column >= kGlyphWidth || row < 0 || row >= kGlyphHeight) return false;
-  if (!HasGlyph(c))
+  if (column < 0 || column >= kGlyphWidth || row < 0 || row >= kGlyphHeight + kGlyphDescent) return false;
+  if (!HasGlyph(c)) {
+    if (row >= kGlyphHeight) return false;
     return column == 0 || column == kGlyphWidth - 1 || row == 0 || row == kGlyphHeight - 1;
-  return kGlyphs[c - kFirst].rows[row][column] == '#';
+  }
+  const Glyph& g = kGlyphs[c - kFirst];
+  if (row < kGlyphHeight) return g.rows[row][column] == '#';
+  const char* tail = g.tail[row - kGlyphHeight];
+  return tail != nullptr && tail[column] == '#';
 }
 
 }  // namespace host::font

@@ -85,7 +85,7 @@ void DrawCaption(host::Image& target, const std::string& text, int x0, int y0, i
   constexpr int kScale = 2, kAdvance = (host::font::kGlyphWidth + 1) * kScale;
   int x = x0 + std::max(0, (width - int(text.size()) * kAdvance) / 2);
   for (char c : text) {
-    for (int row = 0; row < host::font::kGlyphHeight * kScale; ++row)
+    for (int row = 0; row < (host::font::kGlyphHeight + host::font::kGlyphDescent) * kScale; ++row)
       for (int col = 0; col < host::font::kGlyphWidth * kScale; ++col)
         if (host::font::GlyphPixel(c, col / kScale, row / kScale) && target.inside(x + col, y0 + row))
           target.at(x + col, y0 + row) = {230, 230, 225};

@@ -61,7 +61,7 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
 
   for (size_t i = 0; i < e.text.size(); ++i) {
     Rgb ink = Colour(i >= first && i <= last ? s->highlight_colour : s->text_colour);
-    for (int row = 0; row < font::kGlyphHeight; ++row) {
+    for (int row = 0; row < font::kGlyphHeight + font::kGlyphDescent; ++row) {
       for (int col = 0; col < font::kGlyphWidth; ++col) {
         if (!font::GlyphPixel(e.text[i], col, row)) continue;
         int px = tx + int(i) * advance + col, py = ty + row;

@@ -1,9 +1,11 @@
 // The host's 5x7 font: every printable character has a glyph of its own,
-// and anything else shows up as a hollow box.
+// letters stand on one baseline with only descenders hanging below it, and
+// anything else shows up as a hollow box.
 #include "host/font.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -11,21 +13,31 @@ namespace {
 
 using host::font::GlyphPixel;
 using host::font::HasGlyph;
+using host::font::kGlyphDescent;
 using host::font::kGlyphHeight;
 using host::font::kGlyphWidth;
 
-// A glyph as text, one row per line, so a failure shows its picture.
+constexpr int kRows = kGlyphHeight + kGlyphDescent;
+
+// A glyph as text, one row per line, descent included, so a failure shows its picture.
 std::string Picture(char c) {
   std::string s;
-  for (int row = 0; row < kGlyphHeight; ++row) {
+  for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kGlyphWidth; ++col) s += GlyphPixel(c, col, row) ? '#' : '.';
     s += '\n';
   }
   return s;
 }
 
+bool RowLit(char c, int row) {
+  for (int col = 0; col < kGlyphWidth; ++col)
+    if (GlyphPixel(c, col, row)) return true;
+  return false;
+}
+
 const std::string kHollowBox =
-    "#####\n#...#\n#...#\n#...#\n#...#\n#...#\n#####\n";
+    "#####\n#...#\n#...#\n#...#\n#...#\n#...#\n#####\n"
+    ".....\n.....\n";
 
 TEST(Font, EveryPrintableCharacterHasAGlyphOfItsOwn) {
   std::map<std::string, char> seen;
@@ -43,7 +55,7 @@ TEST(Font, EveryPrintableCharacterHasAGlyphOfItsOwn) {
 }
 
 TEST(Font, SpaceIsEmpty) {
-  EXPECT_EQ(Picture(' '), ".....\n.....\n.....\n.....\n.....\n.....\n.....\n");
+  EXPECT_EQ(Picture(' '), ".....\n.....\n.....\n.....\n.....\n.....\n.....\n.....\n.....\n");
 }
 
 TEST(Font, CharactersWithoutAGlyphDrawAHollowBox) {
@@ -54,13 +66,40 @@ TEST(Font, CharactersWithoutAGlyphDrawAHollowBox) {
   }
 }
 
-TEST(Font, PixelsOutsideTheCellAreClear) {
-  // '#' and the box light the cell's edges, so a loose bound would show here.
+TEST(Font, OnlyDescendersReachBelowTheBaseline) {
+  const std::string descenders = "gjpqy,;";
+  for (char c = 0x20; c <= 0x7e; ++c) {
+    bool descends = descenders.find(c) != std::string::npos;
+    EXPECT_EQ(RowLit(c, kGlyphHeight) || RowLit(c, kGlyphHeight + 1), descends)
+        << "'" << c << "':\n" << Picture(c);
+  }
+  // The letters' tails run to the last row, not just past the baseline.
+  for (char c : std::string("gjpqy")) EXPECT_TRUE(RowLit(c, kRows - 1)) << "'" << c << "':\n" << Picture(c);
+}
+
+TEST(Font, LettersStandOnTheBaselineAndShortOnesKeepToTheXHeight) {
+  // Every letter reaches the cell's last row; a descender drawn raised into
+  // the cell (its tail ending on the baseline) would start above the x-height.
+  const std::string short_letters = "acegmnopqrsuvwxyz";
+  for (char c = 'A'; c <= 'z'; ++c) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+    SCOPED_TRACE(std::string("'") + c + "':\n" + Picture(c));
+    EXPECT_TRUE(RowLit(c, kGlyphHeight - 1)) << "not on the baseline";
+    if (short_letters.find(c) != std::string::npos) {
+      EXPECT_FALSE(RowLit(c, 0) || RowLit(c, 1)) << "above the x-height";
+      EXPECT_TRUE(RowLit(c, 2)) << "below the x-height";
+    }
+  }
+}
+
+TEST(Font, PixelsOutsideTheGlyphAreClear) {
+  // '#' and the box light the cell's edges and 'p' 'q' 'j' the descent's, so
+  // a loose bound would show here.
   struct Point { int column, row; } outside[] = {
-      {-1, 0}, {kGlyphWidth, 0}, {0, -1}, {0, kGlyphHeight}, {-1, -1},
-      {kGlyphWidth, kGlyphHeight}, {kGlyphWidth - 1, kGlyphHeight}, {kGlyphWidth, kGlyphHeight - 1},
-      {1000, 3}, {2, -1000}};
-  for (char c : {'#', '@', 'W', '\x01'})
+      {-1, 0}, {kGlyphWidth, 0}, {0, -1}, {0, kRows}, {-1, -1}, {kGlyphWidth, kRows},
+      {kGlyphWidth - 1, kRows}, {kGlyphWidth, kGlyphHeight - 1}, {-1, kRows - 1},
+      {kGlyphWidth, kRows - 1}, {1000, 3}, {2, -1000}, {0, 1000}};
+  for (char c : {'#', '@', 'W', 'p', 'q', 'j', '\x01'})
     for (Point p : outside)
       EXPECT_FALSE(GlyphPixel(c, p.column, p.row)) << "'" << c << "' at " << p.column << "," << p.row;
 }
