@@ -79,6 +79,21 @@ TEST_F(TuningDial, NeedleRestsOnTheEndMarksAtTwoHundredAndSeventeenHundred) {
   EXPECT_NEAR(Degrees360(needle().direction), direction_to(257, 217), 0.01);
 }
 
+// The two calibration points are 242 degrees apart clockwise, over the top:
+// mid-scale values must show there, not through the bottom of the dial.
+TEST_F(TuningDial, ScaleRunsClockwiseOverTheTop) {
+  host_.SetInteger(kFrequency, 0x0200);
+  gauge_->Frames(2);
+  double previous = needle().direction;
+  host_.SetInteger(kFrequency, 0x0950);            // half way from 200 to 1700
+  for (int i = 0; i < 40; ++i) {
+    gauge_->Frame();
+    EXPECT_GE(needle().direction, previous) << "update " << i;
+    previous = needle().direction;
+  }
+  EXPECT_NEAR(Degrees360(needle().direction + 180) - 180, 0.4, 0.1);  // straight up
+}
+
 TEST_F(TuningDial, BindsAndLooksUpItsThreeVariablesAroundTheElements) {
   EXPECT_THAT(host_.CallsDuring([&] { gauge_->Update(); }),
               ElementsAre("LookupVariable(0x10)", "LookupVariable(0x12)", "LookupVariable(0x11)", "UpdateElements(root)"));
