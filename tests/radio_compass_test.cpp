@@ -49,7 +49,7 @@ TEST_F(TuningDial, BcdDigitsBecomeKilohertz) {
       {0x0345, Switch::kOff, 0x0105, 345.0},
       {0x0345, Switch::kOn, 0x0105, 1345.5},
       {0x0345, Switch::kIntegerOne, 0x0105, 1345.5},
-      {0x0345, Switch::kNaN, 0x0105, 345.0},        // not a number: off
+      {0x0345, Switch::kNaN, 0x0105, 1345.5},       // compared with 0.0, NaN is not 0
       {0x0345, Switch::kOn, 0x0000, 345.0},
       {0x0700, Switch::kOn, 0x0100, 1700.0},
       {0x0099, Switch::kOff, 0x0105, 99.0},
@@ -237,6 +237,7 @@ TEST_F(RadioCompass, ReadoutTexts) {
       {0x0345, Switch::kOff, 0x0105, " 345  "},
       {0x0345, Switch::kOn, 0x0105, "1345.5"},
       {0x0345, Switch::kIntegerOne, 0x0105, "1345.5"},
+      {0x0345, Switch::kNaN, 0x0105, "1345.5"},
       {0x0099, Switch::kOff, 0x0000, " 099  "},
       {0x0201, Switch::kOff, 0x0100, " 201  "},
       {0x0201, Switch::kOn, 0x0100, "1201.0"},

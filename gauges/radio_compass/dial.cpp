@@ -9,9 +9,9 @@
 **           0x12  extension: thousands in bits 8-11, tenths in bits 0-3
 **           0x11  extension switch: the extension counts while it is on
 **         The two BCD words are the low 32 bits of their value fields; the
-**         switch is the whole field as a float64, on when it is a number
-**         other than 0.0 (an integer 1 in the low word is a tiny non-zero
-**         float and counts as on).
+**         switch is the whole field as a float64 compared with 0.0: anything
+**         else counts, NaN and an integer 1 in the low word (a tiny non-zero
+**         float) included.
 ** Sends   nothing: the single, empty mouse area answers no click.
 ** Fails   while failure 1 or 13 is active the host applies action 2 (rest).
 **
@@ -41,7 +41,7 @@ double GAUGE_CALL DialNeedleCallback(ModuleVariable* /*unused*/) {
   uint32_t f = VariableInteger(frequency_var);
   uint32_t e = VariableInteger(extension_var);
   double khz = 100.0 * Nibble(f, 8) + 10.0 * Nibble(f, 4) + Nibble(f, 0);
-  if (VariableIsOn(extension_switch_var)) khz += 1000.0 * Nibble(e, 8) + Nibble(e, 0) / 10.0;
+  if (VariableNumber(extension_switch_var) != 0.0) khz += 1000.0 * Nibble(e, 8) + Nibble(e, 0) / 10.0;
   return khz;
 }
 

@@ -8,7 +8,7 @@
 **         gives the gauge its size.
 ** Reads   the readout's own variables, refreshed by the host: 0x10 frequency
 **         (hundreds, tens, units in BCD), 0x12 extension (thousands, tenths),
-**         0x11 extension switch (float64, on when a number other than 0.0).
+**         0x11 extension switch (float64, on when it compares unequal to 0.0).
 **         The crank's position, through the address the host gives the
 **         binding to "ostrel_adf_crank_pos", once per click.
 ** Sends   one key event per step, picked by the crank position:
@@ -81,7 +81,7 @@ double GAUGE_CALL KnobIconCallback(ModuleVariable* /*unused*/) {
 double GAUGE_CALL ReadoutTextCallback(double argument) {
   uint32_t f = VariableInteger(readout.source[0]);
   uint32_t e = VariableInteger(readout.source[1]);
-  if (!VariableIsOn(readout.source[2]))
+  if (VariableNumber(readout.source[2]) == 0.0)
     wsprintfA(readout.text, " %c%c%c  ", Digit(f, 8), Digit(f, 4), Digit(f, 0));
   else
     wsprintfA(readout.text, "%c%c%c%c.%c", Digit(e, 8), Digit(f, 8), Digit(f, 4), Digit(f, 0), Digit(e, 0));
