@@ -11,7 +11,7 @@ packages=(
   googletest                          # compiled from source by both builds
   libstb-dev                          # stb_image_write: PNG output
   python3 python3-pil                 # the artwork program
-  valgrind
+  valgrind libc6-dbg:i386             # memcheck of the 32-bit native tests
   clang libclang-rt-14-dev            # the fuzz target: libFuzzer, i386 sanitizer runtimes
 )
 
