@@ -106,18 +106,18 @@ int32_t GAUGE_CALL TableDigitClick(uint32_t, uint32_t) {
 
 extern const GaugeHeader gauge_header;
 
-constexpr ElementHeader Element(int32_t bitmap, int32_t x, int32_t y, uint32_t draw_flags,
-                              ElementKind kind = kStaticImage) {
-  return ElementHeader{
-      .kind = kind, .bitmap = bitmap, .x = x, .y = y, .offset_x = 0, .offset_y = 0,
-      .gauge = &gauge_header, .children = nullptr, .failures = nullptr,
-      .draw_flags = draw_flags,
-  };
-}
-
 // Runs the boost computation at every update; shows nothing but black.
 IconElement carrier = {
-    .header      = Element(0x2020, 0, 0, kDrawTransparent, kIcon),
+    .header = {
+        .kind       = kIcon,
+        .bitmap     = 0x2020,
+        .x = 0,     .y = 0,
+        .offset_x = 0, .offset_y = 0,
+        .gauge      = &gauge_header,
+        .children   = nullptr,
+        .failures   = nullptr,
+        .draw_flags = kDrawTransparent,
+    },
     .source      = { .token = 1 },
     .callback    = BoostCallback,
     .switch_mode = 0,
@@ -125,13 +125,57 @@ IconElement carrier = {
 };
 
 // The three lamps over the socket; their hidden bit is set and cleared at run time.
-StaticImageElement green_lamp = { .header = Element(0x4006, 0, 9, kDrawLamp) };
-StaticImageElement amber_lamp = { .header = Element(0x4003, 0, 9, kDrawLamp) };
-StaticImageElement red_lamp   = { .header = Element(0x4000, 0, 9, kDrawLamp) };
+StaticImageElement green_lamp = {
+    .header = {
+        .kind       = kStaticImage,
+        .bitmap     = 0x4006,
+        .x = 0,     .y = 9,
+        .offset_x = 0, .offset_y = 0,
+        .gauge      = &gauge_header,
+        .children   = nullptr,
+        .failures   = nullptr,
+        .draw_flags = kDrawLamp,
+    },
+};
+
+StaticImageElement amber_lamp = {
+    .header = {
+        .kind       = kStaticImage,
+        .bitmap     = 0x4003,
+        .x = 0,     .y = 9,
+        .offset_x = 0, .offset_y = 0,
+        .gauge      = &gauge_header,
+        .children   = nullptr,
+        .failures   = nullptr,
+        .draw_flags = kDrawLamp,
+    },
+};
+
+StaticImageElement red_lamp = {
+    .header = {
+        .kind       = kStaticImage,
+        .bitmap     = 0x4000,
+        .x = 0,     .y = 9,
+        .offset_x = 0, .offset_y = 0,
+        .gauge      = &gauge_header,
+        .children   = nullptr,
+        .failures   = nullptr,
+        .draw_flags = kDrawLamp,
+    },
+};
 
 // Digits 0 to 9 (bitmaps 0x3000 + 3 d), then 0x301e: empty.
 IconElement digit_window = {
-    .header      = Element(0x3000, 51, 65, kDrawLamp, kIcon),
+    .header = {
+        .kind       = kIcon,
+        .bitmap     = 0x3000,
+        .x = 51,    .y = 65,
+        .offset_x = 0, .offset_y = 0,
+        .gauge      = &gauge_header,
+        .children   = nullptr,
+        .failures   = nullptr,
+        .draw_flags = kDrawLamp,
+    },
     .source      = { .token = 5 },
     .callback    = TableDigitCallback,
     .switch_mode = 0,
