@@ -440,8 +440,11 @@ void Module::Query() {
 
 void Module::Install() {
   Require(false, "InstallGauge");
-  Invoke("InstallGauge", [&] { header_->install(handle_); });
+  // A fault is reported when InstallGauge returns, after it has installed
+  // what it installs: the gauge counts as installed, so KillGauge (and the
+  // unload) still release it.
   installed_ = true;
+  Invoke("InstallGauge", [&] { header_->install(handle_); });
 }
 
 void Module::Initialize() {
