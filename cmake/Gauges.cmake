@@ -1,12 +1,18 @@
-# ostrel_gauge(<module> SOURCES <file>... RC <file.rc> DEF <file.def>)
+# ostrel_gauge(<module> SOURCES <file>... RC <file.rc> DEF <file.def>
+#              [BITMAPS <dir>] [FIXTURE])
 #
 # Builds one gauge module from its sources, its .def (the two exported
-# records) and its .rc (bitmaps by number, drawn into resources/<module>/).
+# records) and its .rc (bitmaps by number, drawn into resources/<module>/,
+# or the directory BITMAPS names).
 # The Windows build makes <module>.gau, a PE DLL whose bitmaps are BITMAP
 # resources; the native build makes <module>.so, whose bitmaps the stand-in
 # host finds in a table generated from the same .rc.
+#
+# A FIXTURE is a module only the tests load: it is built into the fixtures
+# directory, installs nothing and is not one of OSTREL_ALL_GAUGES.
 
 set(OSTREL_MODULE_OUTPUT ${CMAKE_BINARY_DIR}/modules)
+set(OSTREL_FIXTURE_OUTPUT ${CMAKE_BINARY_DIR}/fixtures)
 set(OSTREL_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 set(OSTREL_ALL_GAUGES "" CACHE INTERNAL "every gauge module target")
 
@@ -58,8 +64,15 @@ ${blobs}    .section .note.GNU-stack,\"\",@progbits
 endfunction()
 
 function(ostrel_gauge name)
-  cmake_parse_arguments(G "" "RC;DEF" "SOURCES" ${ARGN})
+  cmake_parse_arguments(G "FIXTURE" "RC;DEF;BITMAPS" "SOURCES" ${ARGN})
   set(bitmap_dir ${OSTREL_RESOURCES}/${name})
+  if(G_BITMAPS)
+    get_filename_component(bitmap_dir ${G_BITMAPS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(output ${OSTREL_MODULE_OUTPUT})
+  if(G_FIXTURE)
+    set(output ${OSTREL_FIXTURE_OUTPUT})
+  endif()
   ostrel_rc_bitmaps(${CMAKE_CURRENT_SOURCE_DIR}/${G_RC} ${bitmap_dir} pairs)
 
   add_library(${name} SHARED ${G_SOURCES})
@@ -67,8 +80,8 @@ function(ostrel_gauge name)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${OSTREL_MODULE_OUTPUT}
-    RUNTIME_OUTPUT_DIRECTORY ${OSTREL_MODULE_OUTPUT})
+    LIBRARY_OUTPUT_DIRECTORY ${output}
+    RUNTIME_OUTPUT_DIRECTORY ${output})
 
   if(WIN32)
     set(files "")
@@ -81,12 +94,16 @@ function(ostrel_gauge name)
     set_source_files_properties(${G_RC} PROPERTIES OBJECT_DEPENDS "${files}")
     target_include_directories(${name} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${bitmap_dir}>)
     set_target_properties(${name} PROPERTIES SUFFIX ".gau")
-    install(TARGETS ${name} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+    if(NOT G_FIXTURE)
+      install(TARGETS ${name} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+    endif()
   else()
     ostrel_native_bitmap_table(${name} "${pairs}" table)
     target_sources(${name} PRIVATE ${table})
     target_link_libraries(${name} PRIVATE ostrel_win32shim)
     set_target_properties(${name} PROPERTIES SUFFIX ".so")
   endif()
-  set(OSTREL_ALL_GAUGES ${OSTREL_ALL_GAUGES} ${name} CACHE INTERNAL "")
+  if(NOT G_FIXTURE)
+    set(OSTREL_ALL_GAUGES ${OSTREL_ALL_GAUGES} ${name} CACHE INTERNAL "")
+  endif()
 endfunction()

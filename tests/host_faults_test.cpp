@@ -1,0 +1,106 @@
+// What the stand-in host reports when a module misuses the panel services,
+// through the Rogue fixture (tests/fixtures/rogue/), which misbehaves in the
+// way its mode variable asks: one fault, named with the module file and the
+// routine it happened in, and a host that carries on afterwards.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "tests/support/module_path.h"
+
+#ifndef OSTREL_FIXTURE_DIR
+#error "the build defines OSTREL_FIXTURE_DIR"
+#endif
+
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr uint32_t kModeToken = 0xF00D;
+
+std::string RoguePath() { return std::string(OSTREL_FIXTURE_DIR) + "/Rogue" + OSTREL_MODULE_SUFFIX; }
+
+// The message of the HostError the action raises, or "" when it raises none.
+template <class Action>
+std::string FaultOf(Action action) {
+  try {
+    action();
+  } catch (const host::HostError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+struct Misuse {
+  uint32_t    mode;
+  const char* routine;   // the gauge routine the host names
+  const char* report;    // the fault, as the host words it
+};
+
+const Misuse kMisuses[] = {
+    { 1, "InitializeGauge", "LookupVariable on variable 0xbad, which was never bound" },
+    { 2, "InstallGauge",    "mouse area 1 is a child outside any parent" },
+    { 3, "InstallGauge",    "the mouse-area list has no end record" },
+    { 4, "InstallGauge",    "bitmap 999 is not in the module" },
+    { 5, "UpdateGauge",     "a text callback wrote more than 4 characters and the terminator" },
+    { 6, "InstallGauge",    "element 1: calibration values are not ascending" },
+    { 7, "InstallGauge",    "InstallElements was given a handle that is not the module's" },
+};
+
+TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
+  for (const Misuse& m : kMisuses) {
+    SCOPED_TRACE("mode " + std::to_string(m.mode));
+    host::Host host;
+    host.SetInteger(kModeToken, m.mode);
+    host::Module& rogue = host.Load(RoguePath());
+    EXPECT_EQ(FaultOf([&] { rogue.Start(); rogue.Frame(); }),
+              RoguePath() + ", during " + m.routine + ":\n  " + m.report);
+
+    // The fault is the module's alone: the gauge can still be killed and
+    // unloaded, and the host runs another module, and this one behaving.
+    EXPECT_EQ(FaultOf([&] { rogue.Kill(); }), "");
+    EXPECT_EQ(FaultOf([&] { host.Unload(rogue); }), "");
+    host::Module& airspeed = host.Load(testing_support::ModulePath("Pelk.Ostrel_MPH"));
+    EXPECT_EQ(FaultOf([&] { airspeed.Start(); airspeed.Frames(2); }), "");
+    host.SetInteger(kModeToken, 0);
+    host::Module& again = host.Load(RoguePath());
+    EXPECT_EQ(FaultOf([&] { again.Start(); again.Frames(2); again.Kill(); }), "");
+  }
+}
+
+TEST(HostFaults, BehavingRogueRunsItsWholeLifecycle) {
+  host::Host host;
+  host.SetInteger(kModeToken, 0);
+  host.SetNumber(0x3d, 70.0);
+  host::Module& rogue = host.Load(RoguePath());
+  EXPECT_THAT(host.CallsDuring([&] { rogue.Query(); }),
+              ElementsAre("InitializeVariable(0xf00d)", "LookupVariable(0xf00d)", "QueryElements(root)"));
+  rogue.Install();
+  rogue.Initialize();
+  rogue.Frames(3);
+  EXPECT_EQ(rogue.element(2).text, "OK");
+  EXPECT_NEAR(rogue.element(1).value, 70.0, 1e-9);
+  EXPECT_TRUE(rogue.areas_registered());
+  rogue.Kill();
+  EXPECT_FALSE(rogue.installed());
+  EXPECT_EQ(FaultOf([&] { host.Unload(rogue); }), "");
+}
+
+#if !defined(_WIN32)
+// The slot's arguments are unknown, so the host cannot return to the module:
+// it stops the program.  Natively only, where the test program forks for it.
+TEST(HostFaultsDeathTest, UnusedServiceSlotStopsTheProgramNamingTheSlot) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        host::Host host;
+        host.SetInteger(kModeToken, 8);
+        host.Load(RoguePath()).Start();
+      },
+      "Rogue\\.so called panel service slot 0, which no gauge calls");
+}
+#endif
+
+}  // namespace
