@@ -5,6 +5,7 @@
 // unless the test writes one (so the built-in table is loaded).
 #include <fstream>
 
+#include "tests/support/boost_lamps.h"
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
@@ -47,13 +48,7 @@ class Boost : public ::testing::Test {
     return host_.EngineWord(kPressureWord);
   }
 
-  std::string Lamp() {
-    std::string lit;
-    const char* names[] = {"green", "amber", "red"};
-    for (int i = 0; i < 3; ++i)
-      if (!gauge_->element(2 + i).hidden()) lit += lit.empty() ? names[i] : std::string("+") + names[i];
-    return lit.empty() ? "dark" : lit;
-  }
+  std::string Lamp() { return testing_support::LitLamps(*gauge_); }
   uint32_t Digit() { gauge_->Update(); return gauge_->element(5).icon_index; }
   uint32_t Lever() { gauge_->Update(); return gauge_->element(6).icon_index; }
   void ClickScrew() { gauge_->Click(8, 88); }

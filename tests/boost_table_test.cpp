@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/boost_lamps.h"
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
@@ -39,13 +40,7 @@ class BoostTable : public ::testing::Test {
     return text.str();
   }
 
-  std::string Lamp() {
-    std::string lit;
-    const char* names[] = {"green", "amber", "red"};
-    for (int i = 0; i < 3; ++i)
-      if (!gauge_->element(2 + i).hidden()) lit += lit.empty() ? names[i] : std::string("+") + names[i];
-    return lit.empty() ? "dark" : lit;
-  }
+  std::string Lamp() { return testing_support::LitLamps(*gauge_); }
 
   // Confirms a choice of table n: the screw, the digit stepped on from where
   // it stands to n, the screw again.
