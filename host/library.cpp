@@ -21,14 +21,27 @@ BOOL WINAPI ObservedDisableThreadLibraryCalls(HMODULE module) {
   return DisableThreadLibraryCalls(module);
 }
 
-std::string LastError() {
+// The system's message for the last error.  It is formatted without inserts
+// (there are no arguments to give), so a placeholder such as "%1" in it stands
+// for the file, as in "Bad EXE format for %1.", and is replaced by its name.
+std::string LastError(const std::string& path) {
   DWORD code = GetLastError();
   char text[512] = "";
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                  text, sizeof text, nullptr);
-  size_t n = std::strlen(text);
-  while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) text[--n] = 0;
-  return n ? std::string(text) : "error " + std::to_string(code);
+  std::string message = text;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  if (message.empty()) return "error " + std::to_string(code);
+  for (size_t at = message.find('%'); at != std::string::npos; at = message.find('%', at)) {
+    size_t end = at + 1;
+    while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+    if (end == at + 1) { ++at; continue; }
+    std::string insert = message.compare(at, end - at, "%1") == 0 ? path : "";
+    message.replace(at, end - at, insert);
+    at += insert.size();
+  }
+  return message + " (system error " + std::to_string(code) + ")";
 }
 
 }  // namespace
@@ -37,7 +50,7 @@ void* Open(const std::string& path, std::string& error) {
   UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE module = LoadLibraryA(path.c_str());
   SetErrorMode(old_mode);
-  if (!module) error = LastError();
+  if (!module) error = LastError(path);
   return module;
 }
 

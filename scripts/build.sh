@@ -15,5 +15,5 @@ cmake --install build/windows --prefix dist >/dev/null
 mkdir -p dist/preview
 export WINEPREFIX="$PWD/build/windows/wineprefix"
 mapfile -t scenes < <(find gauges -name '*.scene' | sort)
-scripts/wine-run build/windows/host/gaugeview.exe --modules dist -o dist/preview "${scenes[@]}"
+scripts/wine-run build/windows/gaugeview/gaugeview.exe --modules dist -o dist/preview "${scenes[@]}"
 echo "gauge pack in dist/, previews in dist/preview/"

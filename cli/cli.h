@@ -1,0 +1,95 @@
+/*
+** What every command-line tool of the pack does the same way.
+**
+**   int main(int argc, char** argv) {
+**     return cli::Run("mytool", [&] {
+**       for (int i = 1; i < argc; ++i) {
+**         std::string a = argv[i];
+**         if (cli::IsHelp(a)) return cli::PrintUsage(kUsage);
+**         if (cli::IsVersion(a)) return cli::PrintVersion("mytool");
+**         if (a == "--size") size = cli::Integer(cli::OptionValue(argc, argv, i), 1, 100, "--size");
+**         else if (cli::IsOption(a)) throw cli::UsageError("unknown option " + a);
+**         ...
+**       }
+**       auto lines = cli::ReadTextLines(path);        // throws cli::Error naming the file
+**       throw cli::Error(cli::At(path, 12, "no such table"));
+**       return cli::kExitOk;
+**     });
+**   }
+**
+** The habits:
+**   --help, -h (and /? under Windows) print the usage on standard output and
+**   exit 0; --version prints "<tool> (Ostrel gauge pack) <version>" on
+**   standard output and exits 0.
+**   Errors go to standard error as "<tool>: <message>", a message about a
+**   place in a file as "<file>:<line>: <what>".
+**   Exit status: 0 done (kExitOk), 1 the work failed (kExitFailed: a file, a
+**   module, a line of input; every exception, filesystem errors included,
+**   ends here), 2 the command line is wrong (kExitUsage: the message, then a
+**   pointer to --help).  kExitCodes is the usage's paragraph saying so.
+*/
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+// The exit-status paragraph of a usage text.
+extern const char* const kExitCodes;
+
+// The work failed: reported as "<tool>: <what>", exit 1.
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The command line is wrong: reported as "<tool>: <what>" and a pointer to
+// --help, exit 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs a tool's work: returns what body returns, or reports what it throws
+// (any exception) on standard error and returns its exit code.
+int Run(const char* tool, const std::function<int()>& body);
+
+bool IsHelp(std::string_view arg);     // --help, -h; /? under Windows too
+bool IsVersion(std::string_view arg);  // --version
+bool IsOption(std::string_view arg);   // anything else starting with '-' (but "-" alone)
+
+// Print to standard output and return kExitOk.
+int PrintUsage(const std::string& usage);
+int PrintVersion(const char* tool);
+
+// argv[i + 1], the value of option argv[i], moving i on; a UsageError when
+// it is missing.
+std::string OptionValue(int argc, char** argv, int& i);
+
+// "<file>:<line>: <message>"
+std::string At(const std::string& file, int line, const std::string& message);
+
+// Numbers as a user writes them: decimal, or hexadecimal after 0x; the whole
+// text must be the number.  Out of [min, max] or not a number: Error naming
+// `what` and the range.
+int64_t Integer(const std::string& text, int64_t min, int64_t max, const std::string& what);
+// A decimal number; nan and inf are taken, a finite number too large for a
+// double is not.
+double Real(const std::string& text, const std::string& what);
+
+// A path as the platform writes it (backslashes under Windows).
+std::string NativePath(const std::filesystem::path& path);
+
+// The lines of a text file (line ends LF or CR LF): a UTF-8 byte-order mark
+// at the start is dropped; a file holding a NUL byte, another control
+// character than tab, or bytes that are not UTF-8 is refused, naming the line,
+// without echoing it.  Error naming the file when it cannot be read.
+std::vector<std::string> ReadTextLines(const std::string& path);
+
+}  // namespace cli

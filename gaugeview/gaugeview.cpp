@@ -1,0 +1,130 @@
+/*
+** gaugeview -- load gauge modules into the stand-in host, drive them and draw
+** them, without the simulator.
+**
+**   gaugeview [--modules DIR] [-o OUTDIR] SCENE...
+**       Runs each scene file and writes OUTDIR/<scene name>.png: every shot
+**       of the scene side by side, captioned; prints each picture's path.
+**       --modules DIR   where `module NAME` finds its file (default: .)
+**       -o OUTDIR       where the pictures go, made when missing (default: .)
+**   gaugeview --info MODULE-FILE
+**       Lists a module's gauge, elements and mouse areas.
+**   gaugeview --help | -h | /? (Windows) | --version
+**
+** A scene is a UTF-8 text file of commands, one a line; # starts a comment;
+** numbers are decimal or 0x-prefixed hexadecimal.  The commands are in the
+** table in scene.cpp, listed by --help and described with an example each in
+** docs/scenes.md.  A scene that fails stops at its line: the message names
+** the file and the line, whether the scene was wrong or the host refused what
+** it asked (a frame before the gauge is installed, a fault in the module).
+**
+** Exit status: 0 every scene drawn; 1 a scene, module or file failed (the
+** message on standard error names it); 2 the command line is wrong.
+*/
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/cli.h"
+#include "gaugeview/scene.h"
+#include "host/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Usage() {
+  return "usage: gaugeview [--modules DIR] [-o OUTDIR] SCENE...\n"
+         "       gaugeview --info MODULE-FILE\n"
+         "       gaugeview --help | --version\n"
+         "\n"
+         "Runs each scene against the stand-in host and writes OUTDIR/<scene name>.png,\n"
+         "the scene's shots side by side, captioned; prints each picture's path.\n"
+         "  --modules DIR   the folder `module NAME` loads from (default: the current one)\n"
+         "  -o OUTDIR       the folder for the pictures, made when missing (default: the\n"
+         "                  current one)\n"
+         "  --info FILE     list a module's gauge, elements and mouse areas\n"
+#if defined(_WIN32)
+         "  -h, --help, /?  this text\n"
+#else
+         "  -h, --help      this text\n"
+#endif
+         "  --version       the gauge pack's version\n"
+         "\n"
+         "A scene is a text file of commands, one a line; # starts a comment; numbers are\n"
+         "decimal or 0x hexadecimal (docs/scenes.md has an example of each):\n" +
+         gaugeview::CommandList() + "\n" + cli::kExitCodes;
+}
+
+void Info(const std::string& path) {
+  host::Host host;
+  host::Module& m = host.Load(path);
+  m.Start();
+  std::printf("%s: gauge \"%s\", %u mm, %d x %d pixels\n", path.c_str(), m.gauge_name().c_str(), m.width_mm(),
+              m.width(), m.height());
+  static const char* kKinds[] = {"static image", "needle", "string", "?", "icon"};
+  for (size_t i = 0; i < m.elements().size(); ++i) {
+    const host::Element& e = *m.elements()[i];
+    std::printf("  element %zu%*s %-12s bitmap %d at (%d, %d), draw flags 0x%x\n", i, e.depth * 2, "",
+                kKinds[e.kind() <= 4 ? e.kind() : 3], e.record->bitmap, e.record->x, e.record->y,
+                e.record->draw_flags);
+  }
+  for (size_t i = 0; i < m.areas().size(); ++i) {
+    const host::Area& a = m.areas()[i];
+    std::printf("  area %zu: %s (%d, %d, %d x %d) cursor %d help 0x%x flags 0x%x event 0x%x%s\n", i,
+                a.record->kind == frame::kAreaParent ? "parent" : "child ", a.x, a.y, a.width, a.height,
+                a.record->cursor, a.record->help, a.record->mouse_flags, a.record->key_event,
+                a.record->handler ? " handler" : "");
+  }
+}
+
+fs::path Absolute(const std::string& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) throw cli::Error(path + ": " + error.message());
+  return absolute;
+}
+
+int Main(int argc, char** argv) {
+  std::string module_dir = ".", out_dir = ".", info;
+  std::vector<std::string> scenes;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (cli::IsHelp(a)) return cli::PrintUsage(Usage());
+    if (cli::IsVersion(a)) return cli::PrintVersion("gaugeview");
+    if (a == "--modules") module_dir = cli::OptionValue(argc, argv, i);
+    else if (a == "-o") out_dir = cli::OptionValue(argc, argv, i);
+    else if (a == "--info") info = cli::OptionValue(argc, argv, i);
+    else if (cli::IsOption(a)) throw cli::UsageError("unknown option " + a);
+    else scenes.push_back(a);
+  }
+  if (!info.empty()) {
+    if (!scenes.empty()) throw cli::UsageError("--info takes one module file and no scenes");
+    Info(info);
+    return cli::kExitOk;
+  }
+  if (scenes.empty()) throw cli::UsageError("no scene given");
+
+  // Scenes may change the current directory; the given paths keep their meaning.
+  fs::path modules = Absolute(module_dir), out = Absolute(out_dir);
+  std::error_code error;
+  fs::create_directories(out, error);
+  if (error) throw cli::Error("cannot make the folder " + cli::NativePath(out) + ": " + error.message());
+  for (const std::string& scene : scenes) {
+    std::string picture = cli::NativePath(out / (fs::path(scene).stem().string() + ".png"));
+    if (!host::WritePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, modules.string())), picture))
+      throw cli::Error("cannot write " + picture);
+    std::printf("%s\n", picture.c_str());
+    std::fflush(stdout);
+  }
+  return cli::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::Run("gaugeview", [&] { return Main(argc, argv); });
+}
