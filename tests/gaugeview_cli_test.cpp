@@ -1,0 +1,119 @@
+// gaugeview as its users meet it: a table of command lines and scenes, each
+// run as a program (the real gaugeview.exe under Wine), with the exit code
+// and what it must print on which stream.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ostrel/version.h"
+#include "tests/support/module_path.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_directory.h"
+
+#ifndef OSTREL_GAUGEVIEW
+#error "the build defines OSTREL_GAUGEVIEW, the path of the gaugeview program"
+#endif
+
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+struct Invocation {
+  const char* what;
+  std::vector<std::string> args;   // {scene}: the scene file; {dir}: the scratch folder; {modules}
+  std::string scene;               // the scene file's bytes
+  int exit_code;
+  std::vector<std::string> out;    // each must be on standard output; none: it stays empty
+  std::vector<std::string> err;    // each must be on standard error; none: it stays empty
+  bool unusable_temp = false;      // the temporary folder is a file
+};
+
+std::string Expand(std::string arg, const std::string& dir) {
+  for (auto [key, value] : {std::pair<std::string, std::string>{"{scene}", dir + "/s.scene"},
+                            {"{dir}", dir}, {"{modules}", testing_support::ModuleDir()}})
+    if (size_t at = arg.find(key); at != std::string::npos) arg.replace(at, key.size(), value);
+  return arg;
+}
+
+TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string mph = "module Pelk.Ostrel_MPH\n";
+  const std::string sep(1, kSeparator);
+  const std::vector<std::string> run = {"--modules", "{modules}", "-o", "{dir}", "{scene}"};
+  std::vector<Invocation> table = {
+    {"help", {"--help"}, "", 0, {"usage: gaugeview", "--modules DIR", "frames N", "shot [CAPTION...]",
+                                 "Exit status: 0"}, {}},
+    {"short help", {"-h"}, "", 0, {"usage: gaugeview"}, {}},
+#if defined(_WIN32)
+    {"Windows help", {"/?"}, "", 0, {"usage: gaugeview"}, {}},
+#endif
+    {"version", {"--version"}, "", 0, {"gaugeview (Ostrel gauge pack) "s + OSTREL_VERSION + "\n"}, {}},
+    {"nothing to do", {}, "", 2, {}, {"gaugeview: no scene given", "gaugeview --help"}},
+    {"unknown option", {"--frobnicate"}, "", 2, {}, {"unknown option --frobnicate"}},
+    {"option without its value", {"{scene}", "-o"}, "", 2, {}, {"-o needs a value"}},
+    {"missing scene", {"--modules", "{modules}", "-o", "{dir}", "{dir}/missing.scene"}, "", 1, {},
+     {"missing.scene: cannot read"}},
+    {"not a module", {"--info", "{scene}"}, "not a DLL\n", 1, {}, {"cannot load gauge module", "s.scene"}},
+    {"a frame before any module", run, "frames 1\n", 1, {}, {"s.scene:1: frames needs a gauge"}},
+    {"a frame before the install", run, mph + "frames 1\n", 1, {}, {"s.scene:2: ", "before InstallGauge"}},
+    {"negative frame count", run, mph + "start\nframes -5\n", 1, {}, {"s.scene:3: ", "from 0 to 100000, not -5"}},
+    {"huge frame count", run, mph + "start\nframes 99999999999\n", 1, {}, {"s.scene:3: ", "not 99999999999"}},
+    {"unknown command", run, mph + "start\nwobble 3\n", 1, {}, {"s.scene:3: unknown command wobble"}},
+    {"too many arguments", run, mph + "start # a comment\nclick 1 2 3\n", 1, {}, {"s.scene:3: click takes 2"}},
+    {"zoom out of range", run, "zoom 9\n", 1, {}, {"s.scene:1: the zoom must be a whole number from 1 to 8"}},
+    {"number too large", run, "set 0x3d 1e999\n", 1, {}, {"s.scene:1: the value is too large"}},
+    {"failure state not a word", run, "failure 6 maybe\n", 1, {}, {"s.scene:1: ", "on or off, not maybe"}},
+    {"binary file", run, "mo\0dule \x01\xff\xfe garbage\n"s, 1, {}, {"s.scene:1: not a text file"}},
+    {"no temporary folder", run, "module boostgauge\nsandbox\n", 1, {}, {"s.scene:2: sandbox: "}, true},
+    {"scene with no shot", run, mph + "start\n", 1, {}, {"s.scene: the scene takes no shot"}},
+    // Notepad's byte-order mark and line ends; the output folder is made.
+    {"byte-order mark, CR LF, new output folder",
+     {"--modules", "{modules}", "-o", "{dir}/new/deeper", "{scene}"},
+     bom + "module Pelk.Ostrel_MPH\r\nstart\r\nframes 2\r\nshot 0 MPH\r\n", 0,
+     {sep + "new" + sep + "deeper" + sep + "s.png\n"}, {}},
+  };
+
+  testing_support::ScratchDirectory scratch("gaugeview_cli_");
+  const std::string dir = scratch.path().string();
+  const std::string not_a_folder = dir + "/not-a-folder";
+  std::ofstream(not_a_folder) << "a file\n";
+  for (const Invocation& row : table) {
+    SCOPED_TRACE(row.what);
+    std::ofstream(dir + "/s.scene", std::ios::binary) << row.scene;
+    std::vector<std::string> args;
+    for (const std::string& a : row.args) args.push_back(Expand(a, dir));
+    std::map<std::string, std::string> env;
+    if (row.unusable_temp) env = {{"TMPDIR", not_a_folder}, {"TMP", not_a_folder}, {"TEMP", not_a_folder}};
+    fs::create_directory(dir + "/run");
+    testing_support::ProgramResult r = testing_support::RunProgram(OSTREL_GAUGEVIEW, args, env, dir + "/run");
+
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
+    for (const std::string& s : row.out) EXPECT_NE(r.out.find(s), std::string::npos) << s << " not in:\n" << r.out;
+    for (const std::string& s : row.err) EXPECT_NE(r.err.find(s), std::string::npos) << s << " not in:\n" << r.err;
+    if (row.out.empty()) { EXPECT_EQ(r.out, ""); }
+    if (row.err.empty()) { EXPECT_EQ(r.err, ""); }
+    // A message is one line per fact, never the system's placeholders or
+    // the bytes of a binary file.
+    EXPECT_EQ(r.err.find("%1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\xff'), std::string::npos);
+    if (row.exit_code == 0 && !row.out.empty() && row.out[0].find(".png") != std::string::npos) {
+      const std::string printed = r.out.substr(0, r.out.find('\n'));
+#if defined(_WIN32)
+      EXPECT_EQ(printed.find('/'), std::string::npos) << printed;
+#endif
+      EXPECT_TRUE(fs::is_regular_file(printed)) << printed;
+    }
+  }
+}
+
+}  // namespace
