@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, as root.
-# Safe to run again: it installs only what is missing.
+# Safe to run again: it installs only what is missing, and prints nothing
+# when everything is there.  The package manager's output goes to
+# build/setup.log; its path is printed when the installation fails.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build make
@@ -26,13 +29,21 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: missing packages: ${missing[*]}; run this script as root to install them" >&2
+  echo "setup: the build and tests need these packages: ${missing[*]}; run scripts/setup.sh as root to install them" >&2
   exit 1
 fi
 
+echo "setup: installing what the build and tests need: ${missing[*]}"
+mkdir -p build
+log="$PWD/build/setup.log"
+: >"$log"
+fail() {
+  echo "setup: $1 failed; the package manager's output is in $log" >&2
+  exit 1
+}
 if [ "$need_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+  dpkg --add-architecture i386 >>"$log" 2>&1 || fail "adding the i386 architecture"
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get update >>"$log" 2>&1 || fail "apt-get update"
+apt-get install -y --no-install-recommends "${missing[@]}" >>"$log" 2>&1 || fail "installing the packages"
