@@ -129,9 +129,11 @@ size_t Utf8Length(const std::string& s, size_t i) {
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw Error(path + ": is a folder, not a file");
+  auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) throw Error(path + ": no such file");
+  if (std::filesystem::is_directory(status)) throw Error(path + ": is a folder, not a file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path + ": cannot read: " + std::generic_category().message(errno ? errno : ENOENT));
+  if (!in) throw Error(path + ": cannot read it");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw Error(path + ": cannot read");
   size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

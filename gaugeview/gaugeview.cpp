@@ -113,6 +113,10 @@ int Main(int argc, char** argv) {
   std::error_code error;
   fs::create_directories(out, error);
   if (error) throw cli::Error("cannot make the folder " + cli::NativePath(out) + ": " + error.message());
+  for (size_t i = 0; i < scenes.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (fs::path(scenes[i]).stem() == fs::path(scenes[j]).stem())
+        throw cli::UsageError(scenes[j] + " and " + scenes[i] + " would write the same picture");
   for (const std::string& scene : scenes) {
     std::string picture = cli::NativePath(out / (fs::path(scene).stem().string() + ".png"));
     if (!host::WritePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, modules.string())), picture))

@@ -1,0 +1,84 @@
+// The tools' shared command-line pieces: numbers as users write them and
+// text files as editors save them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Cli, IntegersAreWholeAndInRange) {
+  struct Case { const char* text; int64_t min, max; bool ok; int64_t value; };
+  const Case cases[] = {
+    {"0", 0, 10, true, 0},          {"10", 0, 10, true, 10},       {"0x1F", 0, 100, true, 31},
+    {"0xffffffff", 0, 0xffffffffLL, true, 0xffffffffLL},          {"-5", -10, 10, true, -5},
+    {"+7", 0, 10, true, 7},         {"11", 0, 10, false, 0},       {"-5", 0, 10, false, 0},
+    {"99999999999999999999999", 0, 10, false, 0},                 {"0x100000000", 0, 0xffffffffLL, false, 0},
+    {"", 0, 10, false, 0},          {"0x", 0, 10, false, 0},       {"-", 0, 10, false, 0},
+    {"1.5", 0, 10, false, 0},       {"12abc", 0, 100, false, 0},   {" 1", 0, 10, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.ok) {
+      EXPECT_EQ(cli::Integer(c.text, c.min, c.max, "n"), c.value);
+    } else {
+      try {
+        cli::Integer(c.text, c.min, c.max, "the count");
+        ADD_FAILURE() << "taken";
+      } catch (const cli::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("the count must be a whole number from"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+TEST(Cli, RealsTakeNanAndInfButNotOverflowOrJunk) {
+  EXPECT_EQ(cli::Real("52.5", "v"), 52.5);
+  EXPECT_EQ(cli::Real("-1e3", "v"), -1000.0);
+  EXPECT_TRUE(std::isnan(cli::Real("nan", "v")));
+  EXPECT_TRUE(std::isinf(cli::Real("-inf", "v")));
+  for (const char* bad : {"1e999", "", "abc", "1.5x", "infinity"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(cli::Real(bad, "v"), cli::Error);
+  }
+}
+
+TEST(Cli, TextFilesAreReadAsEditorsWriteThemAndBinaryIsRefused) {
+  testing_support::ScratchDirectory scratch("cli_");
+  struct Case { std::string bytes; std::vector<std::string> lines; const char* error; };
+  const Case cases[] = {
+    {"a\nb\n", {"a", "b"}, nullptr},
+    {"\xEF\xBB\xBF" "a\r\nb", {"a", "b"}, nullptr},            // Notepad: BOM, CR LF, no final line end
+    {"\n\nx\n", {"", "", "x"}, nullptr},                          // line numbers stay right
+    {"caf\xC3\xA9\ttab\n", {"caf\xC3\xA9\ttab"}, nullptr},        // UTF-8 and tabs are text
+    {"", {}, nullptr},
+    {"ok\nbad\0line\n"s, {}, "t.txt:2: not a text file"},
+    {"ok\n\xC0\xAF\n", {}, "t.txt:2: not a text file"},          // an overlong form is not UTF-8
+    {"\xFF\xFE" "a\0b\0"s, {}, "t.txt:1: not a text file"},      // UTF-16
+    {"\x1b[2J\n", {}, "t.txt:1: not a text file"},               // a terminal escape
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error ? c.error : c.bytes);
+    std::ofstream("t.txt", std::ios::binary) << c.bytes;
+    if (!c.error) {
+      EXPECT_EQ(cli::ReadTextLines("t.txt"), c.lines);
+      continue;
+    }
+    try {
+      cli::ReadTextLines("t.txt");
+      ADD_FAILURE() << "taken";
+    } catch (const cli::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(cli::ReadTextLines("missing.txt"), cli::Error);
+}
+
+}  // namespace
