@@ -60,7 +60,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   const std::string out_path = scratch + "/stdout.txt", err_path = scratch + "/stderr.txt";
 #if defined(_WIN32)
   std::string command = Quoted(program);
-  for (const std::string& a : arguments) command += " " + Quoted(a);
+  for (const std::string& a : arguments) {
+    command += ' ';
+    command += Quoted(a);
+  }
   // The environment block: this process's variables, those given replacing
   // their namesakes (compared without case, as Windows does).
   std::string block;
