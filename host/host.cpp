@@ -267,7 +267,10 @@ Module& Host::Load(const std::string& path) {
   std::string error, full = path;
   std::error_code ignored;
   if (auto absolute = std::filesystem::absolute(path, ignored); !ignored) full = absolute.string();
-  m->library_ = library::Open(full, error);
+  {
+    GaugePrecision precision;  // the module's entry routine runs here
+    m->library_ = library::Open(full, error);
+  }
   if (!m->library_) throw HostError("cannot load gauge module " + path + ": " + error);
   m->linkage_ = static_cast<frame::LinkageRecord*>(library::Symbol(m->library_, "Linkage"));
   m->import_table_ = static_cast<frame::ImportTableRecord*>(library::Symbol(m->library_, "ImportTable"));
@@ -421,7 +424,10 @@ void Host::SendKeyEvent(uint32_t event, uint32_t argument, bool from_area) {
 Module::Module(Host* host, std::string path) : host_(host), path_(std::move(path)) {}
 
 Module::~Module() {
-  if (library_) library::Close(library_);
+  if (library_) {
+    GaugePrecision precision;
+    library::Close(library_);
+  }
 }
 
 std::string Module::gauge_name() const { return header_->name ? header_->name : ""; }

@@ -6,6 +6,7 @@
 
 #include "frame/constants.h"
 #include "frame/variables.h"
+#include "host/fpu.h"
 #include "host/host.h"
 
 namespace host {
@@ -22,7 +23,10 @@ void Module::Invoke(const char* routine, Call call) {
   const char* outer_routine = routine_;
   active_module = this;
   routine_ = routine;
-  call();
+  {
+    GaugePrecision precision;
+    call();
+  }
   active_module = outer;
   routine_ = outer_routine;
   if (outer != this && !faults_.empty()) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/fpu.h"
 #include "tests/support/gauge_test.h"
 
 #if defined(_WIN32)
@@ -81,6 +82,28 @@ TEST(Host, RefusesRoutinesOutOfOrder) {
   EXPECT_THROW(m.Install(), host::HostError);
   m.Kill();
   EXPECT_THROW(m.Kill(), host::HostError);
+}
+
+// Gauge code runs with the x87 unit rounding to double precision, whatever
+// the host's own setting, and the host gets its setting back afterwards.
+// The fixture's text callback shows the precision it sees.
+TEST(Host, RunsGaugeCodeAtDoublePrecisionAndRestoresItsOwn) {
+  using namespace host::fpu;
+  const uint16_t original = ControlWord();
+  for (uint16_t own : {kPrecision24, kPrecision53, kPrecision64}) {
+    SCOPED_TRACE("host precision field " + std::to_string(own >> 8));
+    host::Host host;
+    host.SetInteger(0xF00D, 9);  // the fixture's mode: show the precision
+    host::Module& rogue = host.Load(std::string(OSTREL_FIXTURE_DIR) + "/Rogue" + OSTREL_MODULE_SUFFIX);
+    const uint16_t word = uint16_t((original & ~kPrecisionMask) | own);
+    SetControlWord(word);
+    rogue.Start();
+    rogue.Frame();
+    const uint16_t after = ControlWord();
+    SetControlWord(original);
+    EXPECT_EQ(rogue.element(2).text, "53");
+    EXPECT_EQ(after, word);
+  }
 }
 
 #if defined(_WIN32)
