@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kMostElements = 256;   // a longer tree is taken as a missing terminator
 constexpr size_t kTextGuard = 2048;      // bytes behind a text buffer that must stay untouched
 constexpr uint8_t kGuardByte = 0xA5;
+constexpr size_t kGuardChecked = 8;      // of them, compared at every update
 
 double Degrees(double radians) { return radians * 180.0 / 3.14159265358979323846; }
 
@@ -131,8 +132,11 @@ void Module::AddElement(frame::ElementHeader* record, int depth, Element* parent
       for (frame::ModuleVariable& v : s->source)
         if (v.token) host_->Bind(v);
       if (s->max_length > 1024) Fault(name + ": implausible maximum text length");
-      e.text_buffer.assign(std::min<size_t>(s->max_length, 1024) + 1 + kTextGuard, 0);
+      size_t room = std::min<size_t>(s->max_length, 1024) + 1;
+      e.text_buffer.assign(room + kTextGuard, 0);
+      std::fill(e.text_buffer.begin() + room, e.text_buffer.end(), kGuardByte);
       s->text = e.text_buffer.data();
+      e.text.reserve(room);  // texts change every update; their string never grows
       break;
     }
     default:
@@ -201,6 +205,7 @@ int Module::height() const { return order_.empty() ? 0 : order_.front()->images[
 // The action of the first failure record of the element whose failure is
 // active; -1 when none is, or the action is not one the host knows.
 int Module::FailureActionOf(const Element& e) const {
+  if (host_->failures_.empty()) return -1;
   for (const frame::FailureRecord* f = e.record->failures; f && f->key; ++f) {
     if (!host_->FailureActive(f->key)) continue;
     if (f->action == kFailureFreeze || f->action == kFailureRest || f->action == kFailureBlank) return int(f->action);
@@ -300,23 +305,31 @@ void Module::TurnNeedle(Element& e) {
 
 // Runs a string's text callback into the host's buffer and checks that the
 // text, terminator included, fits the element's maximum length.
+//
+// The guard behind the buffer is filled once, at install, and again only
+// after an overrun.  A text that runs past the buffer leaves no terminator
+// inside it and writes the guard's first bytes, so those two tests, a
+// string length the host needs anyway and one 8-byte comparison, find every
+// overrun of a string write; the rest of the guard only absorbs it.
 void Module::UpdateText(Element& e) {
   frame::StringElement* s = e.string();
   for (frame::ModuleVariable& v : s->source)
     if (v.token) host_->Refresh(v);
   size_t room = std::min<size_t>(s->max_length, 1024) + 1;
-  std::fill(e.text_buffer.begin(), e.text_buffer.begin() + room, 0);
-  std::fill(e.text_buffer.begin() + room, e.text_buffer.end(), kGuardByte);
+  char* buffer = e.text_buffer.data();
+  std::memset(buffer, 0, room);
   if (s->callback) {
     double argument = frame::VariableNumber(s->source[0]);
     Invoke("a string's text callback", [&] { s->callback(argument); });
   }
-  bool overrun = std::any_of(e.text_buffer.begin() + room, e.text_buffer.end(),
-                             [](char c) { return uint8_t(c) != kGuardByte; });
-  size_t length = strnlen(e.text_buffer.data(), room);
-  if (overrun || length == room)
+  static const uint8_t kGuard[kGuardChecked] = {kGuardByte, kGuardByte, kGuardByte, kGuardByte,
+                                                kGuardByte, kGuardByte, kGuardByte, kGuardByte};
+  size_t length = strnlen(buffer, room);
+  if (length == room || std::memcmp(buffer + room, kGuard, kGuardChecked) != 0) {
     Fault("a text callback wrote more than " + std::to_string(room - 1) + " characters and the terminator");
-  e.text.assign(e.text_buffer.data(), std::min(length, room - 1));
+    std::fill(e.text_buffer.begin() + room, e.text_buffer.end(), kGuardByte);
+  }
+  e.text.assign(buffer, std::min(length, room - 1));
 }
 
 }  // namespace host

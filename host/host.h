@@ -11,11 +11,15 @@
 **
 ** The host offers the module the sixteen panel services a gauge calls; every
 ** other slot of the service table traps loudly.  Every service call is logged
-** with its arguments named ("InstallElements(root, module)"), so a test can
-** check the exact sequence a lifecycle routine makes.  A module that misuses
+** (the latest few thousand), and read with its arguments named
+** ("InstallElements(root, module)"), so a test can check the exact sequence
+** a lifecycle routine makes.  A module that misuses
 ** a service (a bitmap it does not hold, a malformed mouse-area list, a text
 ** longer than its element allows) gets a HostError naming the module and the
-** routine, raised when the routine returns.
+** routine, raised when the routine returns.  Routines called out of their
+** order (an update before InitializeGauge), a module file loaded a second
+** time while it is loaded, and a repeat interval below 1 are refused with a
+** HostError too.
 **
 ** What the host does with each of its own numbers is in host/README.md.
 */
@@ -43,7 +47,8 @@ struct HostError : std::runtime_error {
 };
 
 struct ServiceCall {
-  int         slot;   // index in the service table; -1 for a Windows call
+  int         slot;   // index in the service table; -1 for a Windows call,
+                      // -2 for a line saying how many older calls were dropped
   std::string text;   // the call with its arguments named
 };
 
@@ -111,6 +116,7 @@ struct AreaHit {
 };
 
 class Host;
+class CallLog;
 
 class Module {
  public:
@@ -139,6 +145,7 @@ class Module {
   void Frames(int count);
 
   bool installed() const { return installed_; }
+  bool initialized() const { return initialized_; }   // InitializeGauge has run since InstallGauge
 
   // The installed element tree, in tree order (root first, then depth-first).
   const std::vector<Element*>& elements() const { return order_; }
@@ -171,6 +178,7 @@ class Module {
   template <class Call> void Invoke(const char* routine, Call call);
   void Fault(const std::string& message);
   void Require(bool installed, const char* routine) const;
+  void RequireInitialized(const char* routine) const;
 
   // elements.cpp
   void InstallTree(frame::ElementHeader* root);
@@ -196,6 +204,7 @@ class Module {
   frame::ImportTableRecord*   import_table_ = nullptr;
   const frame::GaugeHeader*   header_ = nullptr;
   bool                        installed_ = false;
+  bool                        initialized_ = false;
 
   std::vector<std::unique_ptr<Element>> elements_;
   std::vector<Element*>       order_;
@@ -218,6 +227,9 @@ class Host {
 
   // Loads a module, checks it is a gauge module, hands it the service table
   // and runs its ModuleStart.  Throws HostError naming the file otherwise.
+  // A module file that is loaded already (in any host of the program, under
+  // any spelling of its path) is refused: both loads would share one set of
+  // records.
   Module& Load(const std::string& path);
   // Kills the gauge if installed, runs ModuleStop and unloads the module;
   // the Module is gone afterwards.
@@ -240,7 +252,7 @@ class Host {
 
   // Simulated failures, by key.
   void SetFailure(uint32_t key, bool active);
-  bool FailureActive(uint32_t key) const { return failures_.count(key) != 0; }
+  bool FailureActive(uint32_t key) const;
 
   // Key events, in the order they were sent.  The simulator model, when set,
   // answers each one (for instance by changing variables).
@@ -248,9 +260,10 @@ class Host {
   void ClearKeyEvents() { key_events_.clear(); }
   std::function<void(Host&, const KeyEvent&)> simulator;
 
-  // Every service call, in order.
-  const std::vector<ServiceCall>& calls() const { return calls_; }
-  void ClearCalls() { calls_.clear(); }
+  // The service calls since the last ClearCalls, in order: the latest
+  // CallLog::kCapacity (4096) of them, formatted when read.
+  const std::vector<ServiceCall>& calls() const;
+  void ClearCalls();
   std::vector<std::string> CallsDuring(const std::function<void()>& action);
 
   // Named variables registered now.
@@ -258,7 +271,8 @@ class Host {
 
   // The selection the host highlights in strings (0 for none).
   uint32_t selection = 0;
-  // Updates between two repeats of a held mouse button.
+  // Updates between two repeats of a held mouse button; a frame refuses
+  // a value below 1.
   int repeat_interval = 1;
 
  private:
@@ -277,21 +291,29 @@ class Host {
 
   // Type numbers the host gives its variables.
   static constexpr uint32_t kTypeNumber = 1, kTypeInteger = 2, kTypeAddress = 3;
+  // Tokens below this live in a flat table; the simulator's variables do.
+  static constexpr uint32_t kFlatTokens = 1024;
 
+  // variables.cpp
   Variable& VariableFor(uint32_t token);
   void Bind(frame::ModuleVariable& v);
   void Refresh(frame::ModuleVariable& v);
+  // named_variables.cpp
+  bool RegisterNamed(void* value, uint32_t type, const char* name, Module* owner);
+  bool UnregisterNamed(const char* name, Module* owner);
   bool BindNamed(frame::ModuleVariable& v, const std::string& name, Module* owner);
+  bool BoundByName(const frame::ModuleVariable* v) const;
   std::map<std::string, NamedVariable>::iterator Withdraw(std::map<std::string, NamedVariable>::iterator it);
-  void Log(int slot, std::string text);
+  void ForgetNamed(Module* module);
+  // key_events.cpp
   void SendKeyEvent(uint32_t event, uint32_t argument, bool from_area);
-  void ForgetModule(Module* module);
 
   std::vector<std::unique_ptr<Module>>  modules_;
-  std::map<uint32_t, Variable>          variables_;
-  std::set<uint32_t>                    failures_;
+  std::vector<Variable>                 flat_variables_;    // by token, below kFlatTokens
+  std::map<uint32_t, Variable>          other_variables_;   // nodes stay put: bound addresses hold
+  std::vector<uint32_t>                 failures_;          // active keys
   std::vector<KeyEvent>                 key_events_;
-  std::vector<ServiceCall>              calls_;
+  std::unique_ptr<CallLog>              log_;
   std::map<std::string, NamedVariable>  named_;
   std::vector<Binding>                  bindings_;
   frame::PanelServices                  services_;

@@ -17,6 +17,14 @@ extern Module* active_module;
 
 std::string Hex(uint32_t value);
 
+// services.cpp: the table every module is given, and the observer of the
+// module's DisableThreadLibraryCalls.
+void FillServices(frame::PanelServices& services);
+void ObserveThreadLibraryCall(void* handle);
+
+// Runs module code: the routine named, a callback or a handler.  The services
+// it calls know the module; it runs at the x87 precision gauges expect; the
+// faults it made are raised as one HostError when it returns to the host.
 template <class Call>
 void Module::Invoke(const char* routine, Call call) {
   Module* outer = active_module;

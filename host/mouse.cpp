@@ -82,7 +82,7 @@ void Module::Click(int x, int y) {
 }
 
 void Module::Press(int x, int y) {
-  Require(true, "a mouse click");
+  RequireInitialized("a mouse click");
   AreaHit hit = HitTest(x, y);
   if (hit.area < 0) return;
   const Area& a = areas_[hit.area];

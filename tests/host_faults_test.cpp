@@ -1,11 +1,15 @@
 // What the stand-in host reports when a module misuses the panel services,
 // through the Rogue fixture (tests/fixtures/rogue/), which misbehaves in the
 // way its mode variable asks: one fault, named with the module file and the
-// routine it happened in, and a host that carries on afterwards.
+// routine it happened in, and a host that carries on afterwards.  Also what
+// the host refuses its own user: routines out of order, a module file loaded
+// twice, a repeat interval that is not a number of frames.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "tests/support/module_path.h"
@@ -67,6 +71,73 @@ TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
     host.SetInteger(kModeToken, 0);
     host::Module& again = host.Load(RoguePath());
     EXPECT_EQ(FaultOf([&] { again.Start(); again.Frames(2); again.Kill(); }), "");
+  }
+}
+
+// What a user of the host may not ask, each refused with a HostError that
+// names the module and what was asked, leaving host and module as they were.
+TEST(HostFaults, RefusesWhatWouldBreakTheModuleOrTheHost) {
+  const std::string path = RoguePath();
+  const std::string dir = OSTREL_FIXTURE_DIR;
+  const std::string dot = dir + "/./Rogue" + OSTREL_MODULE_SUFFIX;
+  const std::string up = dir + "/../fixtures/Rogue" + OSTREL_MODULE_SUFFIX;
+  auto loaded_already = [&](const std::string& as) {
+    return "cannot load gauge module " + as + ": it is loaded already, as " + path +
+           "; a module file is loaded once at a time, since every load of it shares its records";
+  };
+  struct Refusal {
+    const char* what;
+    std::function<void(host::Host&, host::Module&)> action;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"an update before InstallGauge", [](auto&, auto& r) { r.Update(); }, path + ": UpdateGauge before InstallGauge"},
+      {"InitializeGauge before InstallGauge", [](auto&, auto& r) { r.Initialize(); },
+       path + ": InitializeGauge before InstallGauge"},
+      {"an update before InitializeGauge", [](auto&, auto& r) { r.Query(); r.Install(); r.Update(); },
+       path + ": UpdateGauge before InitializeGauge"},
+      {"a draw before InitializeGauge", [](auto&, auto& r) { r.Install(); r.Draw(); },
+       path + ": DrawGauge before InitializeGauge"},
+      {"a frame before InitializeGauge", [](auto&, auto& r) { r.Install(); r.Frame(); },
+       path + ": a frame before InitializeGauge"},
+      {"a click before InitializeGauge", [](auto&, auto& r) { r.Install(); r.Click(5, 5); },
+       path + ": a mouse click before InitializeGauge"},
+      {"an update after a reinstall", [](auto&, auto& r) { r.Start(); r.Kill(); r.Install(); r.Update(); },
+       path + ": UpdateGauge before InitializeGauge"},
+      {"an update after KillGauge", [](auto&, auto& r) { r.Start(); r.Kill(); r.Update(); },
+       path + ": UpdateGauge before InstallGauge"},
+      {"a second install", [](auto&, auto& r) { r.Start(); r.Install(); },
+       path + ": InstallGauge while the gauge is installed; KillGauge first"},
+      {"a kill without an install", [](auto&, auto& r) { r.Kill(); }, path + ": KillGauge before InstallGauge"},
+      {"repeat interval 0", [](auto& h, auto& r) { r.Start(); h.repeat_interval = 0; r.Frame(); },
+       path + ": a frame with Host::repeat_interval 0; updates between repeats of a held button are 1 or more"},
+      {"repeat interval -3", [](auto& h, auto& r) { r.Start(); h.repeat_interval = -3; r.Frame(); },
+       path + ": a frame with Host::repeat_interval -3; updates between repeats of a held button are 1 or more"},
+      {"the file again, as it was named", [&](auto& h, auto&) { h.Load(path); }, loaded_already(path)},
+      {"the file again, through ./", [&](auto& h, auto&) { h.Load(dot); }, loaded_already(dot)},
+      {"the file again, through ../", [&](auto& h, auto&) { h.Load(up); }, loaded_already(up)},
+      {"the file again, in another host", [&](auto&, auto&) { host::Host other; other.Load(dot); },
+       loaded_already(dot)},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    host::Host host;
+    host.SetInteger(kModeToken, 0);
+    host::Module& rogue = host.Load(path);
+    EXPECT_EQ(FaultOf([&] { r.action(host, rogue); }), r.message);
+
+    // Nothing was done: the module runs its lifecycle and goes cleanly, and
+    // then its file loads under any name.
+    host.repeat_interval = 1;
+    EXPECT_EQ(host.modules().size(), 1u);
+    EXPECT_EQ(FaultOf([&] {
+                if (!rogue.installed()) rogue.Install();
+                rogue.Initialize();
+                rogue.Frames(2);
+                host.Unload(rogue);
+                host.Unload(host.Load(dot));
+              }),
+              "");
   }
 }
 

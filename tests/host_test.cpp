@@ -60,28 +60,17 @@ TEST(Host, HandsTheModuleItsServicesThroughItsLinkage) {
 
 TEST(Host, KeepsSeveralModulesApart) {
   host::Host host;
-  host::Module& a = host.Load(ModulePath("Pelk.Ostrel_MPH"));
-  host::Module& b = host.Load(ModulePath("Pelk.Ostrel_MPH"));
-  a.Start();
+  host::Module& egt = host.Load(ModulePath("Pelk.Ostrel_EGT"));
+  host::Module& mph = host.Load(ModulePath("Pelk.Ostrel_MPH"));
+  egt.Start();
   host.SetNumber(0x3d, 100);
-  a.Frame();
-  EXPECT_FALSE(b.installed());
-  host.Unload(a);
+  egt.Frame();
+  EXPECT_FALSE(mph.installed());
+  host.Unload(egt);
   EXPECT_EQ(host.modules().size(), 1u);
-  b.Start();
-  b.Frame();
-  EXPECT_NEAR(b.element(1).value, 115.1, 1e-9);
-}
-
-TEST(Host, RefusesRoutinesOutOfOrder) {
-  host::Host host;
-  host::Module& m = host.Load(ModulePath("Pelk.Ostrel_MPH"));
-  EXPECT_THROW(m.Update(), host::HostError);
-  EXPECT_THROW(m.Initialize(), host::HostError);
-  m.Install();
-  EXPECT_THROW(m.Install(), host::HostError);
-  m.Kill();
-  EXPECT_THROW(m.Kill(), host::HostError);
+  mph.Start();
+  mph.Frame();
+  EXPECT_NEAR(mph.element(1).value, 115.1, 1e-9);
 }
 
 // Gauge code runs with the x87 unit rounding to double precision, whatever
