@@ -3,8 +3,8 @@
 ** host, split into the gauge's own code and the host's, and whether the host
 ** allocates memory in a frame.
 **
-**   ostrel_bench [MODULE-DIR] [FRAMES]
-**   ostrel_bench --allocations [MODULE-DIR]
+**   ostrel_bench [MODULE-DIR|MODULE] [FRAMES]
+**   ostrel_bench --allocations [MODULE-DIR|MODULE] [FRAMES]
 **   ostrel_bench --help | --version
 **
 ** A frame is UpdateGauge (variables, callbacks, needle placement),
@@ -21,7 +21,7 @@
 ** is a failure.  The build runs it as a test.
 **
 ** Modules are every shared object in MODULE-DIR (the build's module folder
-** by default).  The bench runs in a scratch folder of its own, removed
+** by default), or the one MODULE file named.  The bench runs in a scratch folder of its own, removed
 ** afterwards, so a gauge that writes files (the boost gauge's table report)
 ** leaves nothing where the bench was started.
 **
@@ -114,7 +114,7 @@ frame::PanelServices BareServices() {
 // The gauge's own code of one frame: its three routines, and in between every
 // callback the host's element update would call, with the variables as the
 // host last left them.
-void BareFrame(const host::Module& m) {
+__attribute__((noinline)) void BareFrame(const host::Module& m) {
   const frame::GaugeHeader* g = m.header();
   g->update();
   for (const host::Element* e : m.elements()) {
@@ -191,8 +191,8 @@ Timing Time(host::Host& host, host::Module& m, int frames) {
 
 int Usage(FILE* out, int status) {
   std::fprintf(out,
-               "usage: ostrel_bench [MODULE-DIR] [FRAMES]\n"
-               "       ostrel_bench --allocations [MODULE-DIR]\n"
+               "usage: ostrel_bench [MODULE-DIR|MODULE] [FRAMES]\n"
+               "       ostrel_bench --allocations [MODULE-DIR|MODULE] [FRAMES]\n"
                "Times each gauge's frames, its own code against the host's, or with\n"
                "--allocations fails if the host allocates memory in a frame.\n");
   return status;
@@ -242,7 +242,8 @@ int Run(int argc, char** argv) {
 
   std::error_code error;
   std::vector<std::string> paths;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+  if (std::filesystem::is_regular_file(dir)) paths.push_back(std::filesystem::absolute(dir).string());
+  else for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     std::string name = entry.path().filename().string();
     if (entry.path().extension() == OSTREL_MODULE_SUFFIX && name.rfind("lib", 0) != 0)
       paths.push_back(std::filesystem::absolute(entry.path()).string());

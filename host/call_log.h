@@ -1,8 +1,9 @@
 // The host's log of service calls.  A call is recorded as its slot and its
 // raw argument words, with a bit for each argument that is the calling
 // module's own (its root element, handle, header, mouse-area list), so that
-// logging costs a few stores and allocates nothing; the text a test reads,
-// "InstallElements(root, module)", is made only when the log is read.
+// logging costs a few stores and allocates nothing (the ring is made with
+// the host); the text a test reads, "InstallElements(root, module)", is made
+// only when the log is read.
 //
 // The log keeps the latest kCapacity calls: a host that runs for hours
 // without clearing it stays the same size, and a reader is told how many
@@ -41,8 +42,8 @@ class CallLog {
   };
 
   void Add(int slot, uint16_t flags, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
-    if (!ring_) ring_.reset(new Entry[kCapacity]);
-    ring_[total_ % kCapacity] = Entry{int16_t(slot), flags, a, b, c};
+    ring_[next_] = Entry{int16_t(slot), flags, a, b, c};
+    next_ = (next_ + 1) % kCapacity;
     ++total_;
   }
 
@@ -63,7 +64,8 @@ class CallLog {
   std::string Format(const Entry& e) const;
   uint64_t FirstKept(uint64_t from) const;
 
-  std::unique_ptr<Entry[]> ring_;
+  std::unique_ptr<Entry[]> ring_{new Entry[kCapacity]};
+  uint32_t next_ = 0;                       // where the next call goes: total_ % kCapacity
   uint64_t total_ = 0;
   uint64_t first_ = 0;                      // the first call after the last Clear
   std::vector<std::string> names_;

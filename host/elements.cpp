@@ -26,13 +26,15 @@ double DirectionTo(int pivot_x, int pivot_y, int x, int y) {
 
 // The difference b - a taken the short way round, in (-180, 180].
 double ShortTurn(double a, double b) {
-  double d = std::fmod(b - a, 360.0);
+  double d = b - a;
+  if (!(d > -360.0 && d < 360.0)) d = std::fmod(d, 360.0);
   if (d > 180.0) d -= 360.0;
   if (d <= -180.0) d += 360.0;
   return d;
 }
 
 double Normalized(double degrees) {
+  if (degrees >= 0.0 && degrees < 360.0) return degrees;  // the usual case, without a division
   double d = std::fmod(degrees, 360.0);
   return d < 0 ? d + 360.0 : d;
 }
@@ -153,16 +155,10 @@ void Module::AddElement(frame::ElementHeader* record, int depth, Element* parent
   }
 }
 
-bool Module::CheckTree(frame::ElementHeader* root, const char* service) {
-  if (order_.empty()) {
-    Fault(std::string(service) + " before InstallElements");
-    return false;
-  }
-  if (root != order_.front()->record) {
-    Fault(std::string(service) + " was not given the installed root element");
-    return false;
-  }
-  return true;
+bool Module::RefuseTree(frame::ElementHeader*, const char* service) {
+  if (order_.empty()) Fault(std::string(service) + " before InstallElements");
+  else Fault(std::string(service) + " was not given the installed root element");
+  return false;
 }
 
 void Module::ReleaseTree() {
@@ -205,7 +201,6 @@ int Module::height() const { return order_.empty() ? 0 : order_.front()->images[
 // The action of the first failure record of the element whose failure is
 // active; -1 when none is, or the action is not one the host knows.
 int Module::FailureActionOf(const Element& e) const {
-  if (host_->failures_.empty()) return -1;
   for (const frame::FailureRecord* f = e.record->failures; f && f->key; ++f) {
     if (!host_->FailureActive(f->key)) continue;
     if (f->action == kFailureFreeze || f->action == kFailureRest || f->action == kFailureBlank) return int(f->action);
@@ -214,7 +209,7 @@ int Module::FailureActionOf(const Element& e) const {
 }
 
 void Module::UpdateElement(Element& e, int inherited_action) {
-  int action = inherited_action >= 0 ? inherited_action : FailureActionOf(e);
+  int action = inherited_action >= 0 ? inherited_action : host_->failures_.empty() ? -1 : FailureActionOf(e);
   switch (e.kind()) {
     case frame::kNeedle: {
       frame::NeedleElement* n = e.needle();

@@ -178,12 +178,19 @@ class Module {
   template <class Call> void Invoke(const char* routine, Call call);
   void Fault(const std::string& message);
   void Require(bool installed, const char* routine) const;
-  void RequireInitialized(const char* routine) const;
+  // Initialised implies installed: Install clears it, Kill clears both.
+  void RequireInitialized(const char* routine) const {
+    if (!initialized_) RefuseUninitialized(routine);
+  }
+  [[noreturn]] void RefuseUninitialized(const char* routine) const;
 
   // elements.cpp
   void InstallTree(frame::ElementHeader* root);
   void AddElement(frame::ElementHeader* record, int depth, Element* parent);
-  bool CheckTree(frame::ElementHeader* root, const char* service);
+  bool CheckTree(frame::ElementHeader* root, const char* service) {
+    return (!order_.empty() && root == order_.front()->record) || RefuseTree(root, service);
+  }
+  bool RefuseTree(frame::ElementHeader* root, const char* service);
   void ReleaseTree();
   void UpdateElement(Element& e, int inherited_action);
   void PlaceNeedle(Element& e, double value);
@@ -295,14 +302,19 @@ class Host {
   static constexpr uint32_t kFlatTokens = 1024;
 
   // variables.cpp
-  Variable& VariableFor(uint32_t token);
+  // The simulator's tokens are small numbers, kept in a flat table; any
+  // other token gets a node of its own the first time.
+  Variable& VariableFor(uint32_t token) {
+    return token < kFlatTokens ? flat_variables_[token] : other_variables_[token];
+  }
   void Bind(frame::ModuleVariable& v);
   void Refresh(frame::ModuleVariable& v);
   // named_variables.cpp
   bool RegisterNamed(void* value, uint32_t type, const char* name, Module* owner);
   bool UnregisterNamed(const char* name, Module* owner);
   bool BindNamed(frame::ModuleVariable& v, const std::string& name, Module* owner);
-  bool BoundByName(const frame::ModuleVariable* v) const;
+  bool BoundByName(const frame::ModuleVariable* v) const { return !bindings_.empty() && BoundByNameIn(v); }
+  bool BoundByNameIn(const frame::ModuleVariable* v) const;
   std::map<std::string, NamedVariable>::iterator Withdraw(std::map<std::string, NamedVariable>::iterator it);
   void ForgetNamed(Module* module);
   // key_events.cpp

@@ -15,9 +15,9 @@ void Module::Require(bool installed, const char* routine) const {
   if (!installed && installed_) throw HostError(path_ + ": " + routine + " while the gauge is installed; KillGauge first");
 }
 
-void Module::RequireInitialized(const char* routine) const {
+void Module::RefuseUninitialized(const char* routine) const {
   Require(true, routine);
-  if (!initialized_) throw HostError(path_ + ": " + routine + " before InitializeGauge");
+  throw HostError(path_ + ": " + routine + " before InitializeGauge");
 }
 
 void Module::Query() {
@@ -74,10 +74,13 @@ void Module::Frame() {
   if (host_->repeat_interval < 1)
     throw HostError(path_ + ": a frame with Host::repeat_interval " + std::to_string(host_->repeat_interval) +
                     "; updates between repeats of a held button are 1 or more");
-  if (held_area_ >= 0 && registered_ && ++held_frames_ % host_->repeat_interval == 0) ActOnArea(held_area_);
-  Update();
-  Generate(0);
-  Draw();
+  if (held_area_ >= 0 && registered_ && ++held_frames_ % host_->repeat_interval == 0) {
+    ActOnArea(held_area_);
+    RequireInitialized("a frame");  // the simulator model may have killed the gauge
+  }
+  Invoke("UpdateGauge", [&] { header_->update(); });
+  Invoke("GenerateGauge", [&] { header_->generate(0); });
+  Invoke("DrawGauge", [&] { header_->draw(); });
 }
 
 void Module::Frames(int count) {

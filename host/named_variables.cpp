@@ -28,7 +28,7 @@ bool Host::BindNamed(frame::ModuleVariable& v, const std::string& name, Module* 
   return it != named_.end();
 }
 
-bool Host::BoundByName(const frame::ModuleVariable* v) const {
+bool Host::BoundByNameIn(const frame::ModuleVariable* v) const {
   return std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) { return b.variable == v; });
 }
 

@@ -7,12 +7,6 @@
 
 namespace host {
 
-// The simulator's tokens are small numbers, kept in a flat table; any other
-// token a test or module uses gets a node of its own the first time.
-Host::Variable& Host::VariableFor(uint32_t token) {
-  return token < kFlatTokens ? flat_variables_[token] : other_variables_[token];
-}
-
 void Host::SetNumber(uint32_t token, double value) {
   Variable& v = VariableFor(token);
   std::memcpy(v.bytes, &value, 8);
