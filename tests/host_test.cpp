@@ -73,6 +73,24 @@ TEST(Host, KeepsSeveralModulesApart) {
   EXPECT_NEAR(mph.element(1).value, 115.1, 1e-9);
 }
 
+// The log keeps the latest calls, however long the host runs, and says how
+// many it dropped; what an action made is read exactly as before.
+TEST(Host, KeepsTheLatestCallsAndSaysHowManyWentMissing) {
+  host::Host host;
+  host::Module& mph = host.Load(ModulePath("Pelk.Ostrel_MPH"));
+  mph.Start();
+  host.ClearCalls();
+  mph.Frames(1500);  // three calls a frame
+  ASSERT_EQ(host.calls().size(), 4097u);
+  EXPECT_EQ(host.calls().front().text, "(404 earlier calls not kept)");
+  EXPECT_EQ(host.calls()[1].text, "DrawElements(root)");  // call 404 ends a frame
+  EXPECT_EQ(host.calls().back().text, "DrawElements(root)");
+  EXPECT_THAT(host.CallsDuring([&] { mph.Frame(); }),
+              ElementsAre("UpdateElements(root)", "GenerateElements(root, 0)", "DrawElements(root)"));
+  host.ClearCalls();
+  EXPECT_TRUE(host.calls().empty());
+}
+
 // Gauge code runs with the x87 unit rounding to double precision, whatever
 // the host's own setting, and the host gets its setting back afterwards.
 // The fixture's text callback shows the precision it sees.
