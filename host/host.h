@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -175,7 +176,8 @@ class Module {
   friend struct Services;
   Module(Host* host, std::string path);
 
-  template <class Call> void Invoke(const char* routine, Call call);
+  template <class Call> void Invoke(const char* routine, Call call);   // at gauge precision
+  template <class Call> void Run(const char* routine, Call call);      // the caller set it
   void Fault(const std::string& message);
   void Require(bool installed, const char* routine) const;
   // Initialised implies installed: Install clears it, Kill clears both.
@@ -307,8 +309,15 @@ class Host {
   Variable& VariableFor(uint32_t token) {
     return token < kFlatTokens ? flat_variables_[token] : other_variables_[token];
   }
-  void Bind(frame::ModuleVariable& v);
-  void Refresh(frame::ModuleVariable& v);
+  void Bind(frame::ModuleVariable& v) {
+    Variable& slot = VariableFor(v.token);
+    v.address = slot.bytes;
+    v.type = slot.type;
+  }
+  void Refresh(frame::ModuleVariable& v) {
+    v.previous = v.value;
+    std::memcpy(v.value.bytes, VariableFor(v.token).bytes, 8);
+  }
   // named_variables.cpp
   bool RegisterNamed(void* value, uint32_t type, const char* name, Module* owner);
   bool UnregisterNamed(const char* name, Module* owner);

@@ -25,16 +25,22 @@ void ObserveThreadLibraryCall(void* handle);
 // Runs module code: the routine named, a callback or a handler.  The services
 // it calls know the module; it runs at the x87 precision gauges expect; the
 // faults it made are raised as one HostError when it returns to the host.
+//
+// Run does the same for a caller that holds the precision guard itself (a
+// frame, around its three routines).
 template <class Call>
 void Module::Invoke(const char* routine, Call call) {
+  GaugePrecision precision;
+  Run(routine, call);
+}
+
+template <class Call>
+void Module::Run(const char* routine, Call call) {
   Module* outer = active_module;
   const char* outer_routine = routine_;
   active_module = this;
   routine_ = routine;
-  {
-    GaugePrecision precision;
-    call();
-  }
+  call();
   active_module = outer;
   routine_ = outer_routine;
   if (outer != this && !faults_.empty()) {

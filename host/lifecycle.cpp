@@ -78,9 +78,10 @@ void Module::Frame() {
     ActOnArea(held_area_);
     RequireInitialized("a frame");  // the simulator model may have killed the gauge
   }
-  Invoke("UpdateGauge", [&] { header_->update(); });
-  Invoke("GenerateGauge", [&] { header_->generate(0); });
-  Invoke("DrawGauge", [&] { header_->draw(); });
+  GaugePrecision precision;
+  Run("UpdateGauge", [&] { header_->update(); });
+  Run("GenerateGauge", [&] { header_->generate(0); });
+  Run("DrawGauge", [&] { header_->draw(); });
 }
 
 void Module::Frames(int count) {

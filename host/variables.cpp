@@ -39,17 +39,6 @@ uint32_t Host::Integer(uint32_t token) {
   return value;
 }
 
-void Host::Bind(frame::ModuleVariable& v) {
-  Variable& slot = VariableFor(v.token);
-  v.address = slot.bytes;
-  v.type = slot.type;
-}
-
-void Host::Refresh(frame::ModuleVariable& v) {
-  v.previous = v.value;
-  std::memcpy(v.value.bytes, VariableFor(v.token).bytes, 8);
-}
-
 uint16_t Host::EngineWord(size_t offset) const {
   if (offset + 2 > sizeof engine_record_) throw HostError("no engine record word at byte " + std::to_string(offset));
   uint16_t value;
