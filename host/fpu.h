@@ -1,9 +1,9 @@
 // The x87 unit as a Windows panel host of the era runs gauge code: rounding
 // to double precision (53-bit significands), not the 64-bit extended
 // precision a Linux process, or a MinGW program's start-up code, leaves set.
-// Gauge arithmetic is specified in float64; with the unit at double
-// precision an intermediate kept in a register rounds as a stored double
-// would (the exponent range stays wider, which the modules do not rely on).
+// The gauges compute in float64; with the unit at double precision an
+// intermediate kept in a register rounds as a stored double would (the
+// exponent range stays wider, which the modules do not rely on).
 //
 //   {
 //     host::GaugePrecision precision;   // entering module code
@@ -11,7 +11,8 @@
 //   }                                   // the host's own setting is back
 //
 // Every module routine and callback the host calls is entered under one of
-// these guards (Module::Invoke); nested guards are harmless.
+// these guards (Module::Invoke, or a frame's one guard around its three
+// routines); nested guards are harmless.
 #pragma once
 
 #include <cstdint>
