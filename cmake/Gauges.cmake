@@ -1,12 +1,14 @@
 # ostrel_gauge(<module> SOURCES <file>... RC <file.rc> DEF <file.def>
-#              [BITMAPS <dir>] [FIXTURE])
+#              [DESCRIPTION <instrument>] [BITMAPS <dir>] [FIXTURE])
 #
 # Builds one gauge module from its sources, its .def (the two exported
 # records) and its .rc (bitmaps by number, drawn into resources/<module>/,
 # or the directory BITMAPS names).
 # The Windows build makes <module>.gau, a PE DLL whose bitmaps are BITMAP
-# resources; the native build makes <module>.so, whose bitmaps the stand-in
-# host finds in a table generated from the same .rc.
+# resources, with a version resource beside them that names the instrument
+# (DESCRIPTION; cmake/Release.cmake); the native build makes <module>.so,
+# whose bitmaps the stand-in host finds in a table generated from the same
+# .rc.
 #
 # A FIXTURE is a module only the tests load: it is built into the fixtures
 # directory, installs nothing and is not one of OSTREL_ALL_GAUGES.
@@ -64,7 +66,7 @@ ${blobs}    .section .note.GNU-stack,\"\",@progbits
 endfunction()
 
 function(ostrel_gauge name)
-  cmake_parse_arguments(G "FIXTURE" "RC;DEF;BITMAPS" "SOURCES" ${ARGN})
+  cmake_parse_arguments(G "FIXTURE" "RC;DEF;BITMAPS;DESCRIPTION" "SOURCES" ${ARGN})
   set(bitmap_dir ${OSTREL_RESOURCES}/${name})
   if(G_BITMAPS)
     get_filename_component(bitmap_dir ${G_BITMAPS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -94,8 +96,13 @@ function(ostrel_gauge name)
     set_source_files_properties(${G_RC} PROPERTIES OBJECT_DEPENDS "${files}")
     target_include_directories(${name} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${bitmap_dir}>)
     set_target_properties(${name} PROPERTIES SUFFIX ".gau")
+    if(NOT G_DESCRIPTION)
+      set(G_DESCRIPTION ${name})
+    endif()
+    ostrel_version_resource(${name} DESCRIPTION "${G_DESCRIPTION}")
     if(NOT G_FIXTURE)
-      install(TARGETS ${name} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+      install(TARGETS ${name} RUNTIME DESTINATION ${OSTREL_INSTALL_GAUGES}
+                              LIBRARY DESTINATION ${OSTREL_INSTALL_GAUGES})
     endif()
   else()
     ostrel_native_bitmap_table(${name} "${pairs}" table)

@@ -15,9 +15,12 @@
 #include <tuple>
 #include <vector>
 
+#include "ostrel/version.h"
 #include "tests/support/pe_file.h"
 
 #if defined(_WIN32)
+#include <windows.h>
+
 #include "tests/support/module_path.h"
 #endif
 
@@ -440,6 +443,126 @@ TEST(PeFileTest, ReadPeFileParsesWhatItReads) {
   std::remove(path.c_str());
 }
 
+// ---------------------------------------------------------------------------
+// Version resources, built node by node as a resource compiler lays them out:
+// length, value length, type, UTF-16 key, value and children, each aligned
+// to four bytes.
+class VersionBlob {
+ public:
+  // A node with a binary value (type 0) or a text value (type 1).
+  static std::vector<std::uint8_t> Node(const std::string& key, std::vector<std::uint8_t> value,
+                                        bool text, const std::vector<std::vector<std::uint8_t>>& children,
+                                        std::uint16_t value_length) {
+    std::vector<std::uint8_t> out(6);
+    for (char c : key) Put16(out, static_cast<std::uint8_t>(c));
+    Put16(out, 0);
+    Pad(out);
+    out.insert(out.end(), value.begin(), value.end());
+    for (const auto& child : children) {
+      Pad(out);
+      out.insert(out.end(), child.begin(), child.end());
+    }
+    Set16(out, 0, static_cast<std::uint16_t>(out.size()));
+    Set16(out, 2, value_length);
+    Set16(out, 4, text ? 1 : 0);
+    return out;
+  }
+  static std::vector<std::uint8_t> String(const std::string& key, const std::string& value) {
+    std::vector<std::uint8_t> bytes;
+    for (char c : value) Put16(bytes, static_cast<std::uint8_t>(c));
+    Put16(bytes, 0);
+    return Node(key, bytes, true, {}, static_cast<std::uint16_t>(value.size() + 1));
+  }
+  static std::vector<std::uint8_t> Fixed(std::uint32_t ms, std::uint32_t ls, std::uint32_t type) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t word : {0xfeef04bdu, 0x10000u, ms, ls, ms, ls, 0x3fu, 0u, 4u, type, 0u, 0u, 0u}) {
+      Put16(bytes, static_cast<std::uint16_t>(word));
+      Put16(bytes, static_cast<std::uint16_t>(word >> 16));
+    }
+    return bytes;
+  }
+  // Version 1.2.3.4 of a DLL, "Thing.gau", English / Windows Latin 1.
+  static std::vector<std::uint8_t> Sample() {
+    const auto strings = Node("040904E4", {}, true,
+                              {String("FileDescription", "A thing"),
+                               String("OriginalFilename", "Thing.gau"), String("ProductName", "P")},
+                              0);
+    std::vector<std::uint8_t> translation = {0x09, 0x04, 0xe4, 0x04};
+    const auto vars = Node("VarFileInfo", {}, true, {Node("Translation", translation, false, {}, 4)}, 0);
+    return Node("VS_VERSION_INFO", Fixed(0x00010002, 0x00030004, 2), false,
+                {Node("StringFileInfo", {}, true, {strings}, 0), vars}, 52);
+  }
+
+ private:
+  static void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  static void Set16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  static void Pad(std::vector<std::uint8_t>& out) {
+    while (out.size() % 4) out.push_back(0);
+  }
+};
+
+TEST(PeVersionInfoTest, ReadsTheFixedPartAndTheStrings) {
+  const testing_support::PeVersionInfo v = testing_support::ParseVersionInfo(VersionBlob::Sample());
+  EXPECT_EQ(std::vector<std::uint16_t>(v.file_version, v.file_version + 4),
+            (std::vector<std::uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<std::uint16_t>(v.product_version, v.product_version + 4),
+            (std::vector<std::uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(v.file_type, 2u);
+  EXPECT_EQ(v.file_os, 4u);
+  ASSERT_EQ(v.strings.size(), 3u);
+  EXPECT_EQ(v.strings[0].table, "040904E4");
+  ASSERT_NE(v.String("OriginalFilename"), nullptr);
+  EXPECT_EQ(*v.String("OriginalFilename"), "Thing.gau");
+  EXPECT_EQ(*v.String("FileDescription"), "A thing");
+  EXPECT_EQ(v.String("CompanyName"), nullptr);
+  EXPECT_EQ(v.translations, (std::vector<std::uint32_t>{0x04e40409}));
+}
+
+TEST(PeVersionInfoTest, MalformedDataIsAnErrorNamingTheNode) {
+  const std::vector<std::uint8_t> good = VersionBlob::Sample();
+  const struct {
+    const char* what;
+    std::size_t at;           // byte changed, or the length to cut to
+    std::uint8_t value;
+    bool cut;
+    const char* message;
+  } cases[] = {
+      {"root longer than the data", 1, 0x7f, false, "root node at offset 0x0"},
+      {"fixed part too short", 2, 40, false, "fixed file information is 40 bytes"},
+      {"wrong signature", 40, 0, false, "signature"},
+      {"cut in the strings", 120, 0, true, "runs past"},
+      {"root renamed", 6, 'X', false, "not VS_VERSION_INFO"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes = good;
+    if (c.cut) {
+      bytes.resize(c.at);
+    } else {
+      bytes.at(c.at) = c.value;
+    }
+    try {
+      testing_support::ParseVersionInfo(bytes, "thing.gau");
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const PeError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("thing.gau: version resource: ", 0), 0u) << c.what << ": " << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    }
+  }
+  // Every shorter prefix fails cleanly, never reading past the data.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    EXPECT_THROW(testing_support::ParseVersionInfo(std::vector<std::uint8_t>(good.begin(), good.begin() + n)),
+                 PeError)
+        << n << " bytes";
+  }
+}
+
 #if defined(_WIN32)
 // ---------------------------------------------------------------------------
 // The shipped modules. Add a row per module: its file name without the
@@ -560,6 +683,65 @@ TEST_P(ModuleFileTest, HasExactlyTheExpectedBitmaps) {
   std::sort(want.begin(), want.end());
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, want);
+}
+
+// The version Windows shows under Properties > Details: the pack's version,
+// the module's own file name, the product; and nothing in the resources
+// besides it and the bitmaps.
+TEST_P(ModuleFileTest, CarriesThePacksVersion) {
+  ASSERT_TRUE(pe_.version.has_value()) << "no version resource";
+  const testing_support::PeVersionInfo& v = *pe_.version;
+  const std::vector<std::uint16_t> want = {OSTREL_VERSION_MAJOR, OSTREL_VERSION_MINOR,
+                                           OSTREL_VERSION_PATCH, 0};
+  EXPECT_EQ(std::vector<std::uint16_t>(v.file_version, v.file_version + 4), want);
+  EXPECT_EQ(std::vector<std::uint16_t>(v.product_version, v.product_version + 4), want);
+  EXPECT_EQ(v.file_type, 2u);  // a DLL
+  EXPECT_EQ(v.file_flags, 0u);
+  const struct {
+    const char* key;
+    std::string value;
+  } strings[] = {{"OriginalFilename", FileName()},
+                 {"FileVersion", OSTREL_VERSION},
+                 {"ProductVersion", OSTREL_VERSION},
+                 {"ProductName", "Ostrel gauge pack"}};
+  for (const auto& s : strings) {
+    const std::string* value = v.String(s.key);
+    ASSERT_NE(value, nullptr) << s.key;
+    EXPECT_EQ(*value, s.value) << s.key;
+  }
+  for (const char* key : {"FileDescription", "LegalCopyright"}) {
+    ASSERT_NE(v.String(key), nullptr) << key;
+    EXPECT_FALSE(v.String(key)->empty()) << key;
+  }
+  EXPECT_EQ(v.translations, (std::vector<std::uint32_t>{0x04e40409}));
+  for (const auto& r : pe_.resources) {
+    EXPECT_TRUE(r.type_name.empty() &&
+                (r.type == testing_support::kPeResourceBitmap ||
+                 (r.type == testing_support::kPeResourceVersion && r.id == 1u)))
+        << "resource type " << r.type << r.type_name;
+  }
+}
+
+// The same through Windows' own version API, as Explorer reads it.
+TEST_P(ModuleFileTest, WindowsReadsTheVersion) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path_.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << "GetFileVersionInfoSize failed, error " << GetLastError();
+  std::vector<char> data(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path_.c_str(), 0, size, data.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwFileVersionMS, DWORD{OSTREL_VERSION_MAJOR} << 16 | OSTREL_VERSION_MINOR);
+  EXPECT_EQ(fixed->dwFileVersionLS, DWORD{OSTREL_VERSION_PATCH} << 16);
+  char* text = nullptr;
+  ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\OriginalFilename",
+                             reinterpret_cast<void**>(&text), &length));
+  EXPECT_EQ(std::string(text), FileName());
+  ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\ProductVersion",
+                             reinterpret_cast<void**>(&text), &length));
+  EXPECT_EQ(std::string(text), OSTREL_VERSION);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileTest, testing::ValuesIn(kModules),

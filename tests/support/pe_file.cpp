@@ -109,6 +109,7 @@ class Image {
 
   std::uint64_t size() const { return bytes_.size(); }
   const std::string& source() const { return source_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
  private:
   const std::vector<std::uint8_t>& bytes_;
@@ -292,6 +293,21 @@ void ParseRelocations(const Image& image, const AddressMap& map, Directory dir,
   file.has_relocations = file.relocation_count != 0;
 }
 
+// A UTF-16 code unit as UTF-8; surrogates are passed through one unit at a
+// time.
+void AppendUtf8(std::string& text, std::uint16_t c) {
+  if (c < 0x80) {
+    text.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    text.push_back(static_cast<char>(0xc0 | (c >> 6)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  } else {
+    text.push_back(static_cast<char>(0xe0 | (c >> 12)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  }
+}
+
 // Resource directory strings are counted UTF-16; they come back as UTF-8.
 std::string ResourceString(const Image& image, const AddressMap& map,
                            std::uint32_t rva) {
@@ -300,17 +316,7 @@ std::string ResourceString(const Image& image, const AddressMap& map,
   const AddressMap::Span span = map.Map(rva, 2 + std::uint64_t{2} * length, what);
   std::string text;
   for (std::uint32_t i = 0; i < length; ++i) {
-    const std::uint16_t c = image.U16(span.offset + 2 + 2 * i, what);
-    if (c < 0x80) {
-      text.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      text.push_back(static_cast<char>(0xc0 | (c >> 6)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else {  // surrogates are passed through one unit at a time
-      text.push_back(static_cast<char>(0xe0 | (c >> 12)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
+    AppendUtf8(text, image.U16(span.offset + 2 + 2 * i, what));
   }
   return text;
 }
@@ -408,18 +414,170 @@ PeBitmap ParseBitmap(const Image& image, const AddressMap& map, const PeResource
   return b;
 }
 
+// One node of a version resource: length, value length, type, a
+// NUL-terminated UTF-16 key, the value and the children, each aligned to 4
+// bytes from the start of the resource.
+struct VersionNode {
+  std::uint32_t start = 0, end = 0;          // the node's bytes
+  std::uint16_t value_length = 0, type = 0;  // value length in words for text
+  std::string key;
+  std::uint32_t value = 0;     // offset of the value
+  std::uint32_t children = 0;  // offset of the first child
+};
+
+class VersionReader {
+ public:
+  VersionReader(const std::vector<std::uint8_t>& data, const std::string& source)
+      : data_(data), source_(source) {}
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw PeError(source_ + ": version resource: " + what);
+  }
+
+  std::uint16_t U16(std::uint64_t at, std::uint64_t end, const std::string& what) const {
+    if (at + 2 > end || at + 2 > data_.size()) Fail(what + " runs past its end");
+    return static_cast<std::uint16_t>(data_[at] | (data_[at + 1] << 8));
+  }
+  std::uint32_t U32(std::uint64_t at, std::uint64_t end, const std::string& what) const {
+    return U16(at, end, what) | (std::uint32_t{U16(at + 2, end, what)} << 16);
+  }
+
+  static std::uint32_t Align(std::uint64_t at) {
+    return static_cast<std::uint32_t>((at + 3) & ~std::uint64_t{3});
+  }
+
+  // The node at `at`, which must end by `limit`.
+  VersionNode Node(std::uint32_t at, std::uint32_t limit, const std::string& where) const {
+    VersionNode n;
+    n.start = at;
+    const std::uint16_t length = U16(at, limit, where + " length");
+    if (length < 6) Fail(where + " at offset " + Hex(at) + " has length " + std::to_string(length));
+    if (std::uint64_t{at} + length > limit) {
+      Fail(where + " at offset " + Hex(at) + " (" + std::to_string(length) +
+           " bytes) runs past its parent's end at " + Hex(limit));
+    }
+    n.end = at + length;
+    n.value_length = U16(at + 2, n.end, where);
+    n.type = U16(at + 4, n.end, where);
+    std::uint32_t p = at + 6;
+    for (;;) {
+      const std::uint16_t c = U16(p, n.end, where + " key");
+      p += 2;
+      if (c == 0) break;
+      if (n.key.size() >= kMaxStringLength) Fail(where + " key is implausibly long");
+      AppendUtf8(n.key, c);
+    }
+    n.value = Align(p);
+    const std::uint64_t value_bytes = n.type == 1 ? std::uint64_t{2} * n.value_length : n.value_length;
+    if (n.value + value_bytes > n.end) {
+      Fail(where + " \"" + n.key + "\" has a value of " + std::to_string(value_bytes) +
+           " bytes that runs past its end");
+    }
+    n.children = Align(n.value + value_bytes);
+    return n;
+  }
+
+  // The nodes that follow one another from `at` up to `end`.
+  std::vector<VersionNode> Children(const VersionNode& parent, const std::string& where) const {
+    std::vector<VersionNode> nodes;
+    for (std::uint32_t at = parent.children; at < parent.end;) {
+      nodes.push_back(Node(at, parent.end, where));
+      at = Align(nodes.back().end);
+      if (nodes.size() > kMaxResources) Fail("implausibly many nodes");
+    }
+    return nodes;
+  }
+
+  // A text value: UTF-16 words up to the first NUL.
+  std::string Text(const VersionNode& n) const {
+    std::string text;
+    for (std::uint32_t i = 0; i < n.value_length; ++i) {
+      const std::uint16_t c = U16(n.value + 2 * i, n.end, "string \"" + n.key + "\"");
+      if (c == 0) break;
+      AppendUtf8(text, c);
+    }
+    return text;
+  }
+
+  std::uint32_t size() const { return static_cast<std::uint32_t>(data_.size()); }
+
+ private:
+  const std::vector<std::uint8_t>& data_;
+  const std::string& source_;
+};
+
 void ParseResources(const Image& image, const AddressMap& map, Directory dir,
                     PeFile& file) {
   if (dir.rva == 0 || dir.size == 0) return;
   ParseResourceDirectory(image, map, dir.rva, 0, 0, PeResource{}, file);
   for (const PeResource& r : file.resources) {
-    if (r.type_name.empty() && r.type == kPeResourceBitmap) {
+    if (!r.type_name.empty()) continue;
+    if (r.type == kPeResourceBitmap) {
       file.bitmaps.push_back(ParseBitmap(image, map, r));
+    } else if (r.type == kPeResourceVersion) {
+      if (file.version) image.Fail("more than one version resource");
+      const std::uint64_t at = map.Map(r.data_rva, r.data_size, "version resource").offset;
+      const std::vector<std::uint8_t> data(
+          image.bytes().begin() + static_cast<std::ptrdiff_t>(at),
+          image.bytes().begin() + static_cast<std::ptrdiff_t>(at + r.data_size));
+      file.version = ParseVersionInfo(data, image.source());
     }
   }
 }
 
 }  // namespace
+
+PeVersionInfo ParseVersionInfo(const std::vector<std::uint8_t>& data, const std::string& source) {
+  const VersionReader r(data, source);
+  const VersionNode root = r.Node(0, r.size(), "root node");
+  if (root.key != "VS_VERSION_INFO") r.Fail("root node is \"" + root.key + "\", not VS_VERSION_INFO");
+  if (root.value_length < 52) {
+    r.Fail("fixed file information is " + std::to_string(root.value_length) + " bytes, not 52");
+  }
+  const std::uint32_t f = root.value;
+  const std::string fixed = "fixed file information";
+  if (r.U32(f, root.end, fixed) != 0xfeef04bd) {
+    r.Fail("fixed file information has signature " + Hex(r.U32(f, root.end, fixed)));
+  }
+  PeVersionInfo info;
+  for (int i = 0; i < 2; ++i) {
+    info.file_version[2 * i] = r.U16(f + 10 + 4 * i, root.end, fixed);
+    info.file_version[2 * i + 1] = r.U16(f + 8 + 4 * i, root.end, fixed);
+    info.product_version[2 * i] = r.U16(f + 18 + 4 * i, root.end, fixed);
+    info.product_version[2 * i + 1] = r.U16(f + 16 + 4 * i, root.end, fixed);
+  }
+  info.file_flags_mask = r.U32(f + 24, root.end, fixed);
+  info.file_flags = r.U32(f + 28, root.end, fixed);
+  info.file_os = r.U32(f + 32, root.end, fixed);
+  info.file_type = r.U32(f + 36, root.end, fixed);
+
+  for (const VersionNode& block : r.Children(root, "block")) {
+    if (block.key == "StringFileInfo") {
+      for (const VersionNode& table : r.Children(block, "string table")) {
+        for (const VersionNode& entry : r.Children(table, "string")) {
+          info.strings.push_back({table.key, entry.key, r.Text(entry)});
+        }
+      }
+    } else if (block.key == "VarFileInfo") {
+      for (const VersionNode& var : r.Children(block, "variable")) {
+        if (var.key != "Translation") continue;
+        for (std::uint32_t i = 0; i + 4 <= var.value_length; i += 4) {
+          info.translations.push_back(r.U32(var.value + i, var.end, "translation"));
+        }
+      }
+    } else {
+      r.Fail("unknown block \"" + block.key + "\"");
+    }
+  }
+  return info;
+}
+
+const std::string* PeVersionInfo::String(const std::string& key) const {
+  for (const PeVersionString& s : strings) {
+    if (s.key == key) return &s.value;
+  }
+  return nullptr;
+}
 
 bool PeSection::Contains(std::uint32_t rva) const {
   const std::uint32_t span = virtual_size != 0 ? virtual_size : raw_size;

@@ -37,6 +37,7 @@ inline constexpr std::uint32_t kPeSectionWrite = 0x80000000;
 
 // Resource types.
 inline constexpr std::uint32_t kPeResourceBitmap = 2;
+inline constexpr std::uint32_t kPeResourceVersion = 16;
 
 struct PeSection {
   std::string name;  // long names ("/4") resolved through the string table
@@ -102,6 +103,28 @@ struct PeBitmap {
   std::uint32_t colours_used = 0;  // as stored; 0 means "all 2^bit_count"
 };
 
+// A version resource (VS_VERSIONINFO): its fixed part and the strings of
+// each string table, keys and values in UTF-8.
+struct PeVersionString {
+  std::string table;  // the string table's key, "040904E4": language, code page
+  std::string key;
+  std::string value;
+};
+
+struct PeVersionInfo {
+  std::uint16_t file_version[4] = {};     // major, minor, patch, build
+  std::uint16_t product_version[4] = {};
+  std::uint32_t file_flags_mask = 0;
+  std::uint32_t file_flags = 0;
+  std::uint32_t file_os = 0;
+  std::uint32_t file_type = 0;
+  std::vector<PeVersionString> strings;   // in file order
+  std::vector<std::uint32_t> translations;  // language in the low word, code page in the high
+
+  // The value of `key` in the first string table that has it, or nullptr.
+  const std::string* String(const std::string& key) const;
+};
+
 struct PeFile {
   std::string source;  // file name, or the name passed to ParsePe
 
@@ -140,6 +163,8 @@ struct PeFile {
 
   std::vector<PeResource> resources;  // every leaf, in tree order
   std::vector<PeBitmap> bitmaps;      // the RT_BITMAP leaves, parsed
+  // The RT_VERSION resource, parsed; there must be at most one.
+  std::optional<PeVersionInfo> version;
 
   bool is_i386() const { return machine == kPeMachineI386; }
   bool is_dll() const { return (characteristics & kPeFileDll) != 0; }
@@ -153,6 +178,11 @@ struct PeFile {
 // Parses a PE32 image held in memory. `source` names it in error messages.
 PeFile ParsePe(const std::vector<std::uint8_t>& bytes,
                const std::string& source = "<memory>");
+
+// Parses the data of a version resource. `source` names it in error
+// messages; malformed data raises PeError saying which node is wrong.
+PeVersionInfo ParseVersionInfo(const std::vector<std::uint8_t>& data,
+                               const std::string& source = "<memory>");
 
 // Reads the whole file and parses it; PeError if it cannot be read.
 PeFile ReadPeFile(const std::string& path);
