@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the gauge pack: the .gau modules (and the sample boost table file)
-# into dist/, and preview pictures of every gauge into dist/preview/, drawn by
-# the stand-in host from the real modules under Wine.
+# Builds the gauge pack and its release: the Windows build, preview pictures
+# of every gauge (drawn by the stand-in host from the real modules under
+# Wine), and the release archive dist/ostrel-gauges-<version>.zip
+# (cmake/Package.cmake), unpacked beside it in dist/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,11 +10,19 @@ scripts/setup.sh
 jobs=$(nproc)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-rm -rf dist
-cmake --install build/windows --prefix dist >/dev/null
 
-mkdir -p dist/preview
-export WINEPREFIX="$PWD/build/windows/wineprefix"
-mapfile -t scenes < <(find gauges -name '*.scene' | sort)
-scripts/wine-run build/windows/gaugeview/gaugeview.exe --modules dist -o dist/preview "${scenes[@]}"
-echo "gauge pack in dist/, previews in dist/preview/"
+# The release archive: time stamps from the last commit, unless the caller
+# gives SOURCE_DATE_EPOCH, so two builds of one commit give the same bytes.
+cmake --build --preset windows --target previews >/dev/null
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}"
+rm -rf build/windows/package dist
+(cd build/windows && cpack -G ZIP >/dev/null)
+mkdir -p dist
+cp build/windows/package/ostrel-gauges-*.zip dist/
+archive=$(echo dist/ostrel-gauges-*.zip)
+(cd dist && cmake -E tar xf "$(basename "$archive")")
+for wanted in gauges/boostgauge.gau gauges/turvane.cfg "Ostrel gauge pack.txt" panel.cfg.sample \
+              LICENSE.txt CHANGELOG.txt tools/gaugeview.exe previews/airspeed.png; do
+  [ -f "dist/$wanted" ] || { echo "build.sh: $archive lacks $wanted" >&2; exit 1; }
+done
+echo "release in $archive, unpacked in dist/"
