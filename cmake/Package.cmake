@@ -2,7 +2,8 @@
 # laid out as the user unpacks it over the simulator's folder:
 #
 #   gauges/                 the eight modules and the sample turvane.cfg
-#   Ostrel gauge pack.txt   the end user's manual, from docs/manual.md
+#   Ostrel gauge pack.txt   the end user's manual, from docs/manual.md (which
+#                           takes in docs/boost.md)
 #   panel.cfg.sample        a panel window placing all eight gauges
 #   LICENSE.txt, CHANGELOG.txt
 #   tools/                  the Windows tools (ostrel_release_tool) and, in
@@ -32,7 +33,7 @@ foreach(pair IN ITEMS
   add_custom_command(OUTPUT "${release_texts}/${target}"
     COMMAND python3 ${to_text} ${mode} --version ${PROJECT_VERSION}
             "${PROJECT_SOURCE_DIR}/${source}" "${release_texts}/${target}"
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${to_text}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${to_text} ${PROJECT_SOURCE_DIR}/docs/boost.md
     COMMENT "Writing ${target}")
   list(APPEND text_files "${release_texts}/${target}")
 endforeach()

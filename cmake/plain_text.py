@@ -5,7 +5,8 @@ plain ASCII, @VERSION@ replaced by the pack's version.
   plain_text.py --verbatim --version V IN OUT   the file as it is
   plain_text.py --markdown --version V IN OUT   Markdown turned into text:
       headings underlined, tables aligned in columns, code blocks indented,
-      `code`, **strong** and [links](target) shown as their words
+      `code`, **strong** and [links](target) shown as their words, and
+      <!-- include OTHER.md --> replaced by that file
 
 Only the Markdown the manual uses is understood; anything else passes
 through as it is written.
@@ -14,6 +15,9 @@ import argparse
 import os
 import re
 import sys
+import textwrap
+
+WIDTH = 78  # what Notepad shows without scrolling, at its default size
 
 
 def inline(text):
@@ -25,14 +29,48 @@ def inline(text):
 
 
 def table(rows):
+    """Aligned columns; when a row would be wider than WIDTH, the widest
+    columns wrap within their cells, none below its longest word."""
     cells = [[inline(c.strip()) for c in row.strip().strip("|").split("|")] for row in rows]
-    header, body = cells[0], [r for r in cells[2:]]
-    widths = [max(len(r[i]) if i < len(r) else 0 for r in [header] + body)
-              for i in range(len(header))]
-    def line(row):
-        return "  ".join(c.ljust(w) for c, w in zip(row, widths)).rstrip()
-    out = [line(header), "  ".join("-" * w for w in widths)]
-    out += [line(r) for r in body]
+    header, body = cells[0], cells[2:]
+    count = len(header)
+    widths = [max(len(r[i]) if i < len(r) else 0 for r in [header] + body) for i in range(count)]
+    # No column narrower than its longest word.
+    floors = [max((len(word) for r in [header] + body if i < len(r) for word in r[i].split()),
+                  default=1) for i in range(count)]
+    while sum(widths) + 2 * (count - 1) > WIDTH:
+        shrinkable = [i for i in range(count) if widths[i] > floors[i]]
+        if not shrinkable:
+            break
+        widths[max(shrinkable, key=lambda i: widths[i])] -= 1
+
+    def lines(row):
+        wrapped = [textwrap.wrap(c, w, break_long_words=False) or [""] for c, w in zip(row, widths)]
+        height = max(len(w) for w in wrapped)
+        out = []
+        for n in range(height):
+            parts = [(w[n] if n < len(w) else "").ljust(width) for w, width in zip(wrapped, widths)]
+            out.append("  ".join(parts).rstrip())
+        return out
+
+    out = lines(header) + ["  ".join("-" * w for w in widths)]
+    for row in body:
+        out += lines(row)
+    return out
+
+
+def expand_includes(lines, folder):
+    """A line <!-- include NAME.md --> stands for that file of the same
+    folder, its headings one level down."""
+    out = []
+    for line in lines:
+        included = re.match(r"^<!--\s*include\s+(\S+)\s*-->$", line.strip())
+        if not included:
+            out.append(line)
+            continue
+        with open(os.path.join(folder, included.group(1)), encoding="utf-8") as f:
+            for inner in f.read().splitlines():
+                out.append("#" + inner if re.match(r"^#+\s", inner) else inner)
     return out
 
 
@@ -91,7 +129,7 @@ def main():
         if any(ord(c) > 126 or (ord(c) < 32 and c != "\t") for c in line):
             sys.exit(f"{args.input}:{number}: not plain ASCII: {line!r}")
     if args.markdown:
-        lines = markdown(lines)
+        lines = markdown(expand_includes(lines, os.path.dirname(os.path.abspath(args.input))))
     while lines and not lines[-1]:
         lines.pop()
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)

@@ -1,0 +1,243 @@
+// The end user's manual (docs/manual.md) against the modules: its table of
+// gauges (module file, gauge name, width) must say what each module's gauge
+// header says, and its table of variables and key events what the modules
+// read and send, found by driving every module in the host: the variables
+// its elements and its own code bind, and the key events sent at start and
+// by clicks all over every mouse area in every on/off state of the variables
+// it reads and every crank position.  The sample panel window must place all
+// eight modules, each inside the background and clear of the others.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "tests/support/module_path.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+const char* const kModules[] = {
+    "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_MPH",       "Pelk.Ostrel_EGT",       "Pelk.Ostrel_Dial",
+    "Pelk.Ostrel_ADF_Knob2", "Pelk.Ostrel_ADF_Ident", "Pelk.Ostrel_Autopilot", "boostgauge"};
+
+std::string ReadSource(const std::string& relative) {
+  std::ifstream in(std::string(OSTREL_SOURCE_DIR) + "/" + relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Trim(std::string text) {
+  const auto keep = [](char c) { return c != ' ' && c != '`' && c != '"' && c != '\t' && c != '\r'; };
+  while (!text.empty() && !keep(text.back())) text.pop_back();
+  size_t start = 0;
+  while (start < text.size() && !keep(text[start])) ++start;
+  return text.substr(start);
+}
+
+// The rows of the Markdown table whose header row starts with `first`, as
+// trimmed cells.
+std::vector<std::vector<std::string>> Table(const std::string& markdown, const std::string& first) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(markdown);
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '|') {
+      if (inside) break;
+      continue;
+    }
+    std::vector<std::string> cells;
+    std::stringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(Trim(cell));
+    if (!inside) {
+      inside = !cells.empty() && cells[0] == first;
+      continue;
+    }
+    if (!cells.empty() && cells[0].find("---") == 0) continue;
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", value);
+  return text;
+}
+
+// What one module reads and sends: "reads 0x3d", "sends 0x10136",
+// "reads ostrel_adf_crank_pos", "publishes ostrel_adf_crank_pos".
+using Facts = std::map<std::string, std::set<std::string>>;
+
+struct Pack {
+  host::Host host;
+  std::map<std::string, host::Module*> modules;
+  Facts facts;
+
+  Pack() {
+    static const std::regex bound(R"((InitializeVariable|LookupVariable)\((0x[0-9a-f]+)\))");
+    static const std::regex named(R"((InitializeNamedVariable|RegisterNamedVariable)\([^"]*"([^"]+)\"\))");
+    for (const char* name : kModules) {
+      host::Module& m = host.Load(testing_support::ModulePath(name));
+      modules[name] = &m;
+      host.ClearCalls();
+      host.ClearKeyEvents();
+      m.Start();
+      m.Frames(2);
+      std::set<std::string>& f = facts[name];
+      for (const host::ServiceCall& call : host.calls()) {
+        std::smatch match;
+        if (std::regex_search(call.text, match, bound)) f.insert("reads " + match[2].str());
+        if (std::regex_search(call.text, match, named)) {
+          f.insert((match[1] == "RegisterNamedVariable" ? "publishes " : "reads ") + match[2].str());
+        }
+      }
+      for (const host::Element* e : m.elements()) {
+        std::vector<uint32_t> tokens;
+        if (e->kind() == frame::kNeedle) tokens.push_back(e->needle()->source.token);
+        if (e->kind() == frame::kIcon) tokens.push_back(e->icon()->source.token);
+        if (e->kind() == frame::kString) {
+          for (const auto& v : e->string()->source) tokens.push_back(v.token);
+        }
+        for (uint32_t token : tokens) {
+          if (token != 0) f.insert("reads " + Hex(token));
+        }
+      }
+      for (const host::KeyEvent& k : host.key_events()) f.insert("sends " + Hex(k.event));
+    }
+  }
+
+  // Clicks at five points of every child area of `name`, in every on/off
+  // combination of the variables it reads and at every crank position.
+  void ClickEverywhere(const std::string& name) {
+    host::Module& m = *modules[name];
+    std::vector<uint32_t> tokens;
+    for (const std::string& fact : facts[name]) {
+      if (fact.rfind("reads 0x", 0) == 0) tokens.push_back(uint32_t(std::stoul(fact.substr(6), nullptr, 16)));
+    }
+    tokens.erase(std::remove(tokens.begin(), tokens.end(), host::Host::kEngineRecordToken), tokens.end());
+    const host::NamedVariable* crank = host.FindNamed("ostrel_adf_crank_pos");
+    ASSERT_NE(crank, nullptr);
+    const unsigned combinations = tokens.size() <= 6 ? 1u << tokens.size() : 1u;
+    for (uint32_t position = 0; position < 3; ++position) {
+      for (unsigned state = 0; state < combinations; ++state) {
+        *static_cast<uint32_t*>(crank->address) = position;
+        for (size_t i = 0; i < tokens.size(); ++i) host.SetNumber(tokens[i], (state >> i) & 1 ? 1.0 : 0.0);
+        m.Frame();
+        host.ClearKeyEvents();
+        // Each area once at each point, then again in the opposite order, so
+        // that buttons that remember their own state meet each other's.
+        std::vector<const host::Area*> order;
+        for (const host::Area& a : m.areas()) {
+          if (a.record->kind != frame::kAreaParent) order.push_back(&a);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+          for (const host::Area* a : order) {
+            for (const auto& [fx, fy] : {std::pair{1, 2}, {2, 2}, {3, 2}, {2, 1}, {2, 3}}) {
+              m.Click(a->x + a->width * fx / 4, a->y + a->height * fy / 4);
+              m.Frame();
+            }
+          }
+          std::reverse(order.begin(), order.end());
+        }
+        for (const host::KeyEvent& k : host.key_events()) facts[name].insert("sends " + Hex(k.event));
+      }
+    }
+    *static_cast<uint32_t*>(crank->address) = 0;
+  }
+};
+
+std::string Describe(const Facts& facts) {
+  std::string text;
+  for (const auto& [module, items] : facts) {
+    for (const std::string& item : items) text += "  " + module + " " + item + "\n";
+  }
+  return text;
+}
+
+TEST(ManualTest, GaugeTableMatchesTheModules) {
+  const auto rows = Table(ReadSource("docs/manual.md"), "Module file");
+  ASSERT_EQ(rows.size(), std::size(kModules)) << "the manual's table of gauges";
+  host::Host host;
+  for (const auto& row : rows) {
+    ASSERT_GE(row.size(), 3u);
+    SCOPED_TRACE(row[0]);
+    host::Module& m = host.Load(testing_support::ModulePath(row[0]));
+    EXPECT_EQ(row[1], m.gauge_name());
+    EXPECT_EQ(row[2], std::to_string(m.width_mm()));
+  }
+}
+
+TEST(ManualTest, VariableTableMatchesWhatTheModulesReadAndSend) {
+  testing_support::ScratchDirectory scratch{"ostrel_manual_"};  // the boost gauge writes its report
+  Pack pack;
+  for (const char* name : kModules) pack.ClickEverywhere(name);
+  Facts documented;
+  for (const auto& row : Table(ReadSource("docs/manual.md"), "Module")) {
+    ASSERT_GE(row.size(), 3u);
+    documented[row[0]].insert(row[1] + " " + row[2]);
+  }
+  EXPECT_EQ(Describe(documented), Describe(pack.facts));
+}
+
+// The sample panel window: every gauge line names a module of the pack, all
+// eight are there, the crank before the knob, and each gauge, at its given width or the default one
+// (its millimetres against size_mm across the background), lies inside the
+// background and overlaps no other.
+TEST(ManualTest, SamplePanelPlacesEveryGaugeClearOfTheOthers) {
+  const std::string sample = ReadSource("panel.cfg.sample");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(sample, match, std::regex(R"(is (\d+) x (\d+) pixels)")))
+      << "the sample says how large its background is";
+  const int panel_width = std::stoi(match[1]), panel_height = std::stoi(match[2]);
+  ASSERT_TRUE(std::regex_search(sample, match, std::regex(R"(\nsize_mm=(\d+))")));
+  const int size_mm = std::stoi(match[1]);
+
+  struct Box {
+    std::string name;
+    int x, y, width, height;
+  };
+  std::vector<Box> boxes;
+  host::Host host;
+  const std::regex line(R"(\ngauge(\d\d)=([^,\r\n]+),(\d+),(\d+)(?:,(\d+))?)");
+  for (auto it = std::sregex_iterator(sample.begin(), sample.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::smatch& g = *it;
+    host::Module& m = host.Load(testing_support::ModulePath(g[2]));
+    m.Start();
+    const int width = g[5].matched ? std::stoi(g[5]) : int(m.width_mm()) * panel_width / size_mm;
+    const double scale = double(width) / m.width();
+    const host::Module::Bounds drawn = m.DrawingBounds();
+    boxes.push_back({g[2], std::stoi(g[3]) + int(drawn.x * scale), std::stoi(g[4]) + int(drawn.y * scale),
+                     int(drawn.width * scale + 0.5), int(drawn.height * scale + 0.5)});
+  }
+  std::set<std::string> names;
+  for (const Box& b : boxes) names.insert(b.name);
+  // The crank registers the position the knob binds when it starts.
+  const auto line_of = [&](const std::string& name) {
+    return std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.name == name; }) - boxes.begin();
+  };
+  EXPECT_LT(line_of("Pelk.Ostrel_ADF_Crank"), line_of("Pelk.Ostrel_ADF_Knob2")) << "the crank comes before the knob";
+  EXPECT_EQ(names, std::set<std::string>(std::begin(kModules), std::end(kModules)));
+  EXPECT_EQ(boxes.size(), std::size(kModules));
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& a = boxes[i];
+    EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= panel_width && a.y + a.height <= panel_height)
+        << a.name << " at " << a.x << "," << a.y << " size " << a.width << " x " << a.height;
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& b = boxes[j];
+      EXPECT_FALSE(a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+          << a.name << " overlaps " << b.name;
+    }
+  }
+}
+
+}  // namespace
