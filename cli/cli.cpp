@@ -9,6 +9,10 @@
 #include <new>
 #include <system_error>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "ostrel/version.h"
 
 namespace cli {
@@ -110,7 +114,19 @@ double Real(const std::string& text, const std::string& what) {
 
 std::string NativePath(const std::filesystem::path& path) {
   std::filesystem::path copy = path;
-  return copy.make_preferred().string();
+  copy.make_preferred();
+#if defined(_WIN32)
+  // In the ANSI code page, as the command line gave it and as the host's
+  // file calls and the console take it: path::string() gives UTF-8, which
+  // they misread beyond ASCII.
+  const std::wstring wide = copy.wstring();
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+#else
+  return copy.string();
+#endif
 }
 
 namespace {

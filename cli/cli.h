@@ -83,7 +83,8 @@ int64_t Integer(const std::string& text, int64_t min, int64_t max, const std::st
 // double is not.
 double Real(const std::string& text, const std::string& what);
 
-// A path as the platform writes it (backslashes under Windows).
+// A path as the platform writes it (backslashes and the ANSI code page under
+// Windows).
 std::string NativePath(const std::filesystem::path& path);
 
 // The lines of a text file (line ends LF or CR LF): a UTF-8 byte-order mark

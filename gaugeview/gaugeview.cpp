@@ -118,8 +118,12 @@ int Main(int argc, char** argv) {
       if (fs::path(scenes[i]).stem() == fs::path(scenes[j]).stem())
         throw cli::UsageError(scenes[j] + " and " + scenes[i] + " would write the same picture");
   for (const std::string& scene : scenes) {
-    std::string picture = cli::NativePath(out / (fs::path(scene).stem().string() + ".png"));
-    if (!host::WritePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, modules.string())), picture))
+    // Paths stay paths, or leave as NativePath: path::string() is UTF-8 on
+    // Windows, which the host's ANSI file calls misread beyond ASCII.
+    fs::path picture_path = out / fs::path(scene).stem();
+    picture_path += ".png";
+    std::string picture = cli::NativePath(picture_path);
+    if (!host::WritePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, cli::NativePath(modules))), picture))
       throw cli::Error("cannot write " + picture);
     std::printf("%s\n", picture.c_str());
     std::fflush(stdout);

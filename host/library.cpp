@@ -44,13 +44,22 @@ std::string LastError(const std::string& path) {
   return message + " (system error " + std::to_string(code) + ")";
 }
 
+// A path in the ANSI code page, as messages show it.
+std::string Narrow(const std::filesystem::path& path) {
+  const std::wstring wide = path.wstring();
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
 }  // namespace
 
-void* Open(const std::string& path, std::string& error) {
+void* Open(const std::filesystem::path& path, std::string& error) {
   UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryA(path.c_str());
+  HMODULE module = LoadLibraryW(path.c_str());
   SetErrorMode(old_mode);
-  if (!module) error = LastError(path);
+  if (!module) error = LastError(Narrow(path));
   return module;
 }
 
@@ -102,7 +111,7 @@ void ObserveThreadLibraryCalls(void* library, void (*observer)(void*)) {
 
 extern "C" void Win32ShimObserveThreadLibraryCalls(void (*observer)(void* module));
 
-void* Open(const std::string& path, std::string& error) {
+void* Open(const std::filesystem::path& path, std::string& error) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) error = dlerror();
   return library;

@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace host::library {
 
-// Opens a module; on failure returns null and sets error.
-void* Open(const std::string& path, std::string& error);
+// Opens a module; on failure returns null and sets error.  The path goes to
+// the system in its native form (wide characters on Windows), so folders
+// named beyond ASCII load as they are spelt.
+void* Open(const std::filesystem::path& path, std::string& error);
 void  Close(void* library);
 void* Symbol(void* library, const char* name);
 

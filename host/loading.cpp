@@ -48,10 +48,13 @@ Module& Host::Load(const std::string& path) {
     throw HostError("cannot load gauge module " + path + ": no such file");
   }
   std::unique_ptr<Module> m(new Module(this, path));
-  // An absolute path keeps the system's library search out of it.
-  std::string error, full = path;
+  // An absolute path keeps the system's library search out of it.  It stays
+  // a filesystem path to the end: as a narrow string it would be UTF-8 on
+  // Windows, which the ANSI calls misread beyond ASCII.
+  std::string error;
   std::error_code ignored;
-  if (auto absolute = std::filesystem::absolute(path, ignored); !ignored) full = absolute.string();
+  std::filesystem::path full = std::filesystem::absolute(path, ignored);
+  if (ignored) full = path;
   void* library;
   {
     GaugePrecision precision;  // the module's entry routine runs here
