@@ -195,6 +195,7 @@ TEST(ManualTest, VariableTableMatchesWhatTheModulesReadAndSend) {
 // background and overlaps no other.
 TEST(ManualTest, SamplePanelPlacesEveryGaugeClearOfTheOthers) {
   const std::string sample = ReadSource("panel.cfg.sample");
+  testing_support::ScratchDirectory scratch{"ostrel_panel_"};  // the boost gauge writes its report
   std::smatch match;
   ASSERT_TRUE(std::regex_search(sample, match, std::regex(R"(is (\d+) x (\d+) pixels)")))
       << "the sample says how large its background is";
