@@ -3,7 +3,7 @@
 #
 #   gauges/                 the eight modules and the sample turvane.cfg
 #   Ostrel gauge pack.txt   the end user's manual, from docs/manual.md (which
-#                           takes in docs/boost.md)
+#                           takes in docs/boost.md and docs/variables.md)
 #   panel.cfg.sample        a panel window placing all eight gauges
 #   LICENSE.txt, CHANGELOG.txt
 #   tools/                  the Windows tools (ostrel_release_tool) and, in
@@ -33,7 +33,8 @@ foreach(pair IN ITEMS
   add_custom_command(OUTPUT "${release_texts}/${target}"
     COMMAND python3 ${to_text} ${mode} --version ${PROJECT_VERSION}
             "${PROJECT_SOURCE_DIR}/${source}" "${release_texts}/${target}"
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${to_text} ${PROJECT_SOURCE_DIR}/docs/boost.md
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${to_text}
+            ${PROJECT_SOURCE_DIR}/docs/boost.md ${PROJECT_SOURCE_DIR}/docs/variables.md
     COMMENT "Writing ${target}")
   list(APPEND text_files "${release_texts}/${target}")
 endforeach()

@@ -1,18 +1,14 @@
 // The end user's manual (docs/manual.md) against the modules: its table of
 // gauges (module file, gauge name, width) must say what each module's gauge
-// header says, and its table of variables and key events what the modules
-// read and send, found by driving every module in the host: the variables
-// its elements and its own code bind, and the key events sent at start and
-// by clicks all over every mouse area in every on/off state of the variables
-// it reads and every crank position.  The sample panel window must place all
-// eight modules, each inside the background and clear of the others.
+// header says, as gaugeview --info shows it.  (The manual's variables and
+// key events are docs/variables.md, which tests/variables_doc_test.cpp
+// checks.)  The sample panel window must place all eight modules, each
+// inside the background and clear of the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -68,102 +64,6 @@ std::vector<std::vector<std::string>> Table(const std::string& markdown, const s
   return rows;
 }
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", value);
-  return text;
-}
-
-// What one module reads and sends: "reads 0x3d", "sends 0x10136",
-// "reads ostrel_adf_crank_pos", "publishes ostrel_adf_crank_pos".
-using Facts = std::map<std::string, std::set<std::string>>;
-
-struct Pack {
-  host::Host host;
-  std::map<std::string, host::Module*> modules;
-  Facts facts;
-
-  Pack() {
-    static const std::regex bound(R"((InitializeVariable|LookupVariable)\((0x[0-9a-f]+)\))");
-    static const std::regex named(R"((InitializeNamedVariable|RegisterNamedVariable)\([^"]*"([^"]+)\"\))");
-    for (const char* name : kModules) {
-      host::Module& m = host.Load(testing_support::ModulePath(name));
-      modules[name] = &m;
-      host.ClearCalls();
-      host.ClearKeyEvents();
-      m.Start();
-      m.Frames(2);
-      std::set<std::string>& f = facts[name];
-      for (const host::ServiceCall& call : host.calls()) {
-        std::smatch match;
-        if (std::regex_search(call.text, match, bound)) f.insert("reads " + match[2].str());
-        if (std::regex_search(call.text, match, named)) {
-          f.insert((match[1] == "RegisterNamedVariable" ? "publishes " : "reads ") + match[2].str());
-        }
-      }
-      for (const host::Element* e : m.elements()) {
-        std::vector<uint32_t> tokens;
-        if (e->kind() == frame::kNeedle) tokens.push_back(e->needle()->source.token);
-        if (e->kind() == frame::kIcon) tokens.push_back(e->icon()->source.token);
-        if (e->kind() == frame::kString) {
-          for (const auto& v : e->string()->source) tokens.push_back(v.token);
-        }
-        for (uint32_t token : tokens) {
-          if (token != 0) f.insert("reads " + Hex(token));
-        }
-      }
-      for (const host::KeyEvent& k : host.key_events()) f.insert("sends " + Hex(k.event));
-    }
-  }
-
-  // Clicks at five points of every child area of `name`, in every on/off
-  // combination of the variables it reads and at every crank position.
-  void ClickEverywhere(const std::string& name) {
-    host::Module& m = *modules[name];
-    std::vector<uint32_t> tokens;
-    for (const std::string& fact : facts[name]) {
-      if (fact.rfind("reads 0x", 0) == 0) tokens.push_back(uint32_t(std::stoul(fact.substr(6), nullptr, 16)));
-    }
-    tokens.erase(std::remove(tokens.begin(), tokens.end(), host::Host::kEngineRecordToken), tokens.end());
-    const host::NamedVariable* crank = host.FindNamed("ostrel_adf_crank_pos");
-    ASSERT_NE(crank, nullptr);
-    const unsigned combinations = tokens.size() <= 6 ? 1u << tokens.size() : 1u;
-    for (uint32_t position = 0; position < 3; ++position) {
-      for (unsigned state = 0; state < combinations; ++state) {
-        *static_cast<uint32_t*>(crank->address) = position;
-        for (size_t i = 0; i < tokens.size(); ++i) host.SetNumber(tokens[i], (state >> i) & 1 ? 1.0 : 0.0);
-        m.Frame();
-        host.ClearKeyEvents();
-        // Each area once at each point, then again in the opposite order, so
-        // that buttons that remember their own state meet each other's.
-        std::vector<const host::Area*> order;
-        for (const host::Area& a : m.areas()) {
-          if (a.record->kind != frame::kAreaParent) order.push_back(&a);
-        }
-        for (int pass = 0; pass < 2; ++pass) {
-          for (const host::Area* a : order) {
-            for (const auto& [fx, fy] : {std::pair{1, 2}, {2, 2}, {3, 2}, {2, 1}, {2, 3}}) {
-              m.Click(a->x + a->width * fx / 4, a->y + a->height * fy / 4);
-              m.Frame();
-            }
-          }
-          std::reverse(order.begin(), order.end());
-        }
-        for (const host::KeyEvent& k : host.key_events()) facts[name].insert("sends " + Hex(k.event));
-      }
-    }
-    *static_cast<uint32_t*>(crank->address) = 0;
-  }
-};
-
-std::string Describe(const Facts& facts) {
-  std::string text;
-  for (const auto& [module, items] : facts) {
-    for (const std::string& item : items) text += "  " + module + " " + item + "\n";
-  }
-  return text;
-}
-
 TEST(ManualTest, GaugeTableMatchesTheModules) {
   const auto rows = Table(ReadSource("docs/manual.md"), "Module file");
   ASSERT_EQ(rows.size(), std::size(kModules)) << "the manual's table of gauges";
@@ -175,18 +75,6 @@ TEST(ManualTest, GaugeTableMatchesTheModules) {
     EXPECT_EQ(row[1], m.gauge_name());
     EXPECT_EQ(row[2], std::to_string(m.width_mm()));
   }
-}
-
-TEST(ManualTest, VariableTableMatchesWhatTheModulesReadAndSend) {
-  testing_support::ScratchDirectory scratch{"ostrel_manual_"};  // the boost gauge writes its report
-  Pack pack;
-  for (const char* name : kModules) pack.ClickEverywhere(name);
-  Facts documented;
-  for (const auto& row : Table(ReadSource("docs/manual.md"), "Module")) {
-    ASSERT_GE(row.size(), 3u);
-    documented[row[0]].insert(row[1] + " " + row[2]);
-  }
-  EXPECT_EQ(Describe(documented), Describe(pack.facts));
 }
 
 // The sample panel window: every gauge line names a module of the pack, all
