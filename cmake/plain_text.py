@@ -30,7 +30,9 @@ def inline(text):
 
 def table(rows):
     """Aligned columns; when a row would be wider than WIDTH, the widest
-    columns wrap within their cells, none below its longest word."""
+    columns wrap within their cells, none below its longest word, or, when
+    that leaves the last column too narrow, each row's last cell goes on the
+    lines below the others."""
     cells = [[inline(c.strip()) for c in row.strip().strip("|").split("|")] for row in rows]
     header, body = cells[0], cells[2:]
     count = len(header)
@@ -51,6 +53,22 @@ def table(rows):
         for n in range(height):
             parts = [(w[n] if n < len(w) else "").ljust(width) for w, width in zip(wrapped, widths)]
             out.append("  ".join(parts).rstrip())
+        return out
+
+    if count > 2 and widths[-1] < 30:
+        # Too narrow for its last column, which holds the prose: each row
+        # gives the other cells on one line and the prose wrapped below.
+        widths = [max(len(r[i]) if i < len(r) else 0 for r in [header] + body)
+                  for i in range(count - 1)]
+
+        def block(row):
+            head = "  ".join(c.ljust(w) for c, w in zip(row[:-1], widths)).rstrip()
+            prose = textwrap.wrap(row[-1] if len(row) == count else "", WIDTH - 4) or [""]
+            return [head] + ["    " + p for p in prose]
+
+        out = block(header) + ["-" * min(WIDTH, sum(widths) + 2 * (count - 2))]
+        for row in body:
+            out += block(row)
         return out
 
     out = lines(header) + ["  ".join("-" * w for w in widths)]
