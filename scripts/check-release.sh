@@ -38,7 +38,7 @@ prefix="$work/prefix"
 template="$build_dir/release-check-prefix"   # made once, never run in: copied fresh each time
 WINEPREFIX="$template" "$scripts/wine-run" cmd /c exit 0
 cp -a "$template" "$prefix"
-folder='Flight Simulator 98 Ünïcödé'
+folder='Sim Panels Ünïcödé'
 sim="$prefix/drive_c/$folder"
 mkdir -p "$sim"
 (cd "$sim" && cmake -E tar xf "$archive")
