@@ -251,7 +251,8 @@ TEST_F(BoostTable, SampleFileHoldsTheTablesItDescribes) {
   fs::copy_file(sample, scratch_.path() / "gauges" / "turvane.cfg");
   Start();
   EXPECT_EQ(Lamp(), "green");
-  EXPECT_EQ(Report(), kBuiltInReport);   // table 0 is the built-in table
+  // Table 0 is the built-in table, closed by a band up to 65535 ft.
+  EXPECT_EQ(Report(), kBuiltInReport + "alt6 = 65535, lo = 0.0, hi = 0.0\n");
   EXPECT_EQ(Boost(5000, 0), 12492);
   for (int table : {1, 2, 9}) {
     LoadTable(table);

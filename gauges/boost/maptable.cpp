@@ -72,9 +72,11 @@ char* NextToken(char*& cursor, const char* delimiters) {
   char* start = cursor + std::strspn(cursor, delimiters);
   if (*start == '\0') {
     cursor = start;
+    BOOSTGAUGE_TRACE(token(delimiters, nullptr, nullptr));
     return nullptr;
   }
   char* end = start + std::strcspn(start, delimiters);
+  BOOSTGAUGE_TRACE(token(delimiters, start, end));
   cursor = *end ? end + 1 : end;
   *end = '\0';
   return start;
@@ -143,6 +145,7 @@ void ReadText(FILE* file, char* text, size_t capacity) {
 #endif
     text[length++] = static_cast<char>(c);
   }
+  BOOSTGAUGE_TRACE(text(text, length));
 }
 
 // The rows of one section, from the character behind its header line.

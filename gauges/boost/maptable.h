@@ -4,6 +4,7 @@
 // module only (hidden visibility keeps it out of the module's exports).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace boostgauge {
@@ -27,5 +28,20 @@ void WriteMapReport();
 // truncated and reduced modulo 2^16 (-50 gives 65486, 70000 gives 4464); NaN
 // and the infinities give 0.
 uint16_t TruncatedLow16(double value);
+
+#if defined(BOOSTGAUGE_READER_TRACE)
+// Compiled into the table checker only, never into the module: the reader
+// tells it the text it read (before the tokens cut it up) and every token it
+// takes, with the delimiter set of that step, so the checker can say which
+// characters of the file each stored value came from.  Both are always set.
+struct ReaderTrace {
+  void (*text)(const char* text, size_t length);
+  void (*token)(const char* delimiters, const char* start, const char* end);  // no token: nullptr
+};
+extern ReaderTrace reader_trace;
+#define BOOSTGAUGE_TRACE(call) (::boostgauge::reader_trace.call)
+#else
+#define BOOSTGAUGE_TRACE(call) ((void)0)
+#endif
 
 }  // namespace boostgauge

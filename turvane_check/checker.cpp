@@ -1,0 +1,820 @@
+// The checker's logic.  What loads always comes from the gauge: the file is
+// copied byte for byte into a scratch gauges/ folder, the gauge's
+// LoadMapTable reads it from there and WriteMapReport writes the report
+// beside it.  The reader's trace (maptable.h) says which characters each
+// token came from; the warnings look at those characters, and at the rest
+// of the file, to say why the table came out as it did.
+#include "turvane_check/checker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "gauges/boost/maptable.h"
+#include "turvane_check/flight.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#define CHECKER_PID _getpid
+#else
+#include <unistd.h>
+#define CHECKER_PID getpid
+#endif
+
+namespace boostgauge {
+ReaderTrace reader_trace;
+}
+
+namespace turvane_check {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kReadLimit = 4095;               // characters the gauge reads
+constexpr size_t kFileLimit = 64u << 20;          // bytes the checker looks at
+constexpr double kFixedOne = 1024.0;
+
+// ---- the reader's trace ---------------------------------------------------------
+
+struct Token {
+  char step = 0;          // '=' key, ',' altitude or low value, 'a' high value
+  bool present = false;
+  size_t start = 0, end = 0;   // offsets into the text
+};
+
+struct Trace {
+  bool read = false;      // the file was opened and its text read
+  std::string text;       // as the gauge read it, before tokens cut it
+  std::vector<Token> tokens;
+  const char* base = nullptr;
+} trace;
+
+void TraceText(const char* text, size_t length) {
+  trace.read = true;
+  trace.text.assign(text, length);
+  trace.base = text;
+}
+
+void TraceToken(const char* delimiters, const char* start, const char* end) {
+  Token t;
+  t.step = delimiters[0];
+  if (start) {
+    t.present = true;
+    t.start = size_t(start - trace.base);
+    t.end = size_t(end - trace.base);
+  }
+  trace.tokens.push_back(t);
+}
+
+// ---- the gauge in a scratch folder ----------------------------------------------
+
+// A scratch directory with a gauges/ folder, holding the file under the
+// name the gauge opens.  The current directory is changed only around each
+// load, so the caller's relative paths keep working.
+class Workspace {
+ public:
+  explicit Workspace(const std::string* bytes) {
+    std::error_code ec;
+    static unsigned counter = 0;
+    fs::path temp = fs::temp_directory_path(ec);
+    if (ec) temp = ".";
+    for (int attempt = 0; attempt < 100 && !ok_; ++attempt) {
+      dir_ = temp / ("turvane-check-" + std::to_string(CHECKER_PID()) + "-" + std::to_string(counter++));
+      if (fs::create_directory(dir_, ec) && fs::create_directory(dir_ / "gauges", ec)) ok_ = true;
+    }
+    if (ok_ && bytes) {
+      std::ofstream out(dir_ / "gauges" / "turvane.cfg", std::ios::binary);
+      out.write(bytes->data(), std::streamsize(bytes->size()));
+      ok_ = bool(out);
+    }
+  }
+  ~Workspace() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  bool ok() const { return ok_; }
+
+  // table_index = n, then the gauge's load and report, from the columns as
+  // they are.  Returns what LoadMapTable answered.
+  bool Load(int n, std::string* report) {
+    std::error_code ec;
+    fs::path saved = fs::current_path(ec);
+    fs::current_path(dir_, ec);
+    trace = Trace{};
+    boostgauge::reader_trace.text = TraceText;
+    boostgauge::reader_trace.token = TraceToken;
+    boostgauge::table_index = uint16_t(n);
+    bool found = boostgauge::LoadMapTable() == 1;
+    boostgauge::WriteMapReport();
+    if (report) {
+      std::ifstream in(dir_ / "gauges" / "turvane.dat", std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      *report = text.str();
+    }
+    fs::current_path(saved, ec);
+    return found;
+  }
+
+ private:
+  fs::path dir_;
+  bool ok_ = false;
+};
+
+void ClearColumns() {
+  std::memset(boostgauge::map_altitude, 0, sizeof boostgauge::map_altitude);
+  std::memset(boostgauge::map_low, 0, sizeof boostgauge::map_low);
+  std::memset(boostgauge::map_high, 0, sizeof boostgauge::map_high);
+  boostgauge::map_last_row = 0;
+}
+
+Columns Snapshot() {
+  Columns c;
+  std::memcpy(c.altitude, boostgauge::map_altitude, sizeof c.altitude);
+  std::memcpy(c.low, boostgauge::map_low, sizeof c.low);
+  std::memcpy(c.high, boostgauge::map_high, sizeof c.high);
+  c.last_row = boostgauge::map_last_row;
+  return c;
+}
+
+void Restore(const Columns& c) {
+  std::memcpy(boostgauge::map_altitude, c.altitude, sizeof c.altitude);
+  std::memcpy(boostgauge::map_low, c.low, sizeof c.low);
+  std::memcpy(boostgauge::map_high, c.high, sizeof c.high);
+  boostgauge::map_last_row = c.last_row;
+}
+
+// ---- reading the user's file ------------------------------------------------------
+
+FileState ReadBytes(const std::string& path, std::string* bytes, std::string* error) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) {
+    *error = "no such file (the gauge would use its built-in table and show the amber lamp)";
+    return FileState::kMissing;
+  }
+  if (fs::is_directory(status)) {
+    *error = "is a directory, not a table file";
+    return FileState::kUnreadable;
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = std::string("cannot be opened: ") + std::strerror(errno);
+    return FileState::kUnreadable;
+  }
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes->size() < kFileLimit)
+    bytes->append(buffer, std::min(n, kFileLimit - bytes->size()));
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    *error = "cannot be read";
+    return FileState::kUnreadable;
+  }
+  return FileState::kRead;
+}
+
+// ---- places and quoting -----------------------------------------------------------
+
+struct Place { size_t line = 1, column = 1; };
+
+Place PlaceIn(const std::string& text, size_t offset) {
+  Place p;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') { ++p.line; p.column = 1; }
+    else if (text[i] != '\r') ++p.column;
+  }
+  return p;
+}
+
+// A short, printable rendering of some text for a message.
+std::string Quote(const std::string& s, size_t limit = 40) {
+  std::string out = "'";
+  size_t shown = 0;
+  for (unsigned char c : s) {
+    if (shown++ == limit) { out += "..."; break; }
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 32 || c >= 127) { char hex[8]; std::snprintf(hex, sizeof hex, "\\x%02X", c); out += hex; }
+    else out += char(c);
+  }
+  return out + "'";
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsSpace(s[a])) ++a;
+  while (b > a && IsSpace(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+bool Blank(const std::string& s) { return Trim(s).empty(); }
+
+std::string Inches(uint16_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", v / kFixedOne);
+  std::string s = buf;
+  while (s.size() > 3 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+  return s;
+}
+
+std::string Header(int n) { return "[maptable" + std::to_string(n) + "]"; }
+
+// ---- numbers as the user wrote them ------------------------------------------------
+
+// How far a value's text reads as a number, and what the whole of that number
+// is before the gauge keeps its low 16 bits.
+struct Reading {
+  bool digits = false;
+  double value = 0;        // the number read, in full
+  size_t lead = 0;         // white space before it
+  size_t length = 0;       // characters of the number
+};
+
+Reading ReadInteger(const std::string& s) {
+  Reading r;
+  size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  r.lead = i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  size_t first = i;
+  while (i < s.size() && IsDigit(s[i])) {
+    if (r.value < 1e15) r.value = r.value * 10 + (s[i] - '0');
+    ++i;
+  }
+  r.digits = i > first;
+  if (negative) r.value = -r.value;
+  r.length = r.digits ? i - r.lead : 0;
+  return r;
+}
+
+Reading ReadDecimal(const std::string& s) {
+  Reading r;
+  size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  r.lead = i;
+  size_t start = i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t mantissa = 0;
+  while (i < s.size() && IsDigit(s[i])) { ++i; ++mantissa; }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) { ++i; ++mantissa; }
+  }
+  if (mantissa == 0) return r;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t q = i + 1;
+    if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
+    if (q < s.size() && IsDigit(s[q])) {
+      while (q < s.size() && IsDigit(s[q])) ++q;
+      i = q;
+    }
+  }
+  r.digits = true;
+  r.value = std::strtod(s.substr(start, i - start).c_str(), nullptr);
+  r.length = i - start;
+  return r;
+}
+
+// A plain zero as written: "0", "0.0", "-0.00" and the like.
+bool WrittenAsZero(const std::string& s) {
+  std::string t = Trim(s);
+  size_t line_end = t.find('\n');
+  if (line_end != std::string::npos) t = Trim(t.substr(0, line_end));
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.erase(0, 1);
+  bool digit = false;
+  for (char c : t) {
+    if (c == '0') digit = true;
+    else if (c != '.') return false;
+  }
+  return digit;
+}
+
+// What the rest of a value's line probably means.
+std::string GuessRest(const std::string& rest, bool integer) {
+  char c = rest.empty() ? 0 : rest[0];
+  if (c == ',') return "a decimal comma or a fourth value? Write decimals with a point and give three values";
+  if (c == ';') return "';' is not a separator: use commas";
+  if (integer && c == '.') return "altitudes are whole feet";
+  if (std::isalpha((unsigned char)c) || c == '"' || c == '\'')
+    return "a unit or a typo? Write the number alone (feet, inches of mercury)";
+  return "a typo?";
+}
+
+// ---- the checks of one table --------------------------------------------------------
+
+class TableChecker {
+ public:
+  TableChecker(const std::string& text, int table, std::vector<Warning>* out)
+      : text_(text), table_(table), out_(out) {}
+
+  void Warn(size_t offset, const std::string& message) {
+    Place p = PlaceIn(text_, offset);
+    out_->push_back(Warning{table_, p.line, p.column, message});
+  }
+
+  std::string Slice(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
+
+  // Offset of the first character of a token that is not white space.
+  size_t FirstVisible(const Token& t) const {
+    size_t i = t.start;
+    while (i < t.end && IsSpace(text_[i])) ++i;
+    return i < t.end ? i : t.start;
+  }
+
+  // A key or value whose text runs past the end of its line into another
+  // line that holds something: the separator the gauge looked for is missing.
+  bool RunsOn(const Token& t, int row, const char* what, const char* separator, const char* prefix = "") {
+    std::string s = Slice(t);
+    size_t visible = FirstVisible(t) - t.start;
+    size_t nl = s.find('\n', visible);
+    if (nl == std::string::npos || Blank(s.substr(nl))) return false;
+    size_t next = nl + 1;
+    while (next < s.size() && IsSpace(s[next])) ++next;
+    std::string first_line = s.substr(visible, nl - visible);
+    std::string cause = first_line.find(';') != std::string::npos
+        ? "';' is not a separator: use commas"
+        : "a value or separator is missing here (each row is key=altitude,low,high with commas)";
+    Warn(t.start + visible,
+         "row " + std::to_string(row) + ": the " + what + " " + Quote(prefix + Trim(s)) +
+         " runs on to line " + std::to_string(PlaceIn(text_, t.start + next).line) +
+         ", because the gauge reads it up to the next " + separator + ": " + cause +
+         "; the values after it are read one place out");
+    return true;
+  }
+
+  // A value read only in part, or as 0, and a value that wraps.
+  void CheckValue(const Token& t, int row, bool integer, uint16_t stored, const char* what) {
+    std::string s = Slice(t);
+    size_t nl = s.find('\n', FirstVisible(t) - t.start);
+    std::string line = nl == std::string::npos ? s : s.substr(0, nl);
+    Reading r = integer ? ReadInteger(line) : ReadDecimal(line);
+    std::string rest = Trim(line.substr(r.lead + r.length));
+    size_t at = t.start + r.lead;
+    std::string shown = Trim(line);
+    if (!r.digits) {
+      Warn(at, "row " + std::to_string(row) + ": the " + what + " " + Quote(shown) +
+                   " is not a number and is stored as 0 (" + GuessRest(rest, integer) + ")");
+      return;
+    }
+    if (!rest.empty()) {
+      Warn(at, "row " + std::to_string(row) + ": the " + what + " " + Quote(shown) + " is read only as far as " +
+                   Quote(line.substr(r.lead, r.length)) + " and stored as " +
+                   (integer ? std::to_string(stored) : Inches(stored)) + "; " + Quote(rest) +
+                   " is ignored (" + GuessRest(rest, integer) + ")");
+    }
+    if (integer && (r.value < 0 || r.value > 65535)) {
+      Warn(at, "row " + std::to_string(row) + ": the altitude " + Quote(line.substr(r.lead, r.length)) +
+                   " wraps and is stored as " + std::to_string(stored) +
+                   " (the gauge keeps its low 16 bits: altitudes run from 0 to 65535; for a band "
+                   "reaching above every other, write 65535)");
+    }
+    if (!integer) {
+      double fixed = std::trunc(r.value * kFixedOne);
+      if (fixed < 0 || fixed > 65535) {
+        Warn(at, "row " + std::to_string(row) + ": the " + what + " " + Quote(line.substr(r.lead, r.length)) +
+                     " wraps and is stored as " + Inches(stored) +
+                     " (the gauge keeps the low 16 bits of value x 1024: boosts run from 0 to 63.999)");
+      }
+    }
+  }
+
+  // The text of a high value's token after its own line: what lies between
+  // the value and the next key (or header).
+  void CheckBetweenRows(const Token& high, int row, bool ended_by_key) {
+    std::string s = Slice(high);
+    size_t nl = s.find('\n', FirstVisible(high) - high.start);
+    if (nl == std::string::npos) return;
+    std::string between = s.substr(nl + 1);
+    if (Blank(between)) return;
+    size_t skip = 0;
+    while (skip < between.size() && IsSpace(between[skip])) ++skip;
+    size_t at = high.start + nl + 1 + skip;
+    std::string first_line = between.substr(skip, between.find('\n', skip) - skip);
+    std::string tail_line = between.substr(between.rfind('\n') == std::string::npos ? 0 : between.rfind('\n') + 1);
+    if (between.find('=') != std::string::npos) {
+      std::string key = first_line.substr(0, first_line.find('='));
+      std::string meant = key;
+      if (!meant.empty()) meant[0] = 'a';
+      Warn(at, "the line " + Quote(first_line) + " is not read as a row: its key " + Quote(Trim(key)) +
+                   " does not begin with the small letter a, so the gauge takes the line as part of row " +
+                   std::to_string(row) + "'s high value and the row is lost (did you mean " +
+                   Quote(Trim(meant)) + "?)");
+    } else if (ended_by_key && between.find('\n') == std::string::npos) {
+      Warn(at, "the key " + Quote(Trim(tail_line) + "a...") + " does not begin with the small letter a: "
+                   "the gauge starts the key at its first small a and ignores " + Quote(Trim(tail_line)));
+    } else {
+      Warn(at, "the text " + Quote(Trim(between)) + " after row " + std::to_string(row) +
+                   " is ignored (the gauge reads it as part of that row's high value); comments belong at "
+                   "the top of the file, before the first table");
+    }
+  }
+
+  // Walks the reader's tokens row by row.
+  void CheckRows(const std::vector<Token>& tk, const Columns& loaded, size_t header_at) {
+    if (tk.empty() || !tk[0].present) {
+      Warn(header_at, "table " + std::to_string(table_) + " has no rows: the gauge finds it (green lamp) "
+                          "but stores nothing, so the table in use stays as it was");
+      return;
+    }
+    std::string key0 = Slice(tk[0]);
+    size_t bracket = key0.find(']');
+    if (bracket != std::string::npos) {
+      size_t open = key0.rfind('[', bracket);
+      std::string other = open == std::string::npos ? key0.substr(0, bracket + 1)
+                                                    : key0.substr(open, bracket + 1 - open);
+      Warn(header_at, "table " + std::to_string(table_) + " has no rows of its own: the gauge does not look "
+                          "at the first key, so it reads the rows after " + Quote(Trim(other)) + " (line " +
+                          std::to_string(PlaceIn(text_, tk[0].start + (open == std::string::npos ? 0 : open)).line) +
+                          ") as this table's");
+    }
+    // Lines before the first key's '=' are not looked at; one that reads like
+    // a row has lost its '='.
+    size_t line_start = 0;
+    for (size_t nl; (nl = key0.find('\n', line_start)) != std::string::npos; line_start = nl + 1) {
+      std::string line = key0.substr(line_start, nl - line_start);
+      if (line.find(',') != std::string::npos && line.find('[') == std::string::npos) {
+        Warn(tk[0].start + line_start, "the line " + Quote(Trim(line)) + " has no '=': the gauge takes the "
+             "text up to the first '=' for the first key and skips this line, so the rows after it move up "
+             "by one");
+        break;
+      }
+    }
+    int row = 0;
+    size_t i = 1;
+    for (;; ++row) {
+      // altitude, low, high, key
+      const Token* alt = i < tk.size() ? &tk[i] : nullptr;
+      if (!alt || !alt->present) {
+        if (row > 0) BrokeOff(tk[i - 1], row, "after its key: nothing is stored in its slot, which keeps its old values");
+        break;
+      }
+      if (!RunsOn(*alt, row, "altitude", "comma"))
+        CheckValue(*alt, row, true, loaded.altitude[row], "altitude");
+      const Token* low = i + 1 < tk.size() ? &tk[i + 1] : nullptr;
+      if (!low || !low->present) { BrokeOff(*alt, row, "after its altitude: its low and high slots keep"); break; }
+      if (!RunsOn(*low, row, "low-stage value", "comma"))
+        CheckValue(*low, row, false, loaded.low[row], "low-stage value");
+      const Token* high = i + 2 < tk.size() ? &tk[i + 2] : nullptr;
+      if (!high || !high->present) { BrokeOff(*low, row, "after its low-stage value: its high slot keeps"); break; }
+      CheckValue(*high, row, false, loaded.high[row], "high-stage value");
+      const Token* key = i + 3 < tk.size() ? &tk[i + 3] : nullptr;
+      bool ended_by_key = high->end < text_.size() && text_[high->end] == 'a';
+      CheckBetweenRows(*high, row, ended_by_key && key && key->present);
+      if (!key || !key->present) break;
+      std::string k = Slice(*key);
+      if (k.find(']') != std::string::npos) {
+        if (ended_by_key) {
+          Warn(key->start - 1, "the key " + Quote("a" + k.substr(0, k.find(']') + 1)) +
+                                   " holds ']': the gauge takes it for the next table's header and ends table " +
+                                   std::to_string(table_) + " after row " + std::to_string(row) +
+                                   " (write keys as alt1, alt2, ...)");
+        }
+        break;
+      }
+      if (row == kSlots - 1) {
+        Warn(key->start - 1, "row 12 and the rows after it are not read: a table holds at most 12 rows "
+                             "(rows 0 to 11)");
+        break;
+      }
+      RunsOn(*key, row + 1, "key", "'='", "a");
+      i += 4;
+    }
+    cut_ = text_.size() == kReadLimit && !tk.empty() && !tk.back().present;
+  }
+
+  void BrokeOff(const Token& last, int row, const std::string& what) {
+    bool limit = text_.size() == kReadLimit;
+    Warn(FirstVisible(last), "row " + std::to_string(row) + " breaks off " + what +
+                                 (what.find("nothing") == std::string::npos ? " old values" : "") +
+                                 " (0 after the module loads, or what an earlier table left there), yet the "
+                                 "report lists it" +
+                                 (limit ? ": the 4095-character limit cuts it" : ": the file ends here"));
+  }
+
+  bool cut() const { return cut_; }
+
+  // Bands that can never be chosen: the computation takes the first band at
+  // or above the altitude, so a band not above every band before it is
+  // skipped.
+  void CheckOrder(const std::vector<Token>& tk, const Columns& c) {
+    uint16_t highest = 0;
+    for (int i = 0; i <= c.last_row && i < kSlots; ++i) {
+      size_t token = 1 + 4 * size_t(i);
+      if (i > 0 && c.altitude[i] <= highest && token < tk.size() && tk[token].present) {
+        Warn(FirstVisible(tk[token]),
+             "row " + std::to_string(i) + ": the band up to " + std::to_string(c.altitude[i]) +
+             " ft is not above the band before it (" + std::to_string(highest) +
+             " ft): the gauge takes the first band at or above the altitude, so this row is never used; "
+             "list the bands from low to high");
+      }
+      highest = std::max(highest, c.altitude[i]);
+    }
+  }
+
+ private:
+  const std::string& text_;
+  int table_;
+  std::vector<Warning>* out_;
+  bool cut_ = false;
+};
+
+// The boost word the gauge writes for every altitude where the table's
+// bands change, in one stage: what the table does in flight, compared across
+// loads.  Driven through the gauge's own computation under the standard
+// atmosphere at full throttle.
+std::vector<int32_t> Profile(const Columns& c, std::vector<uint32_t>* altitudes, int stage) {
+  std::vector<int32_t> out;
+  Columns saved = Snapshot();
+  Restore(c);
+  for (uint32_t a : *altitudes) {
+    FlightInputs in;
+    in.altitude_ft = a;
+    in.ambient_mb16 = StandardAmbientMb16(a);
+    out.push_back(ManifoldWord(in, stage));
+  }
+  Restore(saved);
+  return out;
+}
+
+void AddEdges(const Columns& c, std::vector<uint32_t>* altitudes) {
+  for (uint16_t a : c.altitude) {
+    altitudes->push_back(a);
+    if (a < 65535) altitudes->push_back(a + 1u);
+  }
+}
+
+}  // namespace
+
+FileCheck CheckFile(const std::string& path, int only_table) {
+  FileCheck result;
+  try {
+    std::string raw;
+    result.state = ReadBytes(path, &raw, &result.error);
+    if (result.state == FileState::kUnreadable) return result;
+    bool missing = result.state == FileState::kMissing;
+    Workspace work(missing ? nullptr : &raw);
+    if (!work.ok()) {
+      result.state = FileState::kUnreadable;
+      result.error = "no scratch folder for the gauge could be made";
+      return result;
+    }
+    auto file_warn = [&](const std::string& where_text, size_t offset, const std::string& message) {
+      Place p = PlaceIn(where_text, offset);
+      result.warnings.push_back(Warning{-1, p.line, p.column, message});
+    };
+
+    if (missing) {
+      ClearColumns();
+      TableResult t;
+      t.index = only_table >= 0 ? only_table : 0;
+      t.found = work.Load(t.index, &t.report);
+      t.columns = Snapshot();
+      t.lamp = "amber (no table file: the built-in table is loaded)";
+      result.tables.push_back(t);
+      return result;
+    }
+
+    // One load of table 0 gives the text as the gauge reads it.
+    ClearColumns();
+    work.Load(0, nullptr);
+    const std::string text = trace.text;
+
+    // The file as a whole.
+    bool utf16 = raw.size() >= 2 && ((uint8_t(raw[0]) == 0xFF && uint8_t(raw[1]) == 0xFE) ||
+                                     (uint8_t(raw[0]) == 0xFE && uint8_t(raw[1]) == 0xFF));
+    if (!utf16 && raw.size() >= 8) {
+      size_t zeros = 0, n = std::min<size_t>(raw.size(), 4096);
+      for (size_t i = 0; i < n; ++i) zeros += raw[i] == 0;
+      utf16 = zeros * 3 > n;   // one byte in two is zero in UTF-16 text
+    }
+    if (utf16) {
+      file_warn(text, 0, "the file is in UTF-16 (two bytes to a character, one of them zero): the gauge's text "
+                         "ends at the first zero byte, so it will not find any [maptable] header. Save the file "
+                         "as plain text (ANSI or UTF-8)");
+    } else if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      result.notes.push_back("the file begins with a UTF-8 byte-order mark; the gauge reads it as three "
+                             "characters of text before the first table, which does no harm");
+    }
+    size_t zero = text.find('\0');
+    if (!utf16 && zero != std::string::npos) {
+      file_warn(text, zero, "a zero byte: the gauge's text ends here, so nothing after it (" +
+                                std::to_string(text.size() - zero - 1) + " characters) is searched for a "
+                                "table or read");
+    }
+    // Where the gauge stopped reading, in the file's bytes (CR LF counts once).
+    size_t consumed = 0;
+    for (size_t chars = 0; chars < text.size() && consumed < raw.size(); ++chars) {
+      consumed += raw[consumed] == '\r' && consumed + 1 < raw.size() && raw[consumed + 1] == '\n' ? 2 : 1;
+    }
+    const bool limited = consumed < raw.size();
+    if (limited) {
+      bool at_limit = text.size() >= kReadLimit;
+      std::string reason = at_limit ? "the gauge reads only the first 4095 characters of the file"
+                                    : (uint8_t(raw[consumed]) == 0x1A
+                                           ? "a Ctrl-Z character, which the gauge takes for the end of the file"
+                                           : "the gauge stops reading here");
+      file_warn(raw, consumed, reason + ": the rest (" + std::to_string(raw.size() - consumed) +
+                                   " bytes) is never read");
+      for (int n = 0; n < kTables; ++n) {
+        size_t beyond = raw.find(Header(n), consumed > 10 ? consumed - 10 : 0);
+        if (beyond != std::string::npos && text.find(Header(n)) == std::string::npos) {
+          Place p = PlaceIn(raw, beyond);
+          result.warnings.push_back(Warning{n, p.line, p.column,
+              Header(n) + " lies past the point where the gauge stops reading, so table " + std::to_string(n) +
+              " is not found; move it up or shorten the text before it"});
+        }
+      }
+    }
+    const size_t searched = zero == std::string::npos ? text.size() : zero;
+
+    // Which tables to report: the found ones, table 0 always, and any named
+    // by a header the gauge does not match.
+    struct NearMiss { int table; size_t offset; std::string written; };
+    std::vector<NearMiss> misses;
+    if (!utf16) {
+      const std::string& hay = raw;   // look everywhere, also past what the gauge reads
+      for (size_t at = hay.find('['); at != std::string::npos; at = hay.find('[', at + 1)) {
+        size_t close = hay.find_first_of("]\n[", at + 1);
+        if (close == std::string::npos || hay[close] != ']' || close - at > 30) continue;
+        std::string inner = hay.substr(at + 1, close - at - 1);
+        std::string letters;
+        int digit = -1, digits = 0;
+        for (char c : inner) {
+          if (std::isalpha((unsigned char)c)) letters += char(std::tolower((unsigned char)c));
+          else if (IsDigit(c)) { digit = c - '0'; ++digits; }
+        }
+        if (letters != "maptable") continue;
+        std::string written = hay.substr(at, close - at + 1);
+        if (digits == 1 && written == Header(digit)) continue;
+        misses.push_back(NearMiss{digits == 1 ? digit : -1, at, written});
+      }
+    }
+    std::vector<int> tables;
+    for (int n = 0; n < kTables; ++n) {
+      if (only_table >= 0 && n != only_table) continue;
+      bool present = text.substr(0, searched).find(Header(n)) != std::string::npos;
+      bool named = n == 0 || n == only_table;
+      for (const NearMiss& m : misses) named = named || m.table == n;
+      for (const Warning& w : result.warnings) named = named || w.table == n;
+      if (present || named) tables.push_back(n);
+    }
+
+    // Each table from a freshly loaded module, as the gauge would load it.
+    std::vector<Columns> fresh(kTables);
+    std::vector<bool> found(kTables, false);
+    for (int n = 0; n < kTables; ++n) {
+      ClearColumns();
+      found[n] = work.Load(n, nullptr);
+      fresh[n] = Snapshot();
+    }
+
+    for (int n : tables) {
+      TableResult t;
+      t.index = n;
+      ClearColumns();
+      t.found = work.Load(n, &t.report);
+      t.columns = Snapshot();
+      const std::vector<Token> tokens = trace.tokens;
+      std::vector<Warning> w;
+      if (t.found) {
+        size_t at = text.find(Header(n));
+        t.header_line = PlaceIn(text, at).line;
+        t.lamp = "green";
+        TableChecker check(text, n, &w);
+        if (at > 0 && text[at - 1] != '\n') {
+          size_t line_start = text.rfind('\n', at);
+          line_start = line_start == std::string::npos ? 0 : line_start + 1;
+          std::string before = text.substr(line_start, at - line_start);
+          if (!Blank(before) && before != "\xEF\xBB\xBF")
+            check.Warn(at, "the first " + Header(n) + " in the file is inside another line: the gauge starts "
+                           "table " + std::to_string(n) + " here");
+        }
+        size_t again = text.find(Header(n), at + 1);
+        if (again != std::string::npos && again < searched)
+          check.Warn(again, "a second " + Header(n) + ": the gauge reads only the first, at line " +
+                                std::to_string(t.header_line));
+        check.CheckRows(tokens, t.columns, at);
+        if (check.cut())
+          check.Warn(text.size(), "table " + std::to_string(n) + " is cut by the 4095-character limit: the "
+                                  "rows after this point are not read");
+        check.CheckOrder(tokens, t.columns);
+
+        // Rows left by an earlier, longer table.
+        std::vector<uint32_t> altitudes = {0, 65535};
+        for (int u = 0; u < kTables; ++u) AddEdges(fresh[u], &altitudes);
+        std::sort(altitudes.begin(), altitudes.end());
+        altitudes.erase(std::unique(altitudes.begin(), altitudes.end()), altitudes.end());
+        for (int u = 0; u < kTables; ++u) {
+          if (u == n || !found[u]) continue;
+          Restore(fresh[u]);
+          work.Load(n, nullptr);
+          Columns after = Snapshot();
+          bool reported = false;
+          for (int stage = 0; stage < 2 && !reported; ++stage) {
+            std::vector<int32_t> alone = Profile(t.columns, &altitudes, stage);
+            std::vector<int32_t> mixed = Profile(after, &altitudes, stage);
+            for (size_t k = 0; k < altitudes.size(); ++k) {
+              if (alone[k] == mixed[k]) continue;
+              int slot = 0;
+              while (slot < kSlots - 1 && after.altitude[slot] < altitudes[k]) ++slot;
+              std::string choice = n == 0 ? "choose table " + std::to_string(u) +
+                                                " on the panel, then restart the panel (every start loads table 0)"
+                                          : "choose table " + std::to_string(u) + ", then table " +
+                                                std::to_string(n);
+              auto boost = [&](int32_t word) {
+                return word < 0 ? std::string("no boost") : Inches(uint16_t(word)) + " inHg";
+              };
+              w.push_back(Warning{n, t.header_line, 0,
+                  "rows left over from table " + std::to_string(u) + ": " + choice + ", and row " +
+                  std::to_string(slot) + " of table " + std::to_string(u) + " (up to " +
+                  std::to_string(after.altitude[slot]) + " ft) still counts, because table " + std::to_string(n) +
+                  " has fewer rows; at " + std::to_string(altitudes[k]) + " ft the " +
+                  (stage == 0 ? "low" : "high") + " stage then writes " + boost(mixed[k]) + " instead of " +
+                  boost(alone[k]) + " (standard atmosphere, full throttle). End the table with a band at 65535 "
+                  "ft (alt" + std::to_string(std::min<int>(t.columns.last_row + 1, kSlots - 1)) +
+                  "=65535,0.0,0.0) to make it independent of earlier tables"});
+              reported = true;
+              break;
+            }
+          }
+          if (reported) break;
+        }
+
+        // A stage without boost anywhere, unless every value says 0 in so many words.
+        for (int stage = 0; stage < 2; ++stage) {
+          bool none = true;
+          for (int s = 0; s < kSlots; ++s) none = none && (stage == 0 ? t.columns.low : t.columns.high)[s] == 0;
+          if (!none) continue;
+          bool deliberate = true;
+          size_t values = 0;
+          for (size_t k = 1; k < tokens.size(); ++k) {
+            if (!tokens[k].present || (k - 1) % 4 != size_t(stage + 1)) continue;
+            ++values;
+            deliberate = deliberate && WrittenAsZero(text.substr(tokens[k].start, tokens[k].end - tokens[k].start));
+          }
+          if (!deliberate || values == 0) {
+            w.push_back(Warning{n, t.header_line, 0,
+                std::string("the ") + (stage == 0 ? "low" : "high") + " stage is 0 in every band: with the "
+                "switch at " + (stage == 0 ? "L" : "H") + " the gauge never raises the manifold pressure (write "
+                "0.0 for each of its values if that is what you mean)"});
+          }
+        }
+      } else {
+        t.lamp = n == 0 ? "amber at every start (red when chosen); the table in memory stays as it was: "
+                          "all zeros after the module loads, so no boost at all"
+                        : "red; the table in use stays as it was";
+        Warning nf{n, 0, 0, "table " + std::to_string(n) + " is not in the file (" + Header(n) + " not found)"};
+        bool explained = false;
+        for (const Warning& fw : result.warnings) explained = explained || fw.table == n;
+        for (const NearMiss& m : misses) {
+          if (m.table != n && m.table != -1) continue;
+          Place p = PlaceIn(raw, m.offset);
+          std::string why = m.table == -1 ? "has no single table digit" : "is not written exactly so (small letters, no spaces)";
+          w.push_back(Warning{n, p.line, p.column,
+              Quote(m.written) + " " + why + ": the gauge matches " + Header(n) +
+              " letter for letter, so table " + std::to_string(n) + " is not found (did you mean " + Header(n) + "?)"});
+          explained = true;
+        }
+        if (!explained) w.push_back(nf);
+      }
+      for (Warning& x : w) result.warnings.push_back(x);
+      result.tables.push_back(t);
+    }
+  } catch (const std::exception& e) {
+    result.state = FileState::kUnreadable;
+    result.error = std::string("cannot be checked: ") + e.what();
+  }
+  return result;
+}
+
+bool LoadForFlight(const std::string& path, int table, Columns* loaded) {
+  try {
+    std::string raw, error;
+    FileState state = ReadBytes(path, &raw, &error);
+    if (state == FileState::kUnreadable) return false;
+    Workspace work(state == FileState::kMissing ? nullptr : &raw);
+    if (!work.ok()) return false;
+    ClearColumns();
+    work.Load(table, nullptr);
+    *loaded = Snapshot();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace turvane_check

@@ -1,0 +1,247 @@
+// Argument handling, the printed results, and the flight profile written as
+// CSV and drawn as a chart.
+#include "turvane_check/run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "ostrel/version.h"
+#include "turvane_check/chart.h"
+#include "turvane_check/checker.h"
+#include "turvane_check/flight.h"
+
+namespace turvane_check {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: turvane-check [options] FILE\n"
+    "Shows what the Turvane boost gauge loads from the table file FILE (its\n"
+    "turvane.cfg) and warns about every line it reads otherwise than it looks.\n"
+    "\n"
+    "Options:\n"
+    "  --table N       check table N (0 to 9) only; default: every table in the\n"
+    "                  file, and table 0 always\n"
+    "  --csv FILE      write the manifold pressure the gauge gives against\n"
+    "                  altitude, both stages, full and 60 % throttle, standard\n"
+    "                  atmosphere (table 0, or the table of --table)\n"
+    "  --plot FILE     draw the same as an SVG chart\n"
+    "  --quiet         print no results, only warnings and the exit status\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 no warnings, 1 warnings (on standard error), 2 the file\n"
+    "cannot be read (a missing file: the built-in table is shown) or the\n"
+    "command line is wrong.\n";
+
+struct Options {
+  std::string file, csv, plot;
+  int table = -1;
+  bool quiet = false;
+};
+
+// ---- what it does in flight --------------------------------------------------------
+
+struct Sample {
+  double altitude, ambient;
+  int32_t word[4];   // low full, low part, high full, high part; -1: nothing written
+};
+
+const char* const kSeriesNames[4] = {"low stage, full throttle", "low stage, 60 % throttle",
+                                     "high stage, full throttle", "high stage, 60 % throttle"};
+
+Sample Evaluate(double altitude) {
+  Sample s;
+  s.altitude = altitude;
+  s.ambient = StandardAmbientMb16(altitude);
+  for (int k = 0; k < 4; ++k) {
+    FlightInputs in;
+    in.altitude_ft = altitude;
+    in.ambient_mb16 = s.ambient;
+    in.base_input = k % 2 == 0 ? kFullThrottle : kPartThrottle;
+    s.word[k] = ManifoldWord(in, k / 2);
+  }
+  return s;
+}
+
+// 0 to the highest band below 65535, plus a margin, in whole thousands.
+double TopOfProfile(const Columns& c) {
+  double top = 0;
+  for (int i = 0; i <= c.last_row && i < kSlots; ++i)
+    if (c.altitude[i] < 65535) top = std::max<double>(top, c.altitude[i]);
+  if (top == 0) top = 20000;
+  double end = std::ceil((top + std::max(2000.0, top / 10)) / 1000) * 1000;
+  return std::min(end, 65535.0);
+}
+
+std::string Inches(int32_t word) {
+  if (word < 0) return "";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", word / 1024.0);
+  return buf;
+}
+
+bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(err, "turvane-check: %s: cannot be written: %s\n", path.c_str(), std::strerror(errno));
+  return ok;
+}
+
+bool WriteProfile(const Options& o, FILE* err) {
+  int table = o.table < 0 ? 0 : o.table;
+  Columns c;
+  if (!LoadForFlight(o.file, table, &c)) {
+    std::fprintf(err, "turvane-check: %s: cannot be read\n", o.file.c_str());
+    return false;
+  }
+  const double end = TopOfProfile(c);
+  std::vector<double> edges;
+  for (int i = 0; i <= c.last_row && i < kSlots; ++i)
+    if (c.altitude[i] <= end) edges.push_back(c.altitude[i]);
+  bool ok = true;
+  if (!o.csv.empty()) {
+    std::vector<double> at;
+    for (double a = 0; a <= end; a += 250) at.push_back(a);
+    for (double e : edges) { at.push_back(e); if (e + 1 <= end) at.push_back(e + 1); }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    std::string csv = "altitude_ft,ambient_mb16,ambient_inHg,low_full_inHg,low_part_inHg,high_full_inHg,high_part_inHg\n";
+    for (double a : at) {
+      Sample s = Evaluate(a);
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.0f,%.17g,%.4f", a, s.ambient, s.ambient / 16 * 0.02953);
+      csv += buf;
+      for (int32_t w : s.word) csv += "," + Inches(w);
+      csv += "\n";
+    }
+    ok = WriteFile(o.csv, csv, err) && ok;
+  }
+  if (!o.plot.empty()) {
+    chart::Chart ch;
+    ch.title = "Table " + std::to_string(table) + " of " + o.file + ": manifold pressure the gauge writes";
+    ch.x_label = "altitude (ft), standard atmosphere";
+    ch.y_label = "manifold pressure (inHg)";
+    const char* colours[4] = {"#1f5fbf", "#1f5fbf", "#c0392b", "#c0392b"};
+    for (int k = 0; k < 4; ++k) ch.series.push_back(chart::Series{kSeriesNames[k], colours[k], k % 2 == 1, {}});
+    // Every foot is evaluated; a line gets a point where its value changes.
+    Sample before = Evaluate(0);
+    for (int k = 0; k < 4; ++k)
+      ch.series[k].points.push_back({0, before.word[k] < 0 ? NAN : before.word[k] / 1024.0});
+    for (double a = 1; a <= end; ++a) {
+      Sample s = Evaluate(a);
+      for (int k = 0; k < 4; ++k) {
+        if (s.word[k] == before.word[k] && a < end) continue;
+        auto y = [](int32_t w) { return w < 0 ? NAN : w / 1024.0; };
+        if (before.word[k] >= 0 || s.word[k] >= 0) ch.series[k].points.push_back({a - 1, y(before.word[k])});
+        ch.series[k].points.push_back({a, y(s.word[k])});
+      }
+      before = s;
+    }
+    for (double e : edges) ch.markers.push_back({e, std::to_string(int(e)) + " ft"});
+    ok = WriteFile(o.plot, chart::Svg(ch), err) && ok;
+  }
+  return ok;
+}
+
+// ---- the results -------------------------------------------------------------------
+
+void PrintTable(const TableResult& t, FILE* out) {
+  if (t.found)
+    std::fprintf(out, "table %d (header at line %zu): found, lamp %s\n", t.index, t.header_line, t.lamp.c_str());
+  else
+    std::fprintf(out, "table %d: not found, lamp %s\n", t.index, t.lamp.c_str());
+  std::fprintf(out, "  row  altitude ft   low inHg  high inHg   (as stored; rows 0 to %d)\n", t.columns.last_row);
+  for (int i = 0; i <= t.columns.last_row && i < kSlots; ++i)
+    std::fprintf(out, "  %3d  %11u  %9.4f  %9.4f\n", i, unsigned(t.columns.altitude[i]),
+                 t.columns.low[i] / 1024.0, t.columns.high[i] / 1024.0);
+  std::fprintf(out, "  turvane.dat:\n");
+  size_t start = 0;
+  while (start < t.report.size()) {
+    size_t nl = t.report.find('\n', start);
+    if (nl == std::string::npos) nl = t.report.size();
+    std::string line = t.report.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::fprintf(out, "    %s\n", line.c_str());
+    start = nl + 1;
+  }
+}
+
+void PrintWarning(const std::string& file, const Warning& w, FILE* err) {
+  std::string where = file;
+  if (w.line) where += ":" + std::to_string(w.line);
+  if (w.line && w.column) where += ":" + std::to_string(w.column);
+  std::string table = w.table >= 0 ? "table " + std::to_string(w.table) + ": " : "";
+  std::fprintf(err, "%s: warning: %s%s\n", where.c_str(), table.c_str(), w.text.c_str());
+}
+
+bool ParseTable(const char* text, int* table) {
+  if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '9') return false;
+  *table = text[0] - '0';
+  return true;
+}
+
+int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
+  Options o;
+  auto usage_error = [&](const std::string& message) {
+    std::fprintf(err, "turvane-check: %s\nTry 'turvane-check --help'.\n", message.c_str());
+    return 2;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= argc) return false;
+      *into = argv[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") { std::fputs(kUsage, out); return 0; }
+    if (a == "--version") { std::fprintf(out, "turvane-check %s\n", OSTREL_VERSION); return 0; }
+    if (a == "--quiet" || a == "-q") { o.quiet = true; continue; }
+    if (a == "--table") {
+      std::string n;
+      if (!value(&n) || !ParseTable(n.c_str(), &o.table)) return usage_error("--table needs a table number, 0 to 9");
+      continue;
+    }
+    if (a == "--csv") { if (!value(&o.csv)) return usage_error("--csv needs a file name"); continue; }
+    if (a == "--plot") { if (!value(&o.plot)) return usage_error("--plot needs a file name"); continue; }
+    if (a.size() > 1 && a[0] == '-') return usage_error("unknown option '" + a + "'");
+    if (!o.file.empty()) return usage_error("one table file at a time");
+    o.file = a;
+  }
+  if (o.file.empty()) return usage_error("no table file given");
+
+  FileCheck check = CheckFile(o.file, o.table);
+  if (check.state == FileState::kUnreadable) {
+    std::fprintf(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
+    return 2;
+  }
+  if (check.state == FileState::kMissing)
+    std::fprintf(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
+  for (const Warning& w : check.warnings) PrintWarning(o.file, w, err);
+  if (!o.quiet) {
+    for (const std::string& n : check.notes) std::fprintf(out, "%s: note: %s\n", o.file.c_str(), n.c_str());
+    for (const TableResult& t : check.tables) PrintTable(t, out);
+  }
+  bool written = (o.csv.empty() && o.plot.empty()) || WriteProfile(o, err);
+  if (check.state == FileState::kMissing || !written) return 2;
+  return check.warnings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv, FILE* out, FILE* err) {
+  try {
+    return RunChecked(argc, argv, out, err);
+  } catch (const std::exception& e) {
+    std::fprintf(err, "turvane-check: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(err, "turvane-check: unexpected failure\n");
+  }
+  return 2;
+}
+
+}  // namespace turvane_check
