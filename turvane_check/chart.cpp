@@ -8,8 +8,8 @@
 namespace chart {
 namespace {
 
-constexpr double kWidth = 800, kHeight = 500;
-constexpr double kLeft = 70, kRight = 190, kTop = 40, kBottom = 60;
+constexpr double kWidth = 880, kHeight = 520;
+constexpr double kLeft = 70, kRight = 230, kTop = 60, kBottom = 60;
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -108,7 +108,7 @@ std::string Svg(const Chart& c) {
                   "<line class=\"marker\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#999\" "
                   "stroke-dasharray=\"2 3\"/><text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"#666\" "
                   "transform=\"rotate(-90 %.1f %.1f)\">",
-                  X(m.x), kTop, X(m.x), kTop + ph, X(m.x) - 3, kTop + 4, X(m.x) - 3, kTop + 4);
+                  X(m.x), kTop, X(m.x), kTop + ph, X(m.x) - 3, kTop + ph - 4, X(m.x) - 3, kTop + ph - 4);
     out += buf + Escape(m.label) + "</text>\n";
   }
   // Lines, broken at the gaps.

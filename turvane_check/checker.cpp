@@ -394,7 +394,8 @@ class TableChecker {
 
   // The text of a high value's token after its own line: what lies between
   // the value and the next key (or header).
-  void CheckBetweenRows(const Token& high, int row, bool ended_by_key) {
+  void CheckBetweenRows(const Token& high, int row, const Token* key) {
+    bool ended_by_key = key != nullptr;
     std::string s = Slice(high);
     size_t nl = s.find('\n', FirstVisible(high) - high.start);
     if (nl == std::string::npos) return;
@@ -414,7 +415,9 @@ class TableChecker {
                    std::to_string(row) + "'s high value and the row is lost (did you mean " +
                    Quote(Trim(meant)) + "?)");
     } else if (ended_by_key && between.find('\n') == std::string::npos) {
-      Warn(at, "the key " + Quote(Trim(tail_line) + "a...") + " does not begin with the small letter a: "
+      std::string rest = Slice(*key);
+      rest = rest.substr(0, rest.find_first_of("\n]"));
+      Warn(at, "the key " + Quote(Trim(tail_line) + "a" + rest) + " does not begin with the small letter a: "
                    "the gauge starts the key at its first small a and ignores " + Quote(Trim(tail_line)));
     } else {
       Warn(at, "the text " + Quote(Trim(between)) + " after row " + std::to_string(row) +
@@ -436,7 +439,7 @@ class TableChecker {
       size_t open = key0.rfind('[', bracket);
       std::string other = open == std::string::npos ? key0.substr(0, bracket + 1)
                                                     : key0.substr(open, bracket + 1 - open);
-      Warn(header_at, "table " + std::to_string(table_) + " has no rows of its own: the gauge does not look "
+      if (Trim(other) != Header(table_)) Warn(header_at, "table " + std::to_string(table_) + " has no rows of its own: the gauge does not look "
                           "at the first key, so it reads the rows after " + Quote(Trim(other)) + " (line " +
                           std::to_string(PlaceIn(text_, tk[0].start + (open == std::string::npos ? 0 : open)).line) +
                           ") as this table's");
@@ -473,7 +476,7 @@ class TableChecker {
       CheckValue(*high, row, false, loaded.high[row], "high-stage value");
       const Token* key = i + 3 < tk.size() ? &tk[i + 3] : nullptr;
       bool ended_by_key = high->end < text_.size() && text_[high->end] == 'a';
-      CheckBetweenRows(*high, row, ended_by_key && key && key->present);
+      CheckBetweenRows(*high, row, ended_by_key && key && key->present ? key : nullptr);
       if (!key || !key->present) break;
       std::string k = Slice(*key);
       if (k.find(']') != std::string::npos) {
@@ -597,11 +600,15 @@ FileCheck CheckFile(const std::string& path, int only_table) {
     bool utf16 = raw.size() >= 2 && ((uint8_t(raw[0]) == 0xFF && uint8_t(raw[1]) == 0xFE) ||
                                      (uint8_t(raw[0]) == 0xFE && uint8_t(raw[1]) == 0xFF));
     if (!utf16 && raw.size() >= 8) {
-      size_t zeros = 0, n = std::min<size_t>(raw.size(), 4096);
-      for (size_t i = 0; i < n; ++i) zeros += raw[i] == 0;
-      utf16 = zeros * 3 > n;   // one byte in two is zero in UTF-16 text
+      // Without a mark: in UTF-16 text of Latin letters one byte of each
+      // pair is zero, the other not.
+      size_t zeros[2] = {0, 0}, n = std::min<size_t>(raw.size(), 4096) & ~size_t(1);
+      for (size_t i = 0; i < n; ++i) zeros[i % 2] += raw[i] == 0;
+      utf16 = (zeros[0] * 10 > n * 4 && zeros[1] * 10 < n / 2) || (zeros[1] * 10 > n * 4 && zeros[0] * 10 < n / 2);
     }
-    if (utf16) {
+    if (raw.empty()) {
+      file_warn(text, 0, "the file is empty: the gauge finds no table in it");
+    } else if (utf16) {
       file_warn(text, 0, "the file is in UTF-16 (two bytes to a character, one of them zero): the gauge's text "
                          "ends at the first zero byte, so it will not find any [maptable] header. Save the file "
                          "as plain text (ANSI or UTF-8)");
@@ -766,7 +773,7 @@ FileCheck CheckFile(const std::string& path, int only_table) {
             ++values;
             deliberate = deliberate && WrittenAsZero(text.substr(tokens[k].start, tokens[k].end - tokens[k].start));
           }
-          if (!deliberate || values == 0) {
+          if (!deliberate && values > 0) {
             w.push_back(Warning{n, t.header_line, 0,
                 std::string("the ") + (stage == 0 ? "low" : "high") + " stage is 0 in every band: with the "
                 "switch at " + (stage == 0 ? "L" : "H") + " the gauge never raises the manifold pressure (write "

@@ -123,7 +123,8 @@ bool WriteProfile(const Options& o, FILE* err) {
   }
   if (!o.plot.empty()) {
     chart::Chart ch;
-    ch.title = "Table " + std::to_string(table) + " of " + o.file + ": manifold pressure the gauge writes";
+    std::string name = o.file.substr(o.file.find_last_of("/\\") + 1);
+    ch.title = "Table " + std::to_string(table) + " of " + name + ": manifold pressure the gauge writes";
     ch.x_label = "altitude (ft), standard atmosphere";
     ch.y_label = "manifold pressure (inHg)";
     const char* colours[4] = {"#1f5fbf", "#1f5fbf", "#c0392b", "#c0392b"};
