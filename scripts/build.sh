@@ -2,7 +2,8 @@
 # Builds the gauge pack and its release: the Windows build, preview pictures
 # of every gauge (drawn by the stand-in host from the real modules under
 # Wine), and the release archive dist/ostrel-gauges-<version>.zip
-# (cmake/Package.cmake), unpacked beside it in dist/.
+# (cmake/Package.cmake), unpacked beside it in dist/; and the table checker
+# for this machine, dist/turvane-check, beside the archive's .exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,7 +23,12 @@ cp build/windows/package/ostrel-gauges-*.zip dist/
 archive=$(echo dist/ostrel-gauges-*.zip)
 (cd dist && cmake -E tar xf "$(basename "$archive")")
 for wanted in gauges/boostgauge.gau gauges/turvane.cfg "Ostrel gauge pack.txt" panel.cfg.sample \
-              LICENSE.txt CHANGELOG.txt tools/gaugeview.exe previews/airspeed.png; do
+              LICENSE.txt CHANGELOG.txt tools/gaugeview.exe tools/turvane-check.exe previews/airspeed.png; do
   [ -f "dist/$wanted" ] || { echo "build.sh: $archive lacks $wanted" >&2; exit 1; }
 done
+
+# The table checker also for this machine, optimised and stripped.
+cmake --preset native-release >/dev/null
+cmake --build --preset native-release -j "$jobs" --target turvane-check
+install -m 755 -s build/native-release/turvane_check/turvane-check dist/
 echo "release in $archive, unpacked in dist/"
