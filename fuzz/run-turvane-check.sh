@@ -22,6 +22,7 @@ mkdir -p "$build_dir/generated/ostrel"
 build_dir=$(cd "$build_dir" && pwd)   # the target changes directory before reading its corpus
 target=$build_dir/turvane_check_fuzz
 sources=("$source_dir/fuzz/turvane_check_fuzz.cpp" "$source_dir"/turvane_check/{checker,flight,chart,run}.cpp
+         "$source_dir/cli/cli.cpp"
          "$source_dir/gauges/boost/maptable.cpp" "$source_dir/gauges/boost/pressure.cpp")
 
 # The version header CMake would generate, from the project's version.
@@ -36,7 +37,7 @@ rm -f "$build_dir/generated/ostrel/version.h.new"
 
 stale=0
 [ -x "$target" ] || stale=1
-for f in "${sources[@]}" "$source_dir"/turvane_check/*.h "$source_dir"/gauges/boost/*.h \
+for f in "${sources[@]}" "$source_dir"/turvane_check/*.h "$source_dir"/gauges/boost/*.h "$source_dir"/cli/*.h \
          "$build_dir/generated/ostrel/version.h"; do
   [ "$f" -nt "$target" ] && stale=1
 done

@@ -294,7 +294,7 @@ TEST_F(TurvaneCheck, ExitStatusesAndWhereTheTextGoes) {
     {{"missing.cfg"}, 2, "alt6 = 0, lo = 0.0, hi = 0.0", "missing.cfg: no such file (the gauge would use its built-in"},
     {{"folder.cfg"}, 2, "", "folder.cfg: is a directory"},
     {{"--help"}, 0, "Usage: turvane-check [options] FILE", ""},
-    {{"--version"}, 0, "turvane-check " OSTREL_VERSION "\n", ""},
+    {{"--version"}, 0, "turvane-check (Ostrel gauge pack) " OSTREL_VERSION "\n", ""},
     {{}, 2, "", "no table file given"},
     {{"--table", "10", "clean.cfg"}, 2, "", "--table needs a table number, 0 to 9"},
     {{"--frobnicate", "clean.cfg"}, 2, "", "unknown option '--frobnicate'"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "ostrel/version.h"
 #include "turvane_check/chart.h"
 #include "turvane_check/checker.h"
@@ -30,7 +31,7 @@ constexpr char kUsage[] =
     "                  atmosphere (table 0, or the table of --table)\n"
     "  --plot FILE     draw the same as an SVG chart\n"
     "  --quiet         print no results, only warnings and the exit status\n"
-    "  --help          show this help and exit\n"
+    "  --help, -h      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 no warnings, 1 warnings (on standard error), 2 the file\n"
@@ -199,8 +200,8 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
       *into = argv[++i];
       return true;
     };
-    if (a == "--help" || a == "-h") { std::fputs(kUsage, out); return 0; }
-    if (a == "--version") { std::fprintf(out, "turvane-check %s\n", OSTREL_VERSION); return 0; }
+    if (cli::IsHelp(a)) { std::fputs(kUsage, out); return 0; }
+    if (cli::IsVersion(a)) { std::fprintf(out, "turvane-check (Ostrel gauge pack) %s\n", OSTREL_VERSION); return 0; }
     if (a == "--quiet" || a == "-q") { o.quiet = true; continue; }
     if (a == "--table") {
       std::string n;
@@ -209,7 +210,7 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     }
     if (a == "--csv") { if (!value(&o.csv)) return usage_error("--csv needs a file name"); continue; }
     if (a == "--plot") { if (!value(&o.plot)) return usage_error("--plot needs a file name"); continue; }
-    if (a.size() > 1 && a[0] == '-') return usage_error("unknown option '" + a + "'");
+    if (cli::IsOption(a)) return usage_error("unknown option '" + a + "'");
     if (!o.file.empty()) return usage_error("one table file at a time");
     o.file = a;
   }
