@@ -191,9 +191,12 @@ const Case kCases[] = {
   {"key holding a bracket", "[maptable0]\nalt0=2000,9.0,1.0\nalt[1]=5000,12.2,2.0\nalt[2]=65535,0.0,0.0\n", 0,
    "3:1: table 0: the key 'alt[1]' holds ']': the gauge takes it for the next table's header and ends table 0 "
    "after row 0 (write keys as alt1, alt2, ...)\n"},
-  {"row missing its '='", "[maptable0]\nalt0 2000,9.0,1.0\nalt1=5000,12.2,2.0\nalt2=65535,0.0,0.0\n", 0,
-   "2:1: table 0: the line 'alt0 2000,9.0,1.0' has no '=': the gauge takes the text up to the first '=' for the "
-   "first key and skips this line, so the rows after it move up by one\n"},
+  {"row missing its '='", "[maptable0]\nalt0=2000,9.0,1.0\nalt1 5000,12.2,2.0\nalt2=65535,0.0,0.0\n", 0,
+   "3:1: table 0: the line 'alt1 5000,12.2,2.0' has no '=': the gauge reads the text up to the next '=' as the "
+   "key of row 1 and skips this line, so the rows after it move up by one\n"},
+  {"comment after a row", "[maptable0]\nalt0=2000,9.0,1.0 ; max boost\n" + kEnd, 0,
+   "2:15: table 0: row 0: the high-stage value '1.0 ; max boost' is read only as far as '1.0' and stored as "
+   "1.0; '; max boost' is ignored (a comment? Comments belong at the top of the file, before the first table)\n"},
   {"row breaking off", "[maptable0]\nalt0=2000,9.0,1.0\nalt1=65535,12.2", 0,
    "3:12: table 0: row 1 breaks off after its low-stage value: its high slot keeps old values (0 after the "
    "module loads, or what an earlier table left there), yet the report lists it: the file ends here\n"},

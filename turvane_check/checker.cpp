@@ -304,9 +304,11 @@ bool WrittenAsZero(const std::string& s) {
 }
 
 // What the rest of a value's line probably means.
-std::string GuessRest(const std::string& rest, bool integer) {
+std::string GuessRest(const std::string& rest, bool integer, bool last_value = false) {
   char c = rest.empty() ? 0 : rest[0];
   if (c == ',') return "a decimal comma or a fourth value? Write decimals with a point and give three values";
+  if (last_value && (c == ';' || c == '#' || c == '/'))
+    return "a comment? Comments belong at the top of the file, before the first table";
   if (c == ';') return "';' is not a separator: use commas";
   if (integer && c == '.') return "altitudes are whole feet";
   if (std::isalpha((unsigned char)c) || c == '"' || c == '\'')
@@ -337,7 +339,7 @@ class TableChecker {
 
   // A key or value whose text runs past the end of its line into another
   // line that holds something: the separator the gauge looked for is missing.
-  bool RunsOn(const Token& t, int row, const char* what, const char* separator, const char* prefix = "") {
+  bool RunsOn(const Token& t, int row, const char* what, const char* separator) {
     std::string s = Slice(t);
     size_t visible = FirstVisible(t) - t.start;
     size_t nl = s.find('\n', visible);
@@ -349,7 +351,7 @@ class TableChecker {
         ? "';' is not a separator: use commas"
         : "a value or separator is missing here (each row is key=altitude,low,high with commas)";
     Warn(t.start + visible,
-         "row " + std::to_string(row) + ": the " + what + " " + Quote(prefix + Trim(s)) +
+         "row " + std::to_string(row) + ": the " + what + " " + Quote(Trim(s)) +
          " runs on to line " + std::to_string(PlaceIn(text_, t.start + next).line) +
          ", because the gauge reads it up to the next " + separator + ": " + cause +
          "; the values after it are read one place out");
@@ -362,19 +364,27 @@ class TableChecker {
     size_t nl = s.find('\n', FirstVisible(t) - t.start);
     std::string line = nl == std::string::npos ? s : s.substr(0, nl);
     Reading r = integer ? ReadInteger(line) : ReadDecimal(line);
-    std::string rest = Trim(line.substr(r.lead + r.length));
     size_t at = t.start + r.lead;
-    std::string shown = Trim(line);
+    bool last_value = t.step == 'a';
+    // A high value is shown to the end of its line, though its token ends at
+    // the next small a ("1.0 ; max boost", not "1.0 ; m").
+    std::string written = line.substr(r.lead);
+    if (last_value) {
+      size_t line_end = text_.find_first_of(std::string("\n\0", 2), at);
+      written = text_.substr(at, (line_end == std::string::npos ? text_.size() : line_end) - at);
+    }
+    std::string rest = Trim(written.substr(std::min(written.size(), r.length)));
+    std::string shown = Trim(written);
     if (!r.digits) {
       Warn(at, "row " + std::to_string(row) + ": the " + what + " " + Quote(shown) +
-                   " is not a number and is stored as 0 (" + GuessRest(rest, integer) + ")");
+                   " is not a number and is stored as 0 (" + GuessRest(rest, integer, last_value) + ")");
       return;
     }
     if (!rest.empty()) {
       Warn(at, "row " + std::to_string(row) + ": the " + what + " " + Quote(shown) + " is read only as far as " +
                    Quote(line.substr(r.lead, r.length)) + " and stored as " +
                    (integer ? std::to_string(stored) : Inches(stored)) + "; " + Quote(rest) +
-                   " is ignored (" + GuessRest(rest, integer) + ")");
+                   " is ignored (" + GuessRest(rest, integer, last_value) + ")");
     }
     if (integer && (r.value < 0 || r.value > 65535)) {
       Warn(at, "row " + std::to_string(row) + ": the altitude " + Quote(line.substr(r.lead, r.length)) +
@@ -444,25 +454,19 @@ class TableChecker {
                           std::to_string(PlaceIn(text_, tk[0].start + (open == std::string::npos ? 0 : open)).line) +
                           ") as this table's");
     }
-    // Lines before the first key's '=' are not looked at; one that reads like
-    // a row has lost its '='.
-    size_t line_start = 0;
-    for (size_t nl; (nl = key0.find('\n', line_start)) != std::string::npos; line_start = nl + 1) {
-      std::string line = key0.substr(line_start, nl - line_start);
-      if (line.find(',') != std::string::npos && line.find('[') == std::string::npos) {
-        Warn(tk[0].start + line_start, "the line " + Quote(Trim(line)) + " has no '=': the gauge takes the "
-             "text up to the first '=' for the first key and skips this line, so the rows after it move up "
-             "by one");
-        break;
-      }
+    if (Blank(key0) && (tk.size() < 2 || !tk[1].present)) {
+      Warn(header_at, "table " + std::to_string(table_) + " has no rows: the gauge finds it (green lamp) "
+                          "but stores nothing, so the table in use stays as it was");
+      return;
     }
+    CheckKeyLines(tk[0], 0);
     int row = 0;
     size_t i = 1;
     for (;; ++row) {
       // altitude, low, high, key
       const Token* alt = i < tk.size() ? &tk[i] : nullptr;
       if (!alt || !alt->present) {
-        if (row > 0) BrokeOff(tk[i - 1], row, "after its key: nothing is stored in its slot, which keeps its old values");
+        BrokeOff(tk[i - 1], row, "after its key: nothing is stored in its slot, which keeps its old values");
         break;
       }
       if (!RunsOn(*alt, row, "altitude", "comma"))
@@ -493,19 +497,39 @@ class TableChecker {
                              "(rows 0 to 11)");
         break;
       }
-      RunsOn(*key, row + 1, "key", "'='", "a");
+      CheckKeyLines(*key, row + 1);
       i += 4;
     }
     cut_ = text_.size() == kReadLimit && !tk.empty() && !tk.back().present;
   }
 
+  // A key's content is never examined, but the lines it spans before its
+  // own are lost to the table: one that reads like a row has lost its '='.
+  void CheckKeyLines(const Token& key, int row) {
+    std::string k = Slice(key);
+    size_t line_start = 0;
+    for (size_t nl; (nl = k.find('\n', line_start)) != std::string::npos; line_start = nl + 1) {
+      std::string line = k.substr(line_start, nl - line_start);
+      if (line.find(',') != std::string::npos && line.find('[') == std::string::npos) {
+        size_t from = key.start + line_start;
+        if (line_start == 0 && from > 0 && text_[from - 1] == 'a') line = text_.substr(--from, nl + 1);
+        Warn(from, "the line " + Quote(Trim(line)) + " has no '=': the gauge reads the "
+             "text up to the next '=' as the key of row " + std::to_string(row) + " and skips this line, so "
+             "the rows after it move up by one");
+        return;
+      }
+    }
+  }
+
   void BrokeOff(const Token& last, int row, const std::string& what) {
     bool limit = text_.size() == kReadLimit;
+    bool zero = last.end < text_.size() && text_[last.end] == '\0';
     Warn(FirstVisible(last), "row " + std::to_string(row) + " breaks off " + what +
                                  (what.find("nothing") == std::string::npos ? " old values" : "") +
                                  " (0 after the module loads, or what an earlier table left there), yet the "
                                  "report lists it" +
-                                 (limit ? ": the 4095-character limit cuts it" : ": the file ends here"));
+                                 (limit ? ": the 4095-character limit cuts it"
+                                        : zero ? ": a zero byte ends the text here" : ": the file ends here"));
   }
 
   bool cut() const { return cut_; }
