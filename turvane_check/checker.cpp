@@ -651,7 +651,7 @@ FileCheck CheckFile(const std::string& path, int only_table) {
     for (size_t chars = 0; chars < text.size() && consumed < raw.size(); ++chars) {
       consumed += raw[consumed] == '\r' && consumed + 1 < raw.size() && raw[consumed + 1] == '\n' ? 2 : 1;
     }
-    const bool limited = consumed < raw.size();
+    const bool limited = consumed < raw.size() && !Blank(raw.substr(consumed));
     if (limited) {
       bool at_limit = text.size() >= kReadLimit;
       std::string reason = at_limit ? "the gauge reads only the first 4095 characters of the file"
