@@ -397,6 +397,16 @@ TEST_F(TurvaneCheck, HostileFiles) {
   }
   WriteConfig("\xEF\xBB\xBF[maptable0]\nalt0=2000,9.0,1.0\n");
   EXPECT_THAT(CheckFile(config.string()).notes, ::testing::Contains(::testing::HasSubstr("byte-order mark")));
+
+  // No file at all: the built-in table, as the module installs it.
+  fs::remove(config);
+  FileCheck none = CheckFile(config.string());
+  EXPECT_EQ(none.state, FileState::kMissing);
+  ASSERT_EQ(none.tables.size(), 1u);
+  EXPECT_TRUE(none.tables[0].built_in);
+  StartWithTable(0);
+  EXPECT_EQ(testing_support::LitLamps(*gauge_), "amber");
+  EXPECT_EQ(ReadBinary(fs::path("gauges") / "turvane.dat"), none.tables[0].report);
 }
 
 }  // namespace

@@ -610,7 +610,8 @@ FileCheck CheckFile(const std::string& path, int only_table) {
       t.index = only_table >= 0 ? only_table : 0;
       t.found = work.Load(t.index, &t.report);
       t.columns = Snapshot();
-      t.lamp = "amber (no table file: the built-in table is loaded)";
+      t.built_in = true;
+      t.lamp = "amber";
       result.tables.push_back(t);
       return result;
     }

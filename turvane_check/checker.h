@@ -27,6 +27,7 @@ struct Warning {
 struct TableResult {
   int index = 0;
   bool found = false;        // what LoadMapTable answered
+  bool built_in = false;     // no file: the gauge's built-in table
   size_t header_line = 0;    // where the header the gauge found lies
   Columns columns;           // loaded into a freshly loaded module
   std::string report;        // the exact text of turvane.dat after the load

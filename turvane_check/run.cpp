@@ -153,7 +153,9 @@ bool WriteProfile(const Options& o, FILE* err) {
 // ---- the results -------------------------------------------------------------------
 
 void PrintTable(const TableResult& t, FILE* out) {
-  if (t.found)
+  if (t.built_in)
+    std::fprintf(out, "no table file: the built-in table, lamp %s\n", t.lamp.c_str());
+  else if (t.found)
     std::fprintf(out, "table %d (header at line %zu): found, lamp %s\n", t.index, t.header_line, t.lamp.c_str());
   else
     std::fprintf(out, "table %d: not found, lamp %s\n", t.index, t.lamp.c_str());
