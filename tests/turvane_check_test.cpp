@@ -410,3 +410,23 @@ TEST_F(TurvaneCheck, HostileFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Ctrl-Z ends the text where the reader takes it for the end of the file
+// (the Windows run-time's text mode does): the checker says so exactly when
+// the reader stopped there, and table 1 behind it is then not found.
+TEST_F(TurvaneCheck, CtrlZIsNamedWhenTheReaderStopsThere) {
+  WriteConfig("[maptable1]\nalt0=2000,9.0,1.0\nalt1=65535,0.0,0.0\n\x1a[maptable2]\nalt0=3000,9.0,1.0\n");
+  FileCheck check = CheckFile(config.string(), 2);
+  const turvane_check::TableResult* t = Table(check, 2);
+  ASSERT_NE(t, nullptr);
+  bool named = Warnings(check).find("a Ctrl-Z character, which the gauge takes for the end of the file") !=
+               std::string::npos;
+  EXPECT_NE(named, t->found);
+  StartWithTable(2);
+  EXPECT_EQ(testing_support::LitLamps(*gauge_), t->found ? "green" : "red");
+  EXPECT_EQ(ReadBinary(fs::path("gauges") / "turvane.dat"), t->report);
+}
+
+}  // namespace
