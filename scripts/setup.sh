@@ -16,7 +16,12 @@ packages=(
   python3 python3-pil                 # the artwork program
   valgrind libc6-dbg:i386             # memcheck of the 32-bit native tests
   clang libclang-rt-14-dev            # the fuzz target: libFuzzer, i386 sanitizer runtimes
+  libboost1.81-dev                    # gaugebench: Beast (HTTP, WebSocket), Asio, JSON, header only
+  chromium                            # gaugebench's browser test (Playwright drives it)
 )
+# Node and npm for the gauge bench's page scripts and its browser test; an
+# existing Node (with its own npm) is used as it is.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 need_i386=0
@@ -26,6 +31,19 @@ for p in "${packages[@]}"; do
     [[ $p == *:i386 ]] && need_i386=1
   fi
 done
+# The gauge bench's npm packages, pinned by its lockfile (no browser
+# download: the test uses the system Chromium).
+npm_step() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/gaugebench"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+# Runs when the script ends well, whichever way it ends.
+trap 'status=$?; if [ $status -eq 0 ]; then npm_step || status=1; fi; exit $status' EXIT
+
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

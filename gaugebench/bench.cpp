@@ -1,0 +1,789 @@
+// The gauge bench's model: see bench.h.
+#include "gaugebench/bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "host/simulator.h"
+
+namespace bench {
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kSuffix = ".gau";
+#else
+constexpr const char* kSuffix = ".so";
+#endif
+
+constexpr size_t kLogKept = 400;
+constexpr size_t kTableLimit = 64 * 1024;
+constexpr const char* kBoostName = "boostgauge";
+constexpr const char* kTableFile = "gauges/turvane.cfg";
+constexpr const char* kReportFile = "gauges/turvane.dat";
+// What the gauge pictures are drawn over before scaling: a colour no module
+// bitmap uses, so that the panel shows wherever the gauge leaves it.
+constexpr host::Rgb kSeeThrough{255, 0, 254};
+constexpr int kGap = 16;
+
+// The default panel: every gauge of the pack, the crank before the knob so
+// that the knob finds the crank's position when it initialises.
+const char* const kDefaultGauges[] = {
+    "Pelk.Ostrel_MPH",       "Pelk.Ostrel_EGT",        "Pelk.Ostrel_Autopilot", "Pelk.Ostrel_Dial",
+    "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_ADF_Knob2",  "Pelk.Ostrel_ADF_Ident", "boostgauge",
+};
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+std::string ReadFile(const std::filesystem::path& path, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::string text(limit, '\0');
+  in.read(text.data(), std::streamsize(limit));
+  text.resize(size_t(in.gcount()));
+  return text;
+}
+
+// The radio compass frequency in kHz as the two BCD words the radio keeps:
+// 0x10 hundreds, tens, units; 0x12 thousands and tenths.
+void FrequencyWords(double khz, uint32_t& main, uint32_t& extension) {
+  long tenths = std::lround(khz * 10);
+  int digits[5];  // thousands, hundreds, tens, units, tenths
+  for (int i = 4; i >= 0; --i) digits[i] = int(tenths % 10), tenths /= 10;
+  main = uint32_t(digits[1] << 8 | digits[2] << 4 | digits[3]);
+  extension = uint32_t(digits[0] << 8 | digits[4]);
+}
+
+double FrequencyOf(uint32_t main, uint32_t extension) {
+  auto d = [](uint32_t w, int shift) { return std::min<uint32_t>((w >> shift) & 0xF, 9); };
+  return d(extension, 8) * 1000 + d(main, 8) * 100 + d(main, 4) * 10 + d(main, 0) + d(extension, 0) / 10.0;
+}
+
+uint32_t ParseNumber(const std::string& text, const std::string& where) {
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end) throw host::HostError(where + ": not a number: " + text);
+  return uint32_t(v);
+}
+
+double ParseReal(const std::string& text, const std::string& where) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !std::isfinite(v)) throw host::HostError(where + ": not a number: " + text);
+  return v;
+}
+
+}  // namespace
+
+// ---- pictures -----------------------------------------------------------------
+
+host::Image PanelTexture(int width, int height) {
+  host::Image panel(width, height);
+  uint32_t seed = 2024;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      int shade = 60 + int((seed >> 16) % 7) - 3 + ((x / 3 + y) % 29 == 0 ? 3 : 0);
+      panel.at(x, y) = {uint8_t(shade), uint8_t(shade + 5), uint8_t(shade + 2)};
+    }
+  return panel;
+}
+
+// Each target pixel takes the mean of the picture pixels its area covers;
+// see-through pixels count as the target's own pixel.
+void ScaleOnto(host::Image& target, const host::Image& picture, int x0, int y0, int width, int height,
+               host::Rgb see_through) {
+  if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
+  const double sx = double(picture.width) / width, sy = double(picture.height) / height;
+  for (int ty = 0; ty < height; ++ty) {
+    int y = y0 + ty;
+    if (y < 0 || y >= target.height) continue;
+    int top = int(ty * sy), bottom = std::max(top + 1, int((ty + 1) * sy));
+    bottom = std::min(bottom, picture.height);
+    for (int tx = 0; tx < width; ++tx) {
+      int x = x0 + tx;
+      if (x < 0 || x >= target.width) continue;
+      int left = int(tx * sx), right = std::min(std::max(left + 1, int((tx + 1) * sx)), picture.width);
+      host::Rgb& out = target.at(x, y);
+      unsigned r = 0, g = 0, b = 0, n = 0;
+      for (int py = top; py < bottom; ++py)
+        for (int px = left; px < right; ++px) {
+          host::Rgb p = picture.at(px, py);
+          if (p == see_through) p = out;
+          r += p.r, g += p.g, b += p.b, ++n;
+        }
+      if (n) out = {uint8_t(r / n), uint8_t(g / n), uint8_t(b / n)};
+    }
+  }
+}
+
+std::optional<host::Image> ReadBmp(const std::string& path, std::string& error) {
+  std::string bytes = ReadFile(path, 64u << 20);
+  if (bytes.size() < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
+    error = path + ": not a readable .bmp file";
+    return std::nullopt;
+  }
+  host::Bitmap bitmap;
+  error = host::DecodeDib(reinterpret_cast<const uint8_t*>(bytes.data()) + 14, bytes.size() - 14, bitmap);
+  if (!error.empty()) {
+    error = path + ": " + error;
+    return std::nullopt;
+  }
+  return bitmap.image;
+}
+
+// ---- names -------------------------------------------------------------------------
+
+std::string Bench::EventName(uint32_t event) {
+  static const std::map<uint32_t, const char*> names = {
+      {0x10070, "radio compass hundreds up"},     {0x10071, "radio compass tens up"},
+      {0x10072, "radio compass units up"},        {0x10082, "radio compass hundreds down"},
+      {0x10083, "radio compass tens down"},       {0x10084, "radio compass units down"},
+      {0x10136, "radio compass ident"},           {0x100ff, "autopilot master (sent while on)"},
+      {0x10100, "autopilot master (sent while off)"},
+      {0x100bd, "autopilot button pair, first"},  {0x100be, "autopilot button pair, second"},
+      {0x10117, "autopilot hold pair, first"},    {0x10118, "autopilot hold pair, second"},
+      {0x10157, "autopilot dial, right half"},    {0x10158, "autopilot dial, left half"},
+  };
+  auto it = names.find(event);
+  return it == names.end() ? "" : it->second;
+}
+
+// ---- setting up ------------------------------------------------------------------
+
+Bench::Bench(const Options& options) : started_(Now()), home_(std::filesystem::current_path()) {
+  host_.repeat_interval = std::max(1, options.repeat_frames);
+  host::AdfRadio::Attach(host_);
+  if (options.panel_file.empty()) LayOutDefault(options.module_dir);
+  else LayOutPanel(options.panel_file, options.window, options.module_dir);
+  for (Gauge& g : gauges_) Compose(g);
+  for (const std::string& file : options.scenes) {
+    Scene s;
+    s.file = file;
+    s.name = std::filesystem::path(file).stem().string();
+    std::ifstream in(file);
+    if (!in) throw host::HostError("cannot read scene " + file);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+      std::istringstream words(line);
+      SceneCommand c{number, "", {}};
+      if (!(words >> c.command)) continue;
+      for (std::string w; words >> w;) c.args.push_back(w);
+      s.commands.push_back(std::move(c));
+    }
+    scenes_.push_back(std::move(s));
+  }
+}
+
+Bench::~Bench() {
+  for (Gauge& g : gauges_)
+    if (g.module) {
+      try {
+        host_.Unload(*g.module);
+      } catch (const host::HostError&) {
+      }
+    }
+}
+
+void Bench::LayOutDefault(const std::string& module_dir) {
+  title_ = "The Ostrel gauges";
+  for (const char* name : kDefaultGauges) {
+    Gauge g;
+    g.name = name;
+    g.path = module_dir + "/" + name + kSuffix;
+    gauges_.push_back(std::move(g));
+  }
+  for (Gauge& g : gauges_) LoadGauge(g);
+  BuildControls();
+  StartGauges();
+  // Side by side at their own size, bottoms level.
+  int x = kGap, tallest = 120;
+  for (Gauge& g : gauges_)
+    if (g.module) tallest = std::max(tallest, g.bounds.height);
+  for (Gauge& g : gauges_) {
+    int w = g.module ? g.bounds.width : 120, h = g.module ? g.bounds.height : 120;
+    g.x = x - g.bounds.x;
+    g.y = kGap + tallest - h - g.bounds.y;
+    x += w + kGap;
+  }
+  background_ = PanelTexture(x, tallest + 2 * kGap);
+  for (Gauge& g : gauges_) Place(g);
+}
+
+// A window section of a panel configuration:
+//   [WindowNN]  file=BITMAP  size_mm=WIDTH  gaugeNN=NAME,X,Y[,WIDTH]
+void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
+  std::ifstream in(file);
+  if (!in) throw host::HostError("cannot read panel configuration " + file);
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "[window%02d]", window);
+  std::string line, section, bitmap;
+  double size_mm = 0;
+  struct Entry { std::string name; int x, y, width; };
+  std::vector<Entry> entries;
+  std::map<std::string, std::string> titles;
+  bool found = false;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string where = file + ":" + std::to_string(number);
+    if (size_t c = line.find("//"); c != std::string::npos) line.erase(c);
+    line = Trim(line);
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      section = Lower(line);
+      found = found || section == wanted;
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Lower(Trim(line.substr(0, eq))), value = Trim(line.substr(eq + 1));
+    if (section == "[window titles]") titles[key] = value;
+    if (section != wanted) continue;
+    if (key == "file") {
+      bitmap = value;
+    } else if (key == "size_mm") {
+      size_mm = ParseReal(value.substr(0, value.find(',')), where);
+    } else if (key.rfind("gauge", 0) == 0) {
+      std::vector<std::string> parts;
+      std::stringstream fields(value);
+      for (std::string f; std::getline(fields, f, ',');) parts.push_back(Trim(f));
+      if (parts.size() < 3) throw host::HostError(where + ": a gauge line needs name,x,y[,width]");
+      Entry e{parts[0], int(ParseNumber(parts[1], where)), int(ParseNumber(parts[2], where)), 0};
+      if (parts.size() > 3 && !parts[3].empty()) e.width = int(ParseNumber(parts[3], where));
+      // A name may carry the gauge's own name after '!'; the file is what comes first.
+      e.name = e.name.substr(0, e.name.find('!'));
+      entries.push_back(e);
+    }
+  }
+  if (!found) throw host::HostError(file + ": no section [Window" + std::string(wanted + 7, 2) + "]");
+  char title_key[16];
+  std::snprintf(title_key, sizeof title_key, "window%02d", window);
+  title_ = titles.count(title_key) ? titles[title_key] : std::filesystem::path(file).filename().string();
+
+  int right = 0, bottom = 0;
+  if (!bitmap.empty()) {
+    std::string error;
+    auto image = ReadBmp((std::filesystem::path(file).parent_path() / bitmap).string(), error);
+    if (!image) throw host::HostError(error);
+    background_ = std::move(*image);
+  }
+  for (const Entry& e : entries) {
+    Gauge g;
+    g.name = e.name;
+    g.path = module_dir + "/" + e.name + kSuffix;
+    g.x = e.x;
+    g.y = e.y;
+    bool twice = false;
+    for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
+    // One module holds one gauge's state: it can stand on a panel once.
+    if (twice) g.error = "listed twice; the bench shows the first";
+    else LoadGauge(g);
+    gauges_.push_back(std::move(g));
+  }
+  BuildControls();
+  StartGauges();
+  for (size_t i = 0; i < gauges_.size(); ++i) {
+    Gauge& g = gauges_[i];
+    if (g.module && g.module->installed()) {
+      double width = entries[i].width;
+      if (width <= 0) {
+        double panel_width = background_.width > 0 ? background_.width : size_mm;
+        width = size_mm > 0 ? g.module->width_mm() / size_mm * panel_width : g.module->width();
+      }
+      g.scale = std::max(width, 1.0) / std::max(g.module->width(), 1);
+    }
+    right = std::max(right, g.x + int(std::ceil((g.module ? g.bounds.width : 120) * g.scale)) + kGap);
+    bottom = std::max(bottom, g.y + int(std::ceil((g.module ? g.bounds.height : 120) * g.scale)) + kGap);
+  }
+  if (background_.width == 0) background_ = PanelTexture(std::max(right, int(size_mm)), std::max(bottom, 120));
+  for (Gauge& g : gauges_) Place(g);
+}
+
+void Bench::LoadGauge(Gauge& g) {
+  if (!std::filesystem::exists(g.path)) {
+    g.missing = true;
+    g.error = "not in the module folder: " + g.path;
+    return;
+  }
+  try {
+    g.module = &host_.Load(g.path);
+  } catch (const host::HostError& e) {
+    g.error = e.what();
+  }
+}
+
+// Starts every loaded gauge in panel order, with the simulator variables
+// already at their starting values (a knob listed before its crank finds no
+// crank position, as on the panel itself).  The size of a gauge is known
+// once it is installed.
+void Bench::StartGauges() {
+  for (Gauge& g : gauges_) {
+    Guard(g, [&] { g.module->Start(); });
+    if (g.module && g.module->installed() && g.error.empty()) {
+      try {
+        g.bounds = g.module->DrawingBounds();
+      } catch (const host::HostError& e) {
+        g.error = e.what();
+      }
+    }
+  }
+}
+
+void Bench::Place(Gauge& g) {
+  g.px = g.x + int(std::floor(g.bounds.x * g.scale));
+  g.py = g.y + int(std::floor(g.bounds.y * g.scale));
+  g.pw = std::max(1, int(std::lround((g.module ? g.bounds.width : 120) * g.scale)));
+  g.ph = std::max(1, int(std::lround((g.module ? g.bounds.height : 120) * g.scale)));
+}
+
+// What a gauge's picture depends on besides its bitmaps: each element's
+// needle direction, icon, text and draw flags, the failures it lists and the
+// highlighted selection.  While these stay the same the picture does too.
+std::string Bench::DrawnState(const Gauge& g) const {
+  std::string state;
+  auto add = [&](const void* data, size_t size) { state.append(static_cast<const char*>(data), size); };
+  add(&host_.selection, sizeof host_.selection);
+  for (const host::Element* e : g.module->elements()) {
+    add(&e->record->draw_flags, sizeof e->record->draw_flags);
+    add(&e->record->x, sizeof e->record->x);
+    add(&e->record->y, sizeof e->record->y);
+    add(&e->direction, sizeof e->direction);
+    add(&e->icon_index, sizeof e->icon_index);
+    state += e->text;
+    state += '\0';
+    for (const frame::FailureRecord* f = e->record->failures; f && f->key; ++f)
+      state += host_.FailureActive(f->key) ? '1' : '0';
+  }
+  return state;
+}
+
+void Bench::Compose(Gauge& g) {
+  if (g.module && g.module->installed() && g.error.empty() && g.version) {
+    std::string drawn = DrawnState(g);
+    if (drawn == g.drawn) return;
+    g.drawn = std::move(drawn);
+  }
+  host::Image picture(g.pw, g.ph);
+  for (int y = 0; y < g.ph; ++y)
+    for (int x = 0; x < g.pw; ++x)
+      if (background_.inside(g.px + x, g.py + y)) picture.at(x, y) = background_.at(g.px + x, g.py + y);
+  if (g.module && g.module->installed() && g.error.empty()) {
+    try {
+      host::Image raw = g.module->RenderOver(host::Image(g.bounds.width, g.bounds.height, kSeeThrough));
+      if (raw.pixels == g.raw.pixels && g.version) return;
+      g.raw = std::move(raw);
+      ScaleOnto(picture, g.raw, 0, 0, g.pw, g.ph, kSeeThrough);
+    } catch (const host::HostError& e) {
+      g.error = e.what();
+      ++revision_;
+    }
+  }
+  g.picture = std::move(picture);
+  ++g.version;
+}
+
+template <class Call>
+void Bench::Guard(Gauge& g, Call call) {
+  if (!g.module || !g.error.empty()) return;
+  try {
+    call();
+  } catch (const host::HostError& e) {
+    g.error = e.what();
+    ++revision_;
+  }
+  TakeEvents(g.name);
+}
+
+void Bench::TakeEvents(const std::string& gauge) {
+  if (host_.key_events().empty()) return;
+  for (const host::KeyEvent& e : host_.key_events()) {
+    log_.push_back({Now() - started_, frame_, e.event, e.argument, e.from_area, gauge});
+    ++log_total_;
+  }
+  while (log_.size() > kLogKept) log_.pop_front();
+  host_.ClearKeyEvents();
+  ++revision_;
+}
+
+int Bench::BoostGauge() const {
+  for (size_t i = 0; i < gauges_.size(); ++i)
+    if (gauges_[i].name == kBoostName && gauges_[i].module) return int(i);
+  return -1;
+}
+
+// ---- running ---------------------------------------------------------------------
+
+void Bench::Step() {
+  ++frame_;
+  if (climb_next_) StepClimb();
+  StepScene();
+  for (Gauge& g : gauges_) Guard(g, [&] { g.module->Frame(); });
+  if (climb_next_ && BoostGauge() >= 0) {
+    // The word as the boost gauge left it at this altitude.
+    climb_.back().word = host_.EngineWord(52);
+    climb_.back().written = climb_.back().word != 0;
+    if (*climb_next_ + climb_step_ > climb_to_ + 1e-9) climb_next_.reset();
+    else *climb_next_ += climb_step_;
+    ++revision_;
+  }
+  host_.ClearCalls();
+  for (Gauge& g : gauges_) Compose(g);
+}
+
+Bench::Hit Bench::HitTest(double x, double y) const {
+  Hit hit;
+  // The last gauge drawn is on top.
+  for (int i = int(gauges_.size()) - 1; i >= 0; --i) {
+    const Gauge& g = gauges_[i];
+    if (x < g.px || y < g.py || x >= g.px + g.pw || y >= g.py + g.ph) continue;
+    hit.gauge = i;
+    if (g.module && g.module->installed() && g.error.empty()) {
+      int gx = int(std::floor((x - g.x) / g.scale)), gy = int(std::floor((y - g.y) / g.scale));
+      host::AreaHit a = g.module->HitTest(gx, gy);
+      hit.area = a.area;
+      hit.cursor = a.cursor;
+      hit.help = a.help;
+    }
+    return hit;
+  }
+  return hit;
+}
+
+Bench::Hit Bench::Press(double x, double y) {
+  Release();
+  Hit hit = HitTest(x, y);
+  if (hit.gauge < 0) return hit;
+  Gauge& g = gauges_[hit.gauge];
+  int gx = int(std::floor((x - g.x) / g.scale)), gy = int(std::floor((y - g.y) / g.scale));
+  Guard(g, [&] { g.module->Press(gx, gy); });
+  held_gauge_ = hit.gauge;
+  return hit;
+}
+
+void Bench::Release() {
+  if (held_gauge_ < 0) return;
+  Gauge& g = gauges_[held_gauge_];
+  held_gauge_ = -1;
+  Guard(g, [&] { g.module->Release(); });
+}
+
+// ---- the simulator side ---------------------------------------------------------
+
+void Bench::BuildControls() {
+  auto number = [](uint32_t token, std::string label, std::string unit, double min, double max, double step,
+                   double initial, double factor = 1) {
+    char id[32];
+    std::snprintf(id, sizeof id, "var-0x%x", token);
+    return Control{id, ControlKind::kNumber, token, std::move(label), std::move(unit), min, max, step, initial,
+                   factor};
+  };
+  auto toggle = [](uint32_t token, std::string label, double initial) {
+    char id[32];
+    std::snprintf(id, sizeof id, "var-0x%x", token);
+    return Control{id, ControlKind::kSwitch, token, std::move(label), "", 0, 1, 1, initial};
+  };
+  auto engine = [](uint32_t offset, std::string label, std::string unit, double initial, bool read_only) {
+    char id[32];
+    std::snprintf(id, sizeof id, "engine-%u", offset);
+    Control c{id, ControlKind::kEngineWord, offset, std::move(label), std::move(unit), 0, 65535, 1, initial};
+    c.read_only = read_only;
+    return c;
+  };
+  Control frequency{"adf-frequency", ControlKind::kFrequency, 0x10, "Radio compass frequency", "kHz",
+                    0, 9999.9, 0.5, 345};
+  Control extension = toggle(0x11, "Radio compass extension switch (thousands and tenths)", 0);
+
+  std::map<std::string, ControlGroup> known = {
+      {"Pelk.Ostrel_MPH", {"", "Airspeed indicator", {number(0x3d, "Airspeed", "knots", 0, 400, 1, 0)}}},
+      {"Pelk.Ostrel_EGT",
+       {"", "Exhaust-gas temperature",
+        {number(0x90, "Exhaust temperature input (48 per scale unit)", "", 0, 48000, 48, 0),
+         number(0x15e, "Exhaust temperature coarse input (256 scale units each)", "", 0, 4, 0.1, 0),
+         toggle(0x83, "Engine running (the warm-up climbs while on)", 1)}}},
+      {"Pelk.Ostrel_Autopilot",
+       {"", "Autopilot",
+        {toggle(0x67, "Autopilot master", 0), toggle(0x6a, "Autopilot hold state 0x6a", 0),
+         toggle(0x6c, "Autopilot hold state 0x6c", 0),
+         number(0x6b, "Autopilot dial turn", "degrees", 0, 360, 1, 0)}}},
+      {"Pelk.Ostrel_Dial", {"", "Radio compass tuning dial", {frequency, extension}}},
+      {"Pelk.Ostrel_ADF_Knob2", {"", "Radio compass knob and readout", {frequency, extension}}},
+      {"Pelk.Ostrel_ADF_Ident", {"", "Radio compass ident", {toggle(0x15, "Ident lamp state", 0)}}},
+      {"boostgauge",
+       {"", "Boost (two-stage blower)",
+        {number(0x4a, "Altitude", "feet", 0, 40000, 100, 0),
+         number(0x156, "Ambient pressure", "millibars", 100, 1100, 1, 1013, 16),
+         number(0x80, "Throttle (base input, 16384 full)", "", 0, 16384, 64, 16384),
+         number(0x88, "Scale value N", "", 0, 5000, 10, 2400),
+         number(0x98, "Check value H (written only above it)", "1/1024 inHg", 0, 65535, 64, 0),
+         toggle(0x83, "Peak gate (the peak follows N while on)", 1),
+         engine(12, "Engine running word (boost written while not 0)", "", 1, false),
+         engine(52, "Manifold pressure the gauge writes", "1/1024 inHg", 0, true)}}},
+  };
+  std::map<std::string, bool> seen;
+  for (const Gauge& g : gauges_) {
+    if (!g.module || seen[g.name]) continue;
+    seen[g.name] = true;
+    auto it = known.find(g.name);
+    if (it == known.end()) continue;
+    ControlGroup group = it->second;
+    group.gauge = g.name;
+    groups_.push_back(group);
+  }
+  // Initial values, each token once.
+  std::map<std::string, bool> set;
+  for (const ControlGroup& group : groups_)
+    for (const Control& c : group.controls)
+      if (!set[c.id]) {
+        set[c.id] = true;
+        if (c.read_only) host_.SetEngineWord(c.token, uint16_t(c.initial));
+        else SetControl(c.id, c.initial);
+      }
+}
+
+double Bench::ControlValue(const Control& c) {
+  switch (c.kind) {
+    case ControlKind::kFrequency: return FrequencyOf(host_.Integer(0x10), host_.Integer(0x12));
+    case ControlKind::kEngineWord: return host_.EngineWord(c.token);
+    default: return host_.Number(c.token) / c.factor;
+  }
+}
+
+void Bench::SetControl(const std::string& id, double value) {
+  const Control* found = nullptr;
+  for (const ControlGroup& group : groups_)
+    for (const Control& c : group.controls)
+      if (c.id == id) found = &c;
+  if (!found) throw BadRequest("no control " + id);
+  const Control& c = *found;
+  if (c.read_only) throw BadRequest(c.label + " is written by the gauge, not set");
+  if (!std::isfinite(value)) throw BadRequest(c.label + ": not a finite number");
+  if (value < c.min || value > c.max) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: %g is outside %g to %g", c.label.c_str(), value, c.min, c.max);
+    throw BadRequest(text);
+  }
+  switch (c.kind) {
+    case ControlKind::kNumber: host_.SetNumber(c.token, value * c.factor); break;
+    case ControlKind::kSwitch: host_.SetNumber(c.token, value != 0 ? 1.0 : 0.0); break;
+    case ControlKind::kFrequency: {
+      uint32_t main, extension;
+      FrequencyWords(value, main, extension);
+      host_.SetInteger(0x10, main);
+      host_.SetInteger(0x12, extension);
+      break;
+    }
+    case ControlKind::kEngineWord: host_.SetEngineWord(c.token, uint16_t(value)); break;
+  }
+  ++revision_;
+}
+
+std::vector<uint32_t> Bench::failure_keys() const {
+  std::vector<uint32_t> keys;
+  for (const Gauge& g : gauges_) {
+    if (!g.module || !g.module->installed()) continue;
+    for (const host::Element* e : g.module->elements())
+      for (const frame::FailureRecord* f = e->record->failures; f && f->key; ++f)
+        if (std::find(keys.begin(), keys.end(), f->key) == keys.end()) keys.push_back(f->key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+void Bench::SetFailure(uint32_t key, bool active) {
+  std::vector<uint32_t> keys = failure_keys();
+  if (std::find(keys.begin(), keys.end(), key) == keys.end())
+    throw BadRequest("no loaded gauge has failure key " + std::to_string(key));
+  host_.SetFailure(key, active);
+  ++revision_;
+}
+
+std::vector<std::pair<std::string, std::string>> Bench::NamedVariables() const {
+  // The host answers by name; the names worth asking for are those the
+  // loaded gauges share.
+  static const char* const names[] = {"ostrel_adf_crank_pos"};
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const char* name : names)
+    if (const host::NamedVariable* v = host_.FindNamed(name)) {
+      std::string owner;
+      for (const Gauge& g : gauges_)
+        if (g.module == v->owner) owner = g.name;
+      char text[96];
+      uint32_t word = 0;
+      std::memcpy(&word, v->address, sizeof word);
+      std::snprintf(text, sizeof text, "%u (type 0x%x, from %s)", word, v->type, owner.c_str());
+      out.emplace_back(name, text);
+    }
+  return out;
+}
+
+// ---- the climb ---------------------------------------------------------------------
+
+void Bench::StartClimb(double from, double to, double step) {
+  if (BoostGauge() < 0) throw BadRequest("the boost gauge is not on this panel");
+  if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || from < 0 || to > 65535 ||
+      from > to || step < 50 || (to - from) / step > 2000)
+    throw BadRequest("a climb needs 0 <= from <= to <= 65535 and a step of 50 feet or more (2000 steps at most)");
+  climb_.clear();
+  climb_next_ = from;
+  climb_to_ = to;
+  climb_step_ = step;
+  ++revision_;
+}
+
+void Bench::StepClimb() {
+  host_.SetNumber(0x4a, *climb_next_);
+  host_.SetEngineWord(52, 0);
+  climb_.push_back({*climb_next_, 0, false});
+}
+
+// ---- scenes ---------------------------------------------------------------------------
+
+void Bench::RunScene(size_t index, const std::string& how) {
+  if (index >= scenes_.size()) throw BadRequest("no scene " + std::to_string(index));
+  Scene& s = scenes_[index];
+  if (how == "run") {
+    if (s.next >= s.commands.size()) s.next = 0, s.error.clear();
+    s.running = true;
+  } else if (how == "pause") {
+    s.running = false;
+  } else if (how == "step") {
+    s.running = false;
+    if (s.next >= s.commands.size()) s.next = 0, s.error.clear();
+    s.waiting = 0;
+    // One command; "frames N" runs its frames at once.
+    if (s.next < s.commands.size()) {
+      const SceneCommand& c = s.commands[s.next++];
+      try {
+        RunSceneCommand(s, c);
+        while (s.waiting > 0) {
+          --s.waiting;
+          for (Gauge& g : gauges_)
+            if (g.name == s.current_gauge) Guard(g, [&] { g.module->Frame(); });
+        }
+      } catch (const host::HostError& e) {
+        s.error = e.what();
+      }
+    }
+  } else {
+    throw BadRequest("a scene runs, pauses or steps, not " + how);
+  }
+  ++revision_;
+}
+
+// Runs scene commands until one takes time: "frames N" waits N panel frames
+// (the panel runs them), "shot" pauses for a look of one second.
+void Bench::StepScene() {
+  for (Scene& s : scenes_) {
+    if (!s.running) continue;
+    if (s.waiting > 0) {
+      --s.waiting;
+      continue;
+    }
+    try {
+      while (s.next < s.commands.size() && s.waiting == 0) RunSceneCommand(s, s.commands[s.next++]);
+    } catch (const host::HostError& e) {
+      s.error = e.what();
+      s.running = false;
+    }
+    if (s.next >= s.commands.size() && s.waiting == 0) s.running = false;
+    ++revision_;
+  }
+}
+
+void Bench::RunSceneCommand(Scene& s, const SceneCommand& c) {
+  std::string where = s.file + ":" + std::to_string(c.line);
+  auto arg = [&](size_t i) -> const std::string& {
+    if (i >= c.args.size()) throw host::HostError(where + ": " + c.command + " needs more arguments");
+    return c.args[i];
+  };
+  Gauge* current = nullptr;
+  for (Gauge& g : gauges_)
+    if (g.name == s.current_gauge) current = &g;
+  auto need = [&]() -> Gauge& {
+    if (!current || !current->module) throw host::HostError(where + ": no gauge of the panel is current");
+    return *current;
+  };
+  const std::string& cmd = c.command;
+  if (cmd == "module") {
+    bool on_panel = false;
+    for (Gauge& g : gauges_) on_panel = on_panel || (g.name == arg(0) && g.module);
+    if (!on_panel) throw host::HostError(where + ": " + arg(0) + " is not on this panel");
+    s.current_gauge = arg(0);
+  } else if (cmd == "set") {
+    host_.SetNumber(ParseNumber(arg(0), where), ParseReal(arg(1), where));
+    ++revision_;
+  } else if (cmd == "set-int") {
+    host_.SetInteger(ParseNumber(arg(0), where), ParseNumber(arg(1), where));
+    ++revision_;
+  } else if (cmd == "failure") {
+    host_.SetFailure(ParseNumber(arg(0), where), arg(1) == "on");
+  } else if (cmd == "selection") {
+    host_.selection = ParseNumber(arg(0), where);
+  } else if (cmd == "frames") {
+    s.waiting = int(std::min<uint32_t>(ParseNumber(arg(0), where), 100000));
+  } else if (cmd == "click" || cmd == "press") {
+    Gauge& g = need();
+    int x = int(ParseNumber(arg(0), where)), y = int(ParseNumber(arg(1), where));
+    Guard(g, [&] { cmd == "click" ? g.module->Click(x, y) : g.module->Press(x, y); });
+  } else if (cmd == "release") {
+    Gauge& g = need();
+    Guard(g, [&] { g.module->Release(); });
+  } else if (cmd == "start" || cmd == "initialize") {
+    // The bench started every gauge already; a scene's start is a fresh
+    // initialisation, the way the scene's own first frames see the gauge.
+    Gauge& g = need();
+    Guard(g, [&] { g.module->Initialize(); });
+  } else if (cmd == "shot") {
+    s.caption.clear();
+    for (const std::string& w : c.args) s.caption += (s.caption.empty() ? "" : " ") + w;
+    if (s.running) s.waiting = 18;
+  } else if (cmd == "install" || cmd == "kill" || cmd == "zoom" || cmd == "backdrop" || cmd == "simulator" ||
+             cmd == "sandbox" || cmd == "copy") {
+    // The panel keeps its gauges installed, its radio model attached and
+    // its files where they are: these change nothing on the bench.
+  } else {
+    throw host::HostError(where + ": unknown command " + cmd);
+  }
+}
+
+// ---- the boost table -----------------------------------------------------------------
+
+std::string Bench::TableText() const { return ReadFile(home_ / kTableFile, kTableLimit); }
+std::string Bench::TableReport() const { return ReadFile(home_ / kReportFile, kTableLimit); }
+
+void Bench::WriteTable(const std::string& text) {
+  int boost = BoostGauge();
+  if (boost < 0) throw BadRequest("the boost gauge is not on this panel");
+  if (text.size() > kTableLimit) throw BadRequest("a table file of more than 64 KiB");
+  if (text.find('\0') != std::string::npos) throw BadRequest("a table file holds text, not NUL bytes");
+  std::error_code error;
+  std::filesystem::create_directories(home_ / "gauges", error);
+  std::ofstream out(home_ / kTableFile, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw BadRequest(std::string("cannot write ") + kTableFile);
+  // The gauge reads table 0 at every initialisation.
+  Gauge& g = gauges_[boost];
+  Guard(g, [&] { g.module->Initialize(); });
+  ++revision_;
+}
+
+}  // namespace bench

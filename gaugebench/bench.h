@@ -1,0 +1,205 @@
+// The gauge bench's model: the loaded gauges on their panel, the simulator
+// side (variables, failures, the radio model, the key-event log), the climb
+// and the scene player.  Everything here runs on the server's one thread;
+// the HTTP side (main.cpp) only calls in between two frames.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace bench {
+
+// A request the bench refuses: the server answers 4xx with the message.
+struct BadRequest : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What a control on the page sets.
+enum class ControlKind {
+  kNumber,       // a float64 variable, value x factor stored
+  kSwitch,       // a float64 variable, 0.0 or 1.0
+  kFrequency,    // the radio compass frequency in kHz, stored as BCD words 0x10 and 0x12
+  kEngineWord,   // a 16-bit word of the engine record at byte `token`
+};
+
+struct Control {
+  std::string id;          // unique on the page: "var-0x3d", "engine-12", "adf-frequency"
+  ControlKind kind;
+  uint32_t    token;       // variable token, or the engine record's byte offset
+  std::string label;
+  std::string unit;
+  double      min, max, step;
+  double      initial;     // in the control's unit
+  double      factor = 1;  // stored = shown x factor
+  bool        read_only = false;
+};
+
+struct ControlGroup {
+  std::string          gauge;     // module file name without suffix
+  std::string          title;
+  std::vector<Control> controls;
+};
+
+struct LoggedEvent {
+  double      seconds;     // since the bench started
+  uint64_t    frame;
+  uint32_t    event, argument;
+  bool        from_area;
+  std::string gauge;       // the sender, "" when not known
+};
+
+struct Gauge {
+  std::string           name;       // module file name without suffix
+  std::string           path;
+  host::Module*         module = nullptr;
+  bool                  missing = false;
+  std::string           error;      // the HostError that stopped it
+  // Where the gauge's root image sits on the panel, and how large it is drawn.
+  int                   x = 0, y = 0;
+  double                scale = 1;
+  host::Module::Bounds  bounds{};   // drawing bounds, gauge pixels
+  // The picture on the panel: position and size in panel pixels.
+  int                   px = 0, py = 0, pw = 0, ph = 0;
+  std::string           drawn;      // what the last rendering depended on
+  host::Image           raw;        // the host's last rendering
+  host::Image           picture;    // at panel scale, over the panel
+  uint64_t              version = 0;
+};
+
+struct ClimbPoint {
+  double   altitude;
+  uint16_t word;        // engine record word 52 after the gauge's frame
+  bool     written;     // the gauge wrote it this frame
+};
+
+struct SceneCommand {
+  int         line;
+  std::string command;
+  std::vector<std::string> args;
+};
+
+struct Scene {
+  std::string               name;
+  std::string               file;
+  std::vector<SceneCommand> commands;
+  size_t                    next = 0;
+  int                       waiting = 0;      // frames left of a "frames N"
+  bool                      running = false;
+  std::string               current_gauge;
+  std::string               caption;          // the last shot's caption
+  std::string               error;
+};
+
+class Bench {
+ public:
+  struct Options {
+    std::string module_dir = ".";
+    std::string panel_file;           // empty: the eight gauges side by side
+    int         window = 0;
+    int         repeat_frames = 4;
+    std::vector<std::string> scenes;
+  };
+
+  explicit Bench(const Options& options);
+  ~Bench();
+
+  // One panel frame of every gauge that runs, then the climb and the scene.
+  void Step();
+
+  // The mouse, in panel pixels.
+  struct Hit {
+    int      gauge = -1;
+    int      area = -1;
+    int32_t  cursor = -1;
+    uint32_t help = 0;
+  };
+  Hit HitTest(double x, double y) const;
+  Hit Press(double x, double y);
+  void Release();
+
+  void SetControl(const std::string& id, double value);
+  double ControlValue(const Control& c);
+  void SetFailure(uint32_t key, bool active);
+
+  void StartClimb(double from, double to, double step);
+  void RunScene(size_t index, const std::string& how);   // "step", "run", "pause", "reset"
+
+  // The boost table file as the gauge reads it, and its report.
+  std::string TableText() const;
+  std::string TableReport() const;
+  void WriteTable(const std::string& text);
+
+  const std::vector<Gauge>& gauges() const { return gauges_; }
+  const std::vector<ControlGroup>& groups() const { return groups_; }
+  const std::deque<LoggedEvent>& log() const { return log_; }
+  uint64_t log_total() const { return log_total_; }
+  std::vector<uint32_t> failure_keys() const;
+  bool FailureActive(uint32_t key) const { return host_.FailureActive(key); }
+  std::vector<std::pair<std::string, std::string>> NamedVariables() const;
+  const std::vector<ClimbPoint>& climb() const { return climb_; }
+  bool climbing() const { return climb_next_.has_value(); }
+  const std::vector<Scene>& scenes() const { return scenes_; }
+  const host::Image& background() const { return background_; }
+  int width() const { return background_.width; }
+  int height() const { return background_.height; }
+  uint64_t frame() const { return frame_; }
+  // Bumped whenever something the page shows besides the frames changed.
+  uint64_t revision() const { return revision_; }
+  const std::string& panel_title() const { return title_; }
+  static std::string EventName(uint32_t event);
+
+ private:
+  void LayOutDefault(const std::string& module_dir);
+  void LayOutPanel(const std::string& file, int window, const std::string& module_dir);
+  void LoadGauge(Gauge& g);
+  void StartGauges();
+  void Place(Gauge& g);
+  void Compose(Gauge& g);
+  std::string DrawnState(const Gauge& g) const;
+  int  BoostGauge() const;
+  // Runs one call into a gauge; a HostError stops that gauge with its
+  // message, and the key events it sent are logged as its own.
+  template <class Call> void Guard(Gauge& g, Call call);
+  void TakeEvents(const std::string& gauge);
+  void StepClimb();
+  void StepScene();
+  void RunSceneCommand(Scene& s, const SceneCommand& c);
+  void BuildControls();
+
+  host::Host               host_;
+  std::vector<Gauge>       gauges_;
+  std::vector<ControlGroup> groups_;
+  std::deque<LoggedEvent>  log_;
+  uint64_t                 log_total_ = 0;
+  host::Image              background_;
+  std::string              title_;
+  uint64_t                 frame_ = 0;
+  uint64_t                 revision_ = 1;
+  double                   started_;
+  std::vector<ClimbPoint>  climb_;
+  std::optional<double>    climb_next_;
+  double                   climb_to_ = 0, climb_step_ = 0;
+  std::vector<Scene>       scenes_;
+  int                      held_gauge_ = -1;
+  std::filesystem::path    home_;     // the folder the bench was started in
+};
+
+// The painted panel metal the default layout stands on.
+host::Image PanelTexture(int width, int height);
+
+// Scales `picture` (gauge pixels) by `scale` onto `target` at (x, y); pixels
+// of `picture` equal to `see_through` show what `target` holds there.
+void ScaleOnto(host::Image& target, const host::Image& picture, int x, int y, int width, int height,
+               host::Rgb see_through);
+
+// Reads a .bmp file (a BITMAPFILEHEADER then the device-independent bitmap).
+std::optional<host::Image> ReadBmp(const std::string& path, std::string& error);
+
+}  // namespace bench

@@ -1,0 +1,771 @@
+/*
+** gaugebench -- the gauge modules live in a browser page: loaded into the
+** stand-in host, run at the panel's frame rate, clicked and fed simulated
+** data from the page.
+**
+**   gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]]
+**              [--scene FILE]... [--port N] [--fps N] [--repeat-frames N]
+**              [--no-browser]
+**
+** Loads the gauges into one stand-in host and serves a page on
+** http://127.0.0.1:PORT/ (PORT 8098 unless given; 0 picks a free one), which
+** it opens in the default browser unless --no-browser is given.  The address
+** goes to standard output as "gaugebench: serving http://127.0.0.1:PORT/".
+** Ctrl-C (or closing the console) stops it.
+**
+** --modules DIR     where the module files are (.gau in the Windows build,
+**                   .so natively); by default the program's folder, or the
+**                   folder above it when the modules are there.
+** --panel FILE      lay the gauges out as a window section of this panel
+**                   configuration lays them out: its file= background bitmap
+**                   (beside the configuration), size_mm=, and each
+**                   gaugeNN=NAME,X,Y[,WIDTH] line; a gauge without a width is
+**                   drawn its millimetres against size_mm wide.  Gauges not
+**                   in DIR are listed on the page as missing.  Without
+**                   --panel, all eight gauges of the pack stand side by side.
+** --window NN       the window section, [WindowNN]; 00 unless given.
+** --scene FILE      a scene file (the gaugeview commands) the page can play
+**                   step by step or run; may be given more than once.
+** --fps N           panel frames a second, 18 unless given (1 to 60).
+** --repeat-frames N frames between two repeats of a held mouse button (4).
+**
+** The page shows the panel as the host draws it, answers the mouse through
+** the gauges' own mouse areas, and has a control for every simulator
+** variable the loaded gauges read, the failure switches, the key-event log,
+** the registered named variables, the scenes, a climb that sweeps the
+** altitude and charts the manifold pressure the boost gauge writes, and the
+** boost table file (gauges/turvane.cfg under the folder the bench was
+** started in, which the boost gauge reads), to edit and reload.
+**
+** The server listens on 127.0.0.1 only and answers only requests whose Host
+** header names that address and port.  Changes are POST requests carrying
+** the page's token in the X-Bench-Token header (the WebSocket carries it in
+** its address); the token is made afresh at every start and only the served
+** page holds it.  The only file it writes is the boost table file above;
+** the boost gauge itself writes its report beside it.
+**
+** Exit status: 0 when stopped, 1 when the panel cannot be set up or the port
+** cannot be opened, 2 for a usage error.
+*/
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json.hpp>
+#include <boost/json/src.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+#include "gaugebench/assets.h"
+#include "gaugebench/bench.h"
+#include "ostrel/version.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace json = boost::json;
+using tcp = asio::ip::tcp;
+
+constexpr size_t kBodyLimit = 128 * 1024;
+
+std::string Png(const host::Image& image) {
+  std::string out;
+  if (image.width <= 0 || image.height <= 0) return out;
+  std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    rgb[3 * i] = image.pixels[i].r;
+    rgb[3 * i + 1] = image.pixels[i].g;
+    rgb[3 * i + 2] = image.pixels[i].b;
+  }
+  stbi_write_png_compression_level = 3;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+      },
+      &out, image.width, image.height, 3, rgb.data(), image.width * 3);
+  return out;
+}
+
+std::string NewToken() {
+  std::random_device random;
+  std::string token;
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) token += digits[random() % 16];
+  return token;
+}
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", v);
+  return text;
+}
+
+// ---- what the page reads ---------------------------------------------------------
+
+const char* KindName(bench::ControlKind k) {
+  switch (k) {
+    case bench::ControlKind::kNumber: return "number";
+    case bench::ControlKind::kSwitch: return "switch";
+    case bench::ControlKind::kFrequency: return "frequency";
+    case bench::ControlKind::kEngineWord: return "engine";
+  }
+  return "";
+}
+
+json::object Layout(bench::Bench& b) {
+  json::array gauges;
+  for (const bench::Gauge& g : b.gauges()) {
+    gauges.push_back(json::object{{"name", g.name},
+                                  {"x", g.px},
+                                  {"y", g.py},
+                                  {"width", g.pw},
+                                  {"height", g.ph},
+                                  {"scale", g.scale},
+                                  {"missing", g.missing}});
+  }
+  json::array groups;
+  for (const bench::ControlGroup& group : b.groups()) {
+    json::array controls;
+    for (const bench::Control& c : group.controls)
+      controls.push_back(json::object{{"id", c.id},       {"kind", KindName(c.kind)}, {"token", Hex(c.token)},
+                                      {"label", c.label}, {"unit", c.unit},           {"min", c.min},
+                                      {"max", c.max},     {"step", c.step},           {"readOnly", c.read_only}});
+    groups.push_back(json::object{{"gauge", group.gauge}, {"title", group.title}, {"controls", controls}});
+  }
+  json::array failures;
+  for (uint32_t key : b.failure_keys()) failures.push_back(key);
+  json::array scenes;
+  for (const bench::Scene& s : b.scenes()) scenes.push_back(json::string(s.name));
+  return json::object{{"title", b.panel_title()}, {"width", b.width()},      {"height", b.height()},
+                      {"gauges", gauges},         {"groups", groups},        {"failures", failures},
+                      {"scenes", scenes},         {"version", OSTREL_VERSION}};
+}
+
+json::object State(bench::Bench& b, uint64_t log_since) {
+  json::array gauges;
+  for (const bench::Gauge& g : b.gauges())
+    gauges.push_back(json::object{{"version", g.version}, {"error", g.error}});
+  json::object values;
+  for (const bench::ControlGroup& group : b.groups())
+    for (const bench::Control& c : group.controls) values[c.id] = b.ControlValue(c);
+  json::array log;
+  uint64_t first = b.log_total() - b.log().size();
+  for (size_t i = 0; i < b.log().size(); ++i) {
+    if (first + i < log_since) continue;
+    const bench::LoggedEvent& e = b.log()[i];
+    log.push_back(json::object{{"n", first + i},
+                               {"time", e.seconds},
+                               {"frame", e.frame},
+                               {"event", Hex(e.event)},
+                               {"argument", e.argument},
+                               {"name", bench::Bench::EventName(e.event)},
+                               {"fromArea", e.from_area},
+                               {"gauge", e.gauge}});
+  }
+  json::object failures;
+  for (uint32_t key : b.failure_keys()) failures[std::to_string(key)] = b.FailureActive(key);
+  json::object named;
+  for (const auto& [name, text] : b.NamedVariables()) named[name] = text;
+  json::array climb;
+  for (const bench::ClimbPoint& p : b.climb())
+    climb.push_back(json::object{{"altitude", p.altitude}, {"word", p.word}, {"written", p.written}});
+  json::array scenes;
+  for (const bench::Scene& s : b.scenes())
+    scenes.push_back(json::object{{"name", s.name},
+                                  {"next", s.next},
+                                  {"length", s.commands.size()},
+                                  {"running", s.running},
+                                  {"gauge", s.current_gauge},
+                                  {"caption", s.caption},
+                                  {"error", s.error},
+                                  {"line", s.next < s.commands.size() ? s.commands[s.next].line : 0}});
+  return json::object{{"frame", b.frame()},     {"revision", b.revision()}, {"gauges", gauges},
+                      {"values", values},       {"log", log},               {"logTotal", b.log_total()},
+                      {"failures", failures},   {"named", named},           {"climb", climb},
+                      {"climbing", b.climbing()}, {"scenes", scenes}};
+}
+
+json::object GaugeDetail(bench::Bench& b, size_t index) {
+  const bench::Gauge& g = b.gauges().at(index);
+  json::array elements;
+  json::array areas;
+  if (g.module && g.module->installed()) {
+    static const char* kKinds[] = {"static image", "needle", "string", "?", "icon"};
+    for (const host::Element* e : g.module->elements()) {
+      json::object o{{"kind", kKinds[e->kind() <= 4 ? int(e->kind()) : 3]}, {"bitmap", e->record->bitmap}};
+      if (e->kind() == frame::kNeedle) {
+        o["value"] = e->value;
+        o["target"] = e->target;
+        o["direction"] = e->direction;
+      } else if (e->kind() == frame::kIcon) {
+        o["icon"] = e->icon_index;
+      } else if (e->kind() == frame::kString) {
+        o["text"] = e->text;
+      }
+      elements.push_back(o);
+    }
+    for (const host::Area& a : g.module->areas())
+      areas.push_back(json::object{{"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height},
+                                   {"cursor", a.record->cursor}, {"help", Hex(a.record->help)}});
+  }
+  return json::object{{"name", g.name},         {"path", g.path},   {"error", g.error}, {"missing", g.missing},
+                      {"gaugeName", g.module ? g.module->gauge_name() : ""},
+                      {"elements", elements},   {"areas", areas}};
+}
+
+// ---- the server --------------------------------------------------------------------
+
+class Server;
+
+class Socket : public std::enable_shared_from_this<Socket> {
+ public:
+  Socket(tcp::socket socket, Server& server) : ws_(std::move(socket)), server_(server) {}
+  void Accept(http::request<http::string_body> request);
+  void Send(std::string message);
+
+ private:
+  void Read();
+  void Write();
+  websocket::stream<tcp::socket> ws_;
+  Server& server_;
+  beast::flat_buffer buffer_;
+  std::string writing_, pending_;
+  bool busy_ = false, has_pending_ = false;
+};
+
+class Server {
+ public:
+  Server(asio::io_context& io, bench::Bench& bench, unsigned short port, int fps)
+      : io_(io), bench_(bench), acceptor_(io), timer_(io), token_(NewToken()),
+        period_(std::chrono::microseconds(1000000 / fps)) {
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(false));
+    acceptor_.bind(endpoint);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+    host_ = "127.0.0.1:" + std::to_string(port_);
+  }
+
+  unsigned short port() const { return port_; }
+  const std::string& token() const { return token_; }
+  const std::string& host() const { return host_; }
+  bench::Bench& bench() { return bench_; }
+
+  void Run() {
+    Accept();
+    next_ = std::chrono::steady_clock::now();
+    Tick();
+  }
+
+  void Forget(Socket* s) {
+    for (auto it = sockets_.begin(); it != sockets_.end(); ++it)
+      if (it->lock().get() == s || it->expired()) {
+        sockets_.erase(it);
+        return;
+      }
+  }
+  void Keep(const std::shared_ptr<Socket>& s) {
+    sockets_.push_back(s);
+    s->Send(Notice());
+  }
+
+  http::response<http::string_body> Handle(const http::request<http::string_body>& request);
+
+ private:
+  void Accept();
+  void Tick() {
+    bench_.Step();
+    Broadcast();
+    next_ += period_;
+    auto now = std::chrono::steady_clock::now();
+    if (next_ < now - period_ * 4) next_ = now;  // fell behind: do not race to catch up
+    timer_.expires_at(next_);
+    timer_.async_wait([this](beast::error_code ec) {
+      if (!ec) Tick();
+    });
+  }
+  // What the page needs to know to fetch: each gauge's picture version and
+  // the state revision.
+  std::string Notice() {
+    json::array versions;
+    for (const bench::Gauge& g : bench_.gauges()) versions.push_back(g.version);
+    return json::serialize(json::object{{"frame", bench_.frame()},
+                                        {"revision", bench_.revision()},
+                                        {"versions", versions}});
+  }
+  void Broadcast() {
+    uint64_t sum = bench_.revision();
+    for (const bench::Gauge& g : bench_.gauges()) sum = sum * 31 + g.version;
+    if (sum == last_sum_) return;
+    last_sum_ = sum;
+    std::string notice = Notice();
+    for (auto it = sockets_.begin(); it != sockets_.end();) {
+      if (auto s = it->lock()) {
+        s->Send(notice);
+        ++it;
+      } else {
+        it = sockets_.erase(it);
+      }
+    }
+  }
+
+  asio::io_context& io_;
+  bench::Bench& bench_;
+  tcp::acceptor acceptor_;
+  asio::steady_timer timer_;
+  std::string token_, host_;
+  unsigned short port_ = 0;
+  std::chrono::steady_clock::duration period_;
+  std::chrono::steady_clock::time_point next_;
+  std::vector<std::weak_ptr<Socket>> sockets_;
+  uint64_t last_sum_ = 0;
+  std::map<size_t, std::pair<uint64_t, std::string>> png_cache_;
+  friend class Session;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Server& server) : socket_(std::move(socket)), server_(server) {}
+  void Read() {
+    parser_.emplace();
+    parser_->body_limit(kBodyLimit);
+    parser_->header_limit(16 * 1024);
+    http::async_read(socket_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+  }
+
+ private:
+  void OnRead(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+      Answer(Error(http::status::payload_too_large, "a request body of more than 128 KiB"), false);
+      return;
+    }
+    if (ec) return;  // closed, or not HTTP: drop the connection
+    http::request<http::string_body> request = parser_->release();
+    if (websocket::is_upgrade(request)) {
+      if (request.target().substr(0, 3) == "/ws" && Allowed(request, true)) {
+        auto socket = std::make_shared<Socket>(std::move(socket_), server_);
+        socket->Accept(std::move(request));
+        return;
+      }
+      Answer(Error(http::status::forbidden, "refused"), false);
+      return;
+    }
+    bool keep = request.keep_alive();
+    Answer(server_.Handle(request), keep);
+  }
+
+  bool Allowed(const http::request<http::string_body>& r, bool socket) {
+    if (r[http::field::host] != server_.host()) return false;
+    if (!socket) return true;
+    // A WebSocket is not held to the same-origin rule: it must come from
+    // the page and carry the token.
+    std::string target(r.target());
+    return r[http::field::origin] == "http://" + server_.host() &&
+           target == "/ws?token=" + server_.token();
+  }
+
+  http::response<http::string_body> Error(http::status status, const std::string& message) {
+    http::response<http::string_body> response{status, 11};
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    response.body() = message + "\n";
+    response.prepare_payload();
+    return response;
+  }
+
+  void Answer(http::response<http::string_body> response, bool keep) {
+    response.keep_alive(keep);
+    response_ = std::make_shared<http::response<http::string_body>>(std::move(response));
+    http::async_write(socket_, *response_, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+      if (ec || !keep) {
+        beast::error_code ignored;
+        self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        return;
+      }
+      self->Read();
+    });
+  }
+
+  tcp::socket socket_;
+  Server& server_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::shared_ptr<http::response<http::string_body>> response_;
+};
+
+void Server::Accept() {
+  acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (!ec) std::make_shared<Session>(std::move(socket), *this)->Read();
+    Accept();
+  });
+}
+
+void Socket::Accept(http::request<http::string_body> request) {
+  ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  ws_.read_message_max(4096);
+  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+    if (ec) return;
+    self->server_.Keep(self);
+    self->Read();
+  });
+}
+
+void Socket::Read() {
+  // The page sends nothing the bench acts on; reading keeps the socket
+  // answering pings and notices the close.
+  ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    if (ec) {
+      self->server_.Forget(self.get());
+      return;
+    }
+    self->buffer_.consume(self->buffer_.size());
+    self->Read();
+  });
+}
+
+// Notices are states, not a history: while one is being written only the
+// latest waiting one is kept.
+void Socket::Send(std::string message) {
+  if (busy_) {
+    pending_ = std::move(message);
+    has_pending_ = true;
+    return;
+  }
+  writing_ = std::move(message);
+  Write();
+}
+
+void Socket::Write() {
+  busy_ = true;
+  ws_.text(true);
+  ws_.async_write(asio::buffer(writing_), [self = shared_from_this()](beast::error_code ec, size_t) {
+    self->busy_ = false;
+    if (ec) return;
+    if (self->has_pending_) {
+      self->has_pending_ = false;
+      self->writing_ = std::move(self->pending_);
+      self->Write();
+    }
+  });
+}
+
+// ---- requests ------------------------------------------------------------------------
+
+struct Reply {
+  http::status status = http::status::ok;
+  std::string type = "application/json";
+  std::string body;
+};
+
+Reply Json(const json::value& v) { return {http::status::ok, "application/json", json::serialize(v)}; }
+Reply Fail(http::status s, const std::string& message) {
+  return {s, "application/json", json::serialize(json::object{{"error", message}})};
+}
+
+// The number a request names, finite and not absurd; anything else is refused.
+double NumberField(const json::object& o, const char* name) {
+  const json::value* v = o.if_contains(name);
+  if (!v || !v->is_number()) throw bench::BadRequest(std::string("\"") + name + "\" must be a number");
+  double d = v->to_number<double>();
+  if (!std::isfinite(d) || std::fabs(d) > 1e9) throw bench::BadRequest(std::string("\"") + name + "\" is out of range");
+  return d;
+}
+
+std::string StringField(const json::object& o, const char* name) {
+  const json::value* v = o.if_contains(name);
+  if (!v || !v->is_string()) throw bench::BadRequest(std::string("\"") + name + "\" must be a string");
+  return std::string(v->as_string());
+}
+
+std::map<std::string, std::string> Query(std::string_view target) {
+  std::map<std::string, std::string> q;
+  size_t mark = target.find('?');
+  if (mark == std::string_view::npos) return q;
+  std::string_view rest = target.substr(mark + 1);
+  while (!rest.empty()) {
+    size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    size_t eq = pair.find('=');
+    if (eq != std::string_view::npos) q[std::string(pair.substr(0, eq))] = std::string(pair.substr(eq + 1));
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return q;
+}
+
+double QueryNumber(const std::map<std::string, std::string>& q, const char* name) {
+  auto it = q.find(name);
+  if (it == q.end()) throw bench::BadRequest(std::string("missing ") + name);
+  char* end = nullptr;
+  double d = std::strtod(it->second.c_str(), &end);
+  if (it->second.empty() || *end || !std::isfinite(d)) throw bench::BadRequest(std::string("bad ") + name);
+  return d;
+}
+
+size_t GaugeIndex(bench::Bench& b, const std::string& text) {
+  char* end = nullptr;
+  unsigned long i = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || *end || i >= b.gauges().size()) throw bench::BadRequest("no gauge " + text);
+  return i;
+}
+
+json::object HitJson(const bench::Bench::Hit& h, bench::Bench& b) {
+  return json::object{{"gauge", h.gauge},
+                      {"name", h.gauge >= 0 ? b.gauges()[h.gauge].name : ""},
+                      {"area", h.area},
+                      {"cursor", h.cursor},
+                      {"help", h.help ? Hex(h.help) : ""}};
+}
+
+http::response<http::string_body> Server::Handle(const http::request<http::string_body>& request) {
+  Reply reply;
+  std::string target(request.target());
+  std::string path = target.substr(0, target.find('?'));
+  try {
+    if (request[http::field::host] != host_) {
+      reply = Fail(http::status::forbidden, "refused: this server answers only to " + host_);
+    } else if (request.method() == http::verb::get || request.method() == http::verb::head) {
+      if (path == "/") {
+        std::string page(assets::Find("index.html")->text);
+        size_t at = page.find("@TOKEN@");
+        if (at != std::string::npos) page.replace(at, 7, token_);
+        reply = {http::status::ok, "text/html; charset=utf-8", page};
+      } else if (path.rfind("/assets/", 0) == 0) {
+        const assets::Asset* a = assets::Find(path.substr(8));
+        if (!a) throw std::out_of_range("no such asset");
+        reply = {http::status::ok, a->type, std::string(a->text)};
+      } else if (path == "/background.png") {
+        reply = {http::status::ok, "image/png", Png(bench_.background())};
+      } else if (path.rfind("/frame/", 0) == 0 && path.size() > 11 && path.substr(path.size() - 4) == ".png") {
+        size_t i = GaugeIndex(bench_, path.substr(7, path.size() - 11));
+        const bench::Gauge& g = bench_.gauges()[i];
+        auto& cached = png_cache_[i];
+        if (cached.first != g.version || cached.second.empty()) cached = {g.version, Png(g.picture)};
+        reply = {http::status::ok, "image/png", cached.second};
+      } else if (path == "/api/layout") {
+        reply = Json(Layout(bench_));
+      } else if (path == "/api/state") {
+        auto q = Query(target);
+        uint64_t since = q.count("log") ? std::strtoull(q["log"].c_str(), nullptr, 10) : 0;
+        reply = Json(State(bench_, since));
+      } else if (path.rfind("/api/gauge/", 0) == 0) {
+        reply = Json(GaugeDetail(bench_, GaugeIndex(bench_, path.substr(11))));
+      } else if (path == "/api/hit") {
+        auto q = Query(target);
+        reply = Json(HitJson(bench_.HitTest(QueryNumber(q, "x"), QueryNumber(q, "y")), bench_));
+      } else if (path == "/api/table") {
+        reply = Json(json::object{{"text", bench_.TableText()}, {"report", bench_.TableReport()},
+                                  // The table checker's warnings go here once that tool exists.
+                                  {"warnings", json::array{}}});
+      } else {
+        reply = Fail(http::status::not_found, "not found: " + path);
+      }
+    } else if (request.method() == http::verb::post) {
+      if (request["X-Bench-Token"] != token_) {
+        reply = Fail(http::status::forbidden, "refused: a change needs the page's token");
+      } else {
+        beast::error_code ec;
+        json::value body = json::parse(request.body(), ec);
+        if (ec || !body.is_object()) throw bench::BadRequest("the body must be a JSON object");
+        const json::object& o = body.as_object();
+        if (path == "/api/mouse") {
+          std::string action = StringField(o, "action");
+          if (action == "release") {
+            bench_.Release();
+            reply = Json(json::object{{"ok", true}});
+          } else if (action == "press") {
+            double x = NumberField(o, "x"), y = NumberField(o, "y");
+            bench::Bench::Hit hit = bench_.HitTest(x, y);
+            if (hit.area < 0) throw bench::BadRequest("no mouse area at that point");
+            reply = Json(HitJson(bench_.Press(x, y), bench_));
+          } else {
+            throw bench::BadRequest("a mouse action is press or release");
+          }
+        } else if (path == "/api/set") {
+          bench_.SetControl(StringField(o, "id"), NumberField(o, "value"));
+          reply = Json(json::object{{"ok", true}});
+        } else if (path == "/api/failure") {
+          double key = NumberField(o, "key");
+          const json::value* active = o.if_contains("active");
+          if (!active || !active->is_bool()) throw bench::BadRequest("\"active\" must be true or false");
+          if (key < 0 || key != std::floor(key)) throw bench::BadRequest("a failure key is a whole number");
+          bench_.SetFailure(uint32_t(key), active->as_bool());
+          reply = Json(json::object{{"ok", true}});
+        } else if (path == "/api/climb") {
+          bench_.StartClimb(NumberField(o, "from"), NumberField(o, "to"), NumberField(o, "step"));
+          reply = Json(json::object{{"ok", true}});
+        } else if (path == "/api/scene") {
+          double index = NumberField(o, "index");
+          if (index < 0 || index != std::floor(index)) throw bench::BadRequest("no such scene");
+          bench_.RunScene(size_t(index), StringField(o, "action"));
+          reply = Json(json::object{{"ok", true}});
+        } else if (path == "/api/table") {
+          bench_.WriteTable(StringField(o, "text"));
+          reply = Json(json::object{{"ok", true}});
+        } else {
+          reply = Fail(http::status::not_found, "not found: " + path);
+        }
+      }
+    } else {
+      reply = Fail(http::status::method_not_allowed, "GET or POST only");
+    }
+  } catch (const bench::BadRequest& e) {
+    reply = Fail(http::status::bad_request, e.what());
+  } catch (const std::out_of_range&) {
+    reply = Fail(http::status::not_found, "not found: " + path);
+  }
+  http::response<http::string_body> response{reply.status, request.version()};
+  response.set(http::field::content_type, reply.type);
+  response.set(http::field::cache_control, "no-store");
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set("Content-Security-Policy",
+               "default-src 'self'; connect-src 'self' ws://" + host_ + "; img-src 'self' blob:; "
+               "style-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
+  if (request.method() != http::verb::head) response.body() = std::move(reply.body);
+  response.prepare_payload();
+  return response;
+}
+
+// ---- the command line ---------------------------------------------------------------
+
+int Usage(FILE* to) {
+  std::fprintf(to,
+               "usage: gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]] [--scene FILE]...\n"
+               "                  [--port N] [--fps N] [--repeat-frames N] [--no-browser]\n"
+               "Serves the gauges, live in the stand-in host, on http://127.0.0.1:PORT/.\n"
+               "  --modules DIR      module folder (default: beside the program, or the folder above)\n"
+               "  --panel FILE       lay out a panel configuration's window section\n"
+               "  --window NN        which [WindowNN] (default 00)\n"
+               "  --scene FILE       a scene file to play on the page (repeatable)\n"
+               "  --port N           port on 127.0.0.1 (default 8098; 0 picks a free one)\n"
+               "  --fps N            panel frames a second (default 18)\n"
+               "  --repeat-frames N  frames between repeats of a held button (default 4)\n"
+               "  --no-browser       do not open the page in the default browser\n"
+               "  --help, --version\n");
+  return to == stdout ? 0 : 2;
+}
+
+bool HasModules(const std::filesystem::path& dir) {
+  std::error_code ec;
+#if defined(_WIN32)
+  return std::filesystem::exists(dir / "Pelk.Ostrel_MPH.gau", ec);
+#else
+  return std::filesystem::exists(dir / "Pelk.Ostrel_MPH.so", ec);
+#endif
+}
+
+void OpenBrowser(const std::string& url) {
+#if defined(_WIN32)
+  ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+#else
+  std::string command = "xdg-open '" + url + "' >/dev/null 2>&1 &";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "gaugebench: could not open a browser; open %s\n", url.c_str());
+#endif
+}
+
+bool WholeNumber(const char* text, long low, long high, long& out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Bench::Options options;
+  std::string module_dir;
+  long port = 8098, fps = 18, window = 0, repeat = 4;
+  bool browser = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "gaugebench: %s needs a value\n", a.c_str());
+        std::exit(Usage(stderr));
+      }
+      return argv[++i];
+    };
+    auto number = [&](long low, long high, long& out) {
+      const char* v = value();
+      if (!WholeNumber(v, low, high, out)) {
+        std::fprintf(stderr, "gaugebench: %s takes a whole number from %ld to %ld, not %s\n", a.c_str(), low, high, v);
+        std::exit(2);
+      }
+    };
+    if (a == "--help" || a == "-h") return Usage(stdout);
+    if (a == "--version") {
+      std::printf("gaugebench %s\n", OSTREL_VERSION);
+      return 0;
+    }
+    if (a == "--modules") module_dir = value();
+    else if (a == "--panel") options.panel_file = value();
+    else if (a == "--window") number(0, 99, window);
+    else if (a == "--scene") options.scenes.push_back(value());
+    else if (a == "--port") number(0, 65535, port);
+    else if (a == "--fps") number(1, 60, fps);
+    else if (a == "--repeat-frames") number(1, 1000, repeat);
+    else if (a == "--no-browser") browser = false;
+    else {
+      std::fprintf(stderr, "gaugebench: unknown option %s\n", a.c_str());
+      return Usage(stderr);
+    }
+  }
+  if (module_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::absolute(argv[0], ec).parent_path();
+    module_dir = (HasModules(self) || !HasModules(self.parent_path()) ? self : self.parent_path()).string();
+  }
+  options.module_dir = module_dir;
+  options.window = int(window);
+  options.repeat_frames = int(repeat);
+
+  try {
+    bench::Bench bench(options);
+    asio::io_context io;
+    Server server(io, bench, static_cast<unsigned short>(port), int(fps));
+    std::string url = "http://" + server.host() + "/";
+    std::printf("gaugebench: serving %s\n", url.c_str());
+    for (const bench::Gauge& g : bench.gauges())
+      if (!g.error.empty()) std::fprintf(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());
+    std::fflush(stdout);
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](beast::error_code, int) { io.stop(); });
+    server.Run();
+    if (browser) OpenBrowser(url);
+    io.run();
+  } catch (const host::HostError& e) {
+    std::fprintf(stderr, "gaugebench: %s\n", e.what());
+    return 1;
+  } catch (const boost::system::system_error& e) {
+    std::fprintf(stderr, "gaugebench: cannot serve on 127.0.0.1:%ld: %s\n", port, e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gaugebench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
