@@ -213,7 +213,9 @@ json::object GaugeDetail(bench::Bench& b, size_t index) {
   if (g.module && g.module->installed()) {
     static const char* kKinds[] = {"static image", "needle", "string", "?", "icon"};
     for (const host::Element* e : g.module->elements()) {
-      json::object o{{"kind", kKinds[e->kind() <= 4 ? int(e->kind()) : 3]}, {"bitmap", e->record->bitmap}};
+      json::object o{{"kind", kKinds[e->kind() <= 4 ? int(e->kind()) : 3]},
+                     {"bitmap", e->record->bitmap},
+                     {"hidden", e->hidden()}};
       if (e->kind() == frame::kNeedle) {
         o["value"] = e->value;
         o["target"] = e->target;
@@ -635,6 +637,8 @@ http::response<http::string_body> Server::Handle(const http::request<http::strin
     reply = Fail(http::status::bad_request, e.what());
   } catch (const std::out_of_range&) {
     reply = Fail(http::status::not_found, "not found: " + path);
+  } catch (const std::exception& e) {
+    reply = Fail(http::status::internal_server_error, e.what());
   }
   http::response<http::string_body> response{reply.status, request.version()};
   response.set(http::field::content_type, reply.type);

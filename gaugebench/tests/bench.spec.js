@@ -1,0 +1,196 @@
+// The gauge bench in a browser: the page shows the host's frames, its mouse
+// goes through the gauges' own mouse areas, its controls and climb reach the
+// modules, and the server refuses what it must refuse.
+//
+// GAUGEBENCH is the program, GAUGEBENCH_MODULES its module folder and
+// GAUGEBENCH_TABLE the sample boost table file; the bench runs in a fresh
+// folder of its own, where the boost gauge finds gauges/turvane.cfg.
+const { test, expect } = require('@playwright/test');
+const { spawn } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+let server, base, port, token, home, exited;
+
+test.describe.configure({ mode: 'serial' });
+
+test.beforeAll(async () => {
+  home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-'));
+  fs.mkdirSync(path.join(home, 'gauges'));
+  fs.copyFileSync(process.env.GAUGEBENCH_TABLE, path.join(home, 'gauges', 'turvane.cfg'));
+  server = spawn(process.env.GAUGEBENCH, ['--modules', process.env.GAUGEBENCH_MODULES, '--port', '0', '--no-browser'],
+                 { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
+  exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+  base = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/serving (http:\/\/127\.0\.0\.1:(\d+)\/)/);
+      if (m) { port = +m[2]; resolve(m[1]); }
+    });
+    server.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
+  });
+});
+
+test.afterAll(async () => {
+  server.kill('SIGTERM');
+  // A clean stop: the sanitizers' leak check runs at exit and fails it.
+  expect(await exited).toEqual({ code: 0, signal: null });
+  fs.rmSync(home, { recursive: true, force: true });
+});
+
+async function openPage(page) {
+  await page.goto(base);
+  await expect(page.locator('#status')).toHaveText(/frame \d+/);
+  token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+  const layout = await (await page.request.get(base + 'api/layout')).json();
+  const panel = await page.locator('#panel').boundingBox();
+  // Where a point of a gauge's picture is on the screen.
+  const at = (name, x, y) => {
+    const g = layout.gauges.find((g) => g.name === name);
+    return { x: panel.x + g.x + x * g.scale, y: panel.y + g.y + y * g.scale, index: layout.gauges.indexOf(g) };
+  };
+  return { layout, at };
+}
+
+const state = async (page) => (await page.request.get(base + 'api/state')).json();
+const gauge = async (page, i) => (await page.request.get(base + `api/gauge/${i}`)).json();
+const post = (page, what, data, headers = {}) =>
+  page.request.post(base + what, { data, headers: { 'X-Bench-Token': token, ...headers }, failOnStatusCode: false });
+
+// Events of a gauge in the page's log after a given count, oldest first.
+async function loggedEvents(page, name, after = 0) {
+  const rows = await page.locator(`#log tbody tr[data-gauge="${name}"]`).evaluateAll(
+    (rows) => rows.map((r) => r.dataset.event));
+  return rows.reverse().slice(after);
+}
+
+// Bright pixels in a band of rows of a gauge's current picture.
+async function brightPixels(page, index, top, bottom) {
+  return page.evaluate(async ([index, top, bottom]) => {
+    const img = new Image();
+    img.src = `/frame/${index}.png?t=${Date.now()}`;
+    await img.decode();
+    const c = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height });
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, top, img.width, bottom - top).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i + 1] > 200 && d[i + 2] > 200) n++;
+    return n;
+  }, [index, top, bottom]);
+}
+
+test('the airspeed set on the page turns the needle the host places', async ({ page }) => {
+  const { at } = await openPage(page);
+  const mph = at('Pelk.Ostrel_MPH', 0, 0).index;
+  const before = await (await page.request.get(base + `frame/${mph}.png`)).body();
+  await page.locator('input[type=number][data-control="var-0x3d"]').fill('100');
+  await page.locator('input[type=number][data-control="var-0x3d"]').press('Enter');
+  // The host's needle value, and the needle turned all the way to it.
+  await expect.poll(async () => {
+    const needle = (await gauge(page, mph)).elements.find((e) => e.kind === 'needle');
+    return [+needle.value.toFixed(1), Math.abs(needle.direction - needle.target) < 1e-9];
+  }).toEqual([115.1, true]);
+  const after = await (await page.request.get(base + `frame/${mph}.png`)).body();
+  expect(after.equals(before)).toBe(false);
+  // The page shows the new picture.
+  await expect.poll(() => page.locator('#panel img.gauge').nth(mph).getAttribute('src')).not.toBe(`/frame/${mph}.png?v=1`);
+});
+
+test('the knob steps the digit its crank picks, and its readout shows', async ({ page }) => {
+  const { at } = await openPage(page);
+  const knob = at('Pelk.Ostrel_ADF_Knob2', 28, 19);
+  // Hovering shows the area's cursor (step up) and the parent's help number.
+  await page.mouse.move(knob.x, knob.y);
+  await expect(page.locator('#pointer')).toHaveAttribute('data-cursor', '1');
+  await expect(page.locator('#pointer')).toHaveAttribute('data-help', '0xa60e');
+  expect(await brightPixels(page, knob.index, 38, 49)).toBe(0);
+
+  await page.mouse.click(knob.x, knob.y);
+  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070']);
+  await expect.poll(async () => (await state(page)).values['adf-frequency']).toBe(445);
+  await expect.poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
+
+  const crank = at('Pelk.Ostrel_ADF_Crank', 10, 40);
+  await page.mouse.click(crank.x, crank.y);
+  await expect.poll(async () => (await state(page)).named['ostrel_adf_crank_pos']).toMatch(/^1 /);
+  await page.mouse.click(knob.x, knob.y);
+  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070', '0x10071']);
+  await expect.poll(async () => (await state(page)).values['adf-frequency']).toBe(455);
+});
+
+test('the autopilot master button sends its events by the master state', async ({ page }) => {
+  const { at } = await openPage(page);
+  const master = at('Pelk.Ostrel_Autopilot', 116, 70);
+  const initial = (await loggedEvents(page, 'Pelk.Ostrel_Autopilot')).length;
+  await page.mouse.click(master.x, master.y);                      // 0x67 off
+  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial)).toEqual(['0x10100']);
+  await page.locator('input[type=checkbox][data-control="var-0x67"]').check();
+  await expect.poll(async () => (await state(page)).values['var-0x67']).toBe(1);
+  // The gauge sees the new state at its next update.
+  const set = (await state(page)).frame;
+  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(set + 1);
+  await page.mouse.click(master.x, master.y);                      // 0x67 on
+  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial)).toEqual(['0x10100', '0x100ff']);
+});
+
+test('the climb charts the manifold pressure the boost gauge writes; the page as a picture', async ({ page }, info) => {
+  await openPage(page);
+  await page.locator('#climb-from').fill('0');
+  await page.locator('#climb-to').fill('20000');
+  await page.locator('#climb-step').fill('1000');
+  await page.locator('#climb').click();
+  await expect.poll(async () => { const s = await state(page); return !s.climbing && s.climb.length; }).toBe(21);
+  await expect.poll(() => page.evaluate(() => window.bench.chart.data[0].length)).toBeGreaterThan(15);
+  const chart = await page.evaluate(() => window.bench.chart.data.map((series) => Array.from(series)));
+  // The same altitudes set by hand: the gauge writes the word the chart shows.
+  for (const altitude of [1000, 8000, 16000]) {
+    expect((await post(page, 'api/set', { id: 'var-0x4a', value: altitude })).status()).toBe(200);
+    await expect.poll(async () => (await state(page)).values['var-0x4a']).toBe(altitude);
+    const first = (await state(page)).frame;
+    await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
+    const word = (await state(page)).values['engine-52'];
+    expect(word).toBeGreaterThan(0);
+    expect(chart[1][chart[0].indexOf(altitude)] * 1024).toBeCloseTo(word, 6);
+  }
+  await expect(page.locator('#table-report')).not.toHaveText('(no report yet)');
+
+  await page.screenshot({ path: info.outputPath('gaugebench.png'), fullPage: true });
+  // GAUGEBENCH_DOCS_SCREENSHOT=docs/gaugebench.png renews the README's picture.
+  if (process.env.GAUGEBENCH_DOCS_SCREENSHOT)
+    await page.screenshot({ path: process.env.GAUGEBENCH_DOCS_SCREENSHOT, clip: { x: 0, y: 0, width: 1640, height: 900 } });
+});
+
+test('foreign hosts, missing tokens and bad requests change nothing', async ({ page }) => {
+  await openPage(page);
+  const foreign = await new Promise((resolve) => {
+    http.get({ host: '127.0.0.1', port, path: '/api/state', headers: { Host: `attacker.example:${port}` } },
+             (r) => { r.resume(); resolve(r.statusCode); });
+  });
+  expect(foreign).toBe(403);
+  const before = await state(page);
+  const refused = [
+    ['api/set', '{"id": "var-0x3d", "value": ', {}, 400],                  // malformed JSON
+    ['api/set', { id: 'var-0x3d', value: 'NaN' }, {}, 400],
+    ['api/set', { id: 'var-0x3d', value: 1e300 }, {}, 400],
+    ['api/set', { id: 'var-0x3d', value: 401 }, {}, 400],                  // above the airspeed's range
+    ['api/set', { id: 'var-0x999', value: 1 }, {}, 400],                   // no such variable
+    ['api/set', { id: 'engine-52', value: 1 }, {}, 400],                   // the gauge's own output
+    ['api/mouse', { action: 'press', x: 2, y: 2 }, {}, 400],               // no mouse area there
+    ['api/failure', { key: 77, active: true }, {}, 400],
+    ['api/set', { id: 'var-0x3d', value: 50 }, { 'X-Bench-Token': 'guess' }, 403],
+  ];
+  for (const [what, data, headers, status] of refused) {
+    const r = await post(page, what, data, headers);
+    expect(r.status(), `${what} ${JSON.stringify(data)}`).toBe(status);
+    expect((await r.json()).error).toBeTruthy();
+  }
+  expect((await page.request.get(base + 'frame/99.png', { failOnStatusCode: false })).status()).toBe(400);
+  const after = await state(page);
+  expect(after.values).toEqual(before.values);
+  expect(after.logTotal).toBe(before.logTotal);
+  expect(after.failures).toEqual(before.failures);
+});
