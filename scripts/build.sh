@@ -23,7 +23,7 @@ cp build/windows/package/ostrel-gauges-*.zip dist/
 archive=$(echo dist/ostrel-gauges-*.zip)
 (cd dist && cmake -E tar xf "$(basename "$archive")")
 for wanted in gauges/boostgauge.gau gauges/turvane.cfg "Ostrel gauge pack.txt" panel.cfg.sample \
-              LICENSE.txt CHANGELOG.txt tools/gaugeview.exe tools/turvane-check.exe previews/airspeed.png; do
+              LICENSE.txt CHANGELOG.txt tools/gaugeview.exe tools/turvane-check.exe tools/gaugebench.exe previews/airspeed.png; do
   [ -f "dist/$wanted" ] || { echo "build.sh: $archive lacks $wanted" >&2; exit 1; }
 done
 
@@ -31,4 +31,7 @@ done
 cmake --preset native-release >/dev/null
 cmake --build --preset native-release -j "$jobs" --target turvane-check
 install -m 755 -s build/native-release/turvane_check/turvane-check dist/
+# The native gauge bench as well (build/native/gaugebench/gaugebench).
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs" --target gaugebench
 echo "release in $archive, unpacked in dist/"

@@ -16,3 +16,5 @@ for preset in native windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset"
 done
+
+scripts/browser-test.sh           # the gauge bench in Chromium, against the native build
