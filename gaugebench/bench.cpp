@@ -169,7 +169,8 @@ std::string Bench::EventName(uint32_t event) {
 
 // ---- setting up ------------------------------------------------------------------
 
-Bench::Bench(const Options& options) : started_(Now()), home_(std::filesystem::current_path()) {
+Bench::Bench(const Options& options)
+    : started_(Now()), home_(std::filesystem::current_path()), start_values_(options.start_values) {
   host_.repeat_interval = std::max(1, options.repeat_frames);
   host::AdfRadio::Attach(host_);
   if (options.panel_file.empty()) LayOutDefault(options.module_dir);
@@ -556,6 +557,10 @@ void Bench::BuildControls() {
         if (c.read_only) host_.SetEngineWord(c.token, uint16_t(c.initial));
         else SetControl(c.id, c.initial);
       }
+  for (const Options::StartValue& v : start_values_) {
+    if (v.integer) host_.SetInteger(v.token, uint32_t(v.number));
+    else host_.SetNumber(v.token, v.number);
+  }
 }
 
 double Bench::ControlValue(const Control& c) {

@@ -105,6 +105,10 @@ class Bench {
     int         window = 0;
     int         repeat_frames = 4;
     std::vector<std::string> scenes;
+    // Variables set before the gauges start, after the controls' own
+    // starting values: a number, or a 32-bit integer (BCD radio words).
+    struct StartValue { uint32_t token; double number; bool integer; };
+    std::vector<StartValue> start_values;
   };
 
   explicit Bench(const Options& options);
@@ -189,6 +193,7 @@ class Bench {
   std::vector<Scene>       scenes_;
   int                      held_gauge_ = -1;
   std::filesystem::path    home_;     // the folder the bench was started in
+  std::vector<Options::StartValue> start_values_;
 };
 
 // The painted panel metal the default layout stands on.

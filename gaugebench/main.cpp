@@ -4,8 +4,8 @@
 ** data from the page.
 **
 **   gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]]
-**              [--scene FILE]... [--port N] [--fps N] [--repeat-frames N]
-**              [--no-browser]
+**              [--scene FILE]... [--set TOKEN=NUMBER]... [--set-int TOKEN=N]...
+**              [--port N] [--fps N] [--repeat-frames N] [--no-browser]
 **
 ** Loads the gauges into one stand-in host and serves a page on
 ** http://127.0.0.1:PORT/ (PORT 8098 unless given; 0 picks a free one), which
@@ -26,6 +26,10 @@
 ** --window NN       the window section, [WindowNN]; 00 unless given.
 ** --scene FILE      a scene file (the gaugeview commands) the page can play
 **                   step by step or run; may be given more than once.
+** --set TOKEN=NUMBER, --set-int TOKEN=N
+**                   a simulator variable's value before the gauges start (a
+**                   float64, or a 32-bit integer such as the radio's BCD
+**                   words); TOKEN and N decimal or 0x-hexadecimal.
 ** --fps N           panel frames a second, 18 unless given (1 to 60).
 ** --repeat-frames N frames between two repeats of a held mouse button (4).
 **
@@ -663,6 +667,8 @@ int Usage(FILE* to) {
                "  --panel FILE       lay out a panel configuration's window section\n"
                "  --window NN        which [WindowNN] (default 00)\n"
                "  --scene FILE       a scene file to play on the page (repeatable)\n"
+               "  --set TOKEN=NUMBER, --set-int TOKEN=N\n"
+               "                     a variable's value before the gauges start (repeatable)\n"
                "  --port N           port on 127.0.0.1 (default 8098; 0 picks a free one)\n"
                "  --fps N            panel frames a second (default 18)\n"
                "  --repeat-frames N  frames between repeats of a held button (default 4)\n"
@@ -729,6 +735,24 @@ int main(int argc, char** argv) {
     else if (a == "--panel") options.panel_file = value();
     else if (a == "--window") number(0, 99, window);
     else if (a == "--scene") options.scenes.push_back(value());
+    else if (a == "--set" || a == "--set-int") {
+      const char* v = value();
+      bench::Bench::Options::StartValue start{0, 0, a == "--set-int"};
+      char* end = nullptr;
+      unsigned long token = std::strtoul(v, &end, 0);
+      bool good = end != v && *end == '=' && token <= 0xffffffffUL;
+      if (good) {
+        const char* number = end + 1;
+        start.number = start.integer ? double(std::strtoul(number, &end, 0)) : std::strtod(number, &end);
+        good = end != number && !*end && std::isfinite(start.number) && (!start.integer || start.number <= 4294967295.0);
+      }
+      if (!good) {
+        std::fprintf(stderr, "gaugebench: %s takes TOKEN=VALUE, not %s\n", a.c_str(), v);
+        return 2;
+      }
+      start.token = uint32_t(token);
+      options.start_values.push_back(start);
+    }
     else if (a == "--port") number(0, 65535, port);
     else if (a == "--fps") number(1, 60, fps);
     else if (a == "--repeat-frames") number(1, 1000, repeat);

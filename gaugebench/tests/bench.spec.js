@@ -2,9 +2,10 @@
 // goes through the gauges' own mouse areas, its controls and climb reach the
 // modules, and the server refuses what it must refuse.
 //
-// GAUGEBENCH is the program, GAUGEBENCH_MODULES its module folder and
-// GAUGEBENCH_TABLE the sample boost table file; the bench runs in a fresh
-// folder of its own, where the boost gauge finds gauges/turvane.cfg.
+// GAUGEBENCH is the program, GAUGEBENCH_MODULES its module folder,
+// GAUGEBENCH_FIXTURES the test modules' and GAUGEBENCH_TABLE the sample boost
+// table file; each bench runs in a fresh folder of its own, where the boost
+// gauge finds gauges/turvane.cfg.
 const { test, expect } = require('@playwright/test');
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -12,34 +13,46 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 
-let server, base, port, token, home, exited;
+let server, base, port, token;
 
 test.describe.configure({ mode: 'serial' });
 
-test.beforeAll(async () => {
-  home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-'));
+// Starts a bench in a fresh folder holding the sample boost table (and any
+// other files given); resolves once it serves.
+async function startBench(args, files = {}) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-'));
   fs.mkdirSync(path.join(home, 'gauges'));
   fs.copyFileSync(process.env.GAUGEBENCH_TABLE, path.join(home, 'gauges', 'turvane.cfg'));
-  server = spawn(process.env.GAUGEBENCH, ['--modules', process.env.GAUGEBENCH_MODULES, '--port', '0', '--no-browser'],
-                 { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
-  exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  base = await new Promise((resolve, reject) => {
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(home, name), text);
+  const proc = spawn(process.env.GAUGEBENCH, [...args, '--port', '0', '--no-browser'],
+                     { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  const port = await new Promise((resolve, reject) => {
     let out = '';
-    server.stdout.on('data', (d) => {
+    proc.stdout.on('data', (d) => {
       out += d;
-      const m = out.match(/serving (http:\/\/127\.0\.0\.1:(\d+)\/)/);
-      if (m) { port = +m[2]; resolve(m[1]); }
+      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) resolve(+m[1]);
     });
-    server.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
+    proc.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
   });
+  return {
+    port, home, base: `http://127.0.0.1:${port}/`,
+    // A clean stop: the sanitizers' leak check runs at exit and fails it.
+    async stop() {
+      proc.kill('SIGTERM');
+      expect(await exited).toEqual({ code: 0, signal: null });
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+test.beforeAll(async () => {
+  server = await startBench(['--modules', process.env.GAUGEBENCH_MODULES]);
+  ({ base, port } = server);
 });
 
-test.afterAll(async () => {
-  server.kill('SIGTERM');
-  // A clean stop: the sanitizers' leak check runs at exit and fails it.
-  expect(await exited).toEqual({ code: 0, signal: null });
-  fs.rmSync(home, { recursive: true, force: true });
-});
+test.afterAll(async () => server.stop());
 
 async function openPage(page) {
   await page.goto(base);
@@ -164,6 +177,21 @@ test('the climb charts the manifold pressure the boost gauge writes; the page as
     await page.screenshot({ path: process.env.GAUGEBENCH_DOCS_SCREENSHOT, clip: { x: 0, y: 0, width: 1640, height: 900 } });
 });
 
+test('the boost table edited on the page is the one the gauge loads', async ({ page }) => {
+  await openPage(page);
+  const text = page.locator('#table-text');
+  await expect(text).toHaveValue(/alt0=2000,9\.0,0\.0/);
+  await text.fill((await text.inputValue()).replace('alt0=2000,9.0,0.0', 'alt0=2000,4.5,0.0'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-report')).toContainText('alt0 = 2000, lo = 4.5');
+  expect(fs.readFileSync(path.join(server.home, 'gauges', 'turvane.cfg'), 'utf8')).toContain('alt0=2000,4.5,0.0');
+  // At 1000 feet the word follows the new band: 4.5 inches of boost, not 9.
+  await post(page, 'api/set', { id: 'var-0x4a', value: 1000 });
+  const first = (await state(page)).frame;
+  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
+  expect((await state(page)).values['engine-52']).toBe(29696 + Math.trunc(4.5 * 1024 * (29 / 29.92)));
+});
+
 test('foreign hosts, missing tokens and bad requests change nothing', async ({ page }) => {
   await openPage(page);
   const foreign = await new Promise((resolve) => {
@@ -193,4 +221,35 @@ test('foreign hosts, missing tokens and bad requests change nothing', async ({ p
   expect(after.values).toEqual(before.values);
   expect(after.logTotal).toBe(before.logTotal);
   expect(after.failures).toEqual(before.failures);
+});
+
+test('a panel configuration: a faulting gauge shows its error, a missing one is listed, the rest runs', async ({ page }) => {
+  // Its own module folder: the airspeed indicator and the test module that
+  // overruns its text at every update (mode 5).
+  const modules = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-modules-'));
+  const so = (dir, name) => fs.symlinkSync(path.join(dir, name + '.so'), path.join(modules, name + '.so'));
+  so(process.env.GAUGEBENCH_MODULES, 'Pelk.Ostrel_MPH');
+  so(process.env.GAUGEBENCH_FIXTURES, 'Rogue');
+  const panel = await startBench(['--modules', modules, '--panel', 'panel.cfg', '--set-int', '0xF00D=5'], {
+    'panel.cfg': '[Window Titles]\nWindow00=Test panel\n\n[Window00]  // the only window\nsize_mm=400\n' +
+                 'gauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Rogue,250,10,151\ngauge02=Pelk.Ostrel_Nonesuch,420,10\n',
+  });
+  try {
+    await page.goto(panel.base);
+    await expect(page.locator('#title')).toHaveText('Gauge bench: Test panel');
+    const layout = await (await page.request.get(panel.base + 'api/layout')).json();
+    // The airspeed indicator's 100 mm of the window's 400, on a panel as wide as size_mm.
+    expect(layout.gauges.map((g) => [g.name, g.x, g.width, g.missing])).toEqual([
+      ['Pelk.Ostrel_MPH', 10, 100, false], ['Rogue', 250, 151, false], ['Pelk.Ostrel_Nonesuch', 420, 120, true]]);
+    await expect(page.locator('#panel .gauge-error[data-gauge="Rogue"]')).toContainText(/Rogue stopped: .*Rogue/);
+    await expect(page.locator('#panel .gauge-error[data-gauge="Pelk.Ostrel_Nonesuch"]')).toContainText('missing');
+    await expect(page.locator('#panel .gauge-error[data-gauge="Pelk.Ostrel_MPH"]')).toBeHidden();
+    const s = await (await page.request.get(panel.base + 'api/state')).json();
+    await expect.poll(async () => (await (await page.request.get(panel.base + 'api/state')).json()).frame)
+      .toBeGreaterThan(s.frame + 2);
+    expect(s.gauges[0].error).toBe('');
+  } finally {
+    await panel.stop();
+    fs.rmSync(modules, { recursive: true, force: true });
+  }
 });
