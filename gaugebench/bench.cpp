@@ -774,6 +774,11 @@ void Bench::RunSceneCommand(Scene& s, const SceneCommand& c) {
 std::string Bench::TableText() const { return ReadFile(home_ / kTableFile, kTableLimit); }
 std::string Bench::TableReport() const { return ReadFile(home_ / kReportFile, kTableLimit); }
 
+std::vector<TableWarning> Bench::TableWarnings() const {
+  if (!table_checker) return {};
+  return table_checker((home_ / kTableFile).string());
+}
+
 void Bench::WriteTable(const std::string& text) {
   int boost = BoostGauge();
   if (boost < 0) throw BadRequest("the boost gauge is not on this panel");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,16 @@ struct Gauge {
   host::Image           picture;    // at panel scale, over the panel
   uint64_t              version = 0;
 };
+
+// A warning about the boost table file, pointing at its line.
+struct TableWarning {
+  int         table = -1;          // -1: the file as a whole
+  size_t      line = 0, column = 0;  // 1-based; 0: no place in the file
+  std::string text;
+};
+
+// Checks the table file at a path, as the boost gauge will read it.
+using TableChecker = std::function<std::vector<TableWarning>(const std::string& path)>;
 
 struct ClimbPoint {
   double   altitude;
@@ -139,6 +150,10 @@ class Bench {
   std::string TableText() const;
   std::string TableReport() const;
   void WriteTable(const std::string& text);
+  // The table checker's warnings for the file as it is now; none while no
+  // checker is set.  The table checker library plugs in here.
+  TableChecker table_checker;
+  std::vector<TableWarning> TableWarnings() const;
 
   const std::vector<Gauge>& gauges() const { return gauges_; }
   const std::vector<ControlGroup>& groups() const { return groups_; }

@@ -582,9 +582,12 @@ http::response<http::string_body> Server::Handle(const http::request<http::strin
         auto q = Query(target);
         reply = Json(HitJson(bench_.HitTest(QueryNumber(q, "x"), QueryNumber(q, "y")), bench_));
       } else if (path == "/api/table") {
+        json::array warnings;
+        for (const bench::TableWarning& w : bench_.TableWarnings())
+          warnings.push_back(json::object{{"table", w.table}, {"line", w.line}, {"column", w.column},
+                                          {"text", w.text}});
         reply = Json(json::object{{"text", bench_.TableText()}, {"report", bench_.TableReport()},
-                                  // The table checker's warnings go here once that tool exists.
-                                  {"warnings", json::array{}}});
+                                  {"warnings", warnings}});
       } else {
         reply = Fail(http::status::not_found, "not found: " + path);
       }
@@ -603,8 +606,9 @@ http::response<http::string_body> Server::Handle(const http::request<http::strin
             reply = Json(json::object{{"ok", true}});
           } else if (action == "press") {
             double x = NumberField(o, "x"), y = NumberField(o, "y");
-            bench::Bench::Hit hit = bench_.HitTest(x, y);
-            if (hit.area < 0) throw bench::BadRequest("no mouse area at that point");
+            // A point on a gauge goes to the gauge's mouse areas, which may
+            // have nothing there; a point off every gauge is a bad request.
+            if (bench_.HitTest(x, y).gauge < 0) throw bench::BadRequest("no gauge at that point");
             reply = Json(HitJson(bench_.Press(x, y), bench_));
           } else {
             throw bench::BadRequest("a mouse action is press or release");

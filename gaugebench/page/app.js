@@ -82,11 +82,16 @@ function buildPanel() {
   };
   let pressed = false;
   panel.addEventListener('mousemove', (e) => hover(point(e)));
+  // Where the gauges are is the layout's; what a press there does is theirs.
+  const onGauge = (p) => L.gauges.some((g) => !g.missing && p.x >= g.x && p.y >= g.y &&
+                                             p.x < g.x + g.width && p.y < g.y + g.height);
   panel.addEventListener('mousedown', (e) => {
     if (e.button !== 0) return;
     e.preventDefault();
+    const p = point(e);
+    if (!onGauge(p)) return;
     pressed = true;
-    mouse({ action: 'press', ...point(e) });
+    mouse({ action: 'press', ...p });
   });
   const release = () => {
     if (!pressed) return;
@@ -305,7 +310,9 @@ async function loadTable() {
   const t = await response.json();
   $('#table-text').value = t.text;
   $('#table-report').textContent = t.report || '(no report yet)';
-  $('#table-warnings').textContent = t.warnings.join('\n');
+  $('#table-warnings').textContent = t.warnings.map((w) =>
+    (w.line ? `line ${w.line}${w.column ? ':' + w.column : ''}: ` : '') + (w.table >= 0 ? `table ${w.table}: ` : '') + w.text,
+  ).join('\n');
 }
 
 let climbShown = -1, wasClimbing = false;

@@ -14,6 +14,7 @@ const os = require('os');
 const path = require('path');
 
 let server, base, port, token;
+const scene = path.join(__dirname, '..', '..', 'gauges', 'radio_compass', 'radio_compass.scene');
 
 test.describe.configure({ mode: 'serial' });
 
@@ -48,7 +49,7 @@ async function startBench(args, files = {}) {
 }
 
 test.beforeAll(async () => {
-  server = await startBench(['--modules', process.env.GAUGEBENCH_MODULES]);
+  server = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--scene', scene]);
   ({ base, port } = server);
 });
 
@@ -68,6 +69,7 @@ async function openPage(page) {
   return { layout, at };
 }
 
+const hex = (n) => '0x' + n.toString(16);
 const state = async (page) => (await page.request.get(base + 'api/state')).json();
 const gauge = async (page, i) => (await page.request.get(base + `api/gauge/${i}`)).json();
 const post = (page, what, data, headers = {}) =>
@@ -207,7 +209,8 @@ test('foreign hosts, missing tokens and bad requests change nothing', async ({ p
     ['api/set', { id: 'var-0x3d', value: 401 }, {}, 400],                  // above the airspeed's range
     ['api/set', { id: 'var-0x999', value: 1 }, {}, 400],                   // no such variable
     ['api/set', { id: 'engine-52', value: 1 }, {}, 400],                   // the gauge's own output
-    ['api/mouse', { action: 'press', x: 2, y: 2 }, {}, 400],               // no mouse area there
+    ['api/mouse', { action: 'press', x: 2, y: 2 }, {}, 400],               // no gauge there
+    ['api/mouse', { action: 'drag', x: 100, y: 100 }, {}, 400],
     ['api/failure', { key: 77, active: true }, {}, 400],
     ['api/set', { id: 'var-0x3d', value: 50 }, { 'X-Bench-Token': 'guess' }, 403],
   ];
@@ -221,6 +224,27 @@ test('foreign hosts, missing tokens and bad requests change nothing', async ({ p
   expect(after.values).toEqual(before.values);
   expect(after.logTotal).toBe(before.logTotal);
   expect(after.failures).toEqual(before.failures);
+});
+
+test('a scene steps, runs and pauses on the page', async ({ page }) => {
+  await openPage(page);
+  const row = page.locator('.scene[data-scene="radio_compass"]');
+  const knobEvents = (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length;
+  await row.getByRole('button', { name: 'Step' }).click();
+  await expect(row.locator('.where')).toHaveText(/paused at command 1 of \d+, Pelk.Ostrel_ADF_Crank/);
+  await row.getByRole('button', { name: 'Run' }).click();
+  // The scene plays on the panel as it is: its first click on the knob's
+  // right half steps the digit of the crank's present notch.
+  const notch = +(await state(page)).named['ostrel_adf_crank_pos'].split(' ')[0];
+  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2', knobEvents), { timeout: 10000 })
+    .toEqual([hex(0x10070 + notch)]);
+  await expect(row.locator('.where')).toHaveText(/^running/);
+  await row.getByRole('button', { name: 'Pause' }).click();
+  await expect(row.locator('.where')).toHaveText(/^paused/);
+  const paused = (await state(page)).scenes[0].next;
+  const first = (await state(page)).frame;
+  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(first + 5);
+  expect((await state(page)).scenes[0].next).toBe(paused);
 });
 
 test('a panel configuration: a faulting gauge shows its error, a missing one is listed, the rest runs', async ({ page }) => {
