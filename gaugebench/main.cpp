@@ -158,7 +158,17 @@ json::object Layout(bench::Bench& b) {
     groups.push_back(json::object{{"gauge", group.gauge}, {"title", group.title}, {"controls", controls}});
   }
   json::array failures;
-  for (uint32_t key : b.failure_keys()) failures.push_back(key);
+  for (uint32_t key : b.failure_keys()) {
+    json::array names;
+    for (const bench::Gauge& g : b.gauges()) {
+      if (!g.module || !g.module->installed()) continue;
+      bool lists = false;
+      for (const host::Element* e : g.module->elements())
+        for (const frame::FailureRecord* f = e->record->failures; f && f->key; ++f) lists = lists || f->key == key;
+      if (lists) names.push_back(json::string(g.name));
+    }
+    failures.push_back(json::object{{"key", key}, {"gauges", names}});
+  }
   json::array scenes;
   for (const bench::Scene& s : b.scenes()) scenes.push_back(json::string(s.name));
   return json::object{{"title", b.panel_title()}, {"width", b.width()},      {"height", b.height()},

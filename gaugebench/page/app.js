@@ -183,9 +183,10 @@ function buildControls() {
   }
   const failures = $('#failures');
   if (!bench.layout.failures.length) failures.textContent = 'No loaded gauge has a failure list.';
-  for (const key of bench.layout.failures) {
-    const label = document.createElement('label');
-    label.innerHTML = `<input type="checkbox" data-failure="${key}"> failure key ${key} </label>`;
+  for (const { key, gauges } of bench.layout.failures) {
+    const label = document.createElement('div');
+    label.innerHTML = `<label><input type="checkbox" data-failure="${key}"> failure key ${key}</label> <small></small>`;
+    label.querySelector('small').textContent = `(${gauges.join(', ')})`;
     label.querySelector('input').addEventListener('change', (e) =>
       post('/api/failure', { key, active: e.target.checked }));
     failures.appendChild(label);
