@@ -78,6 +78,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include "cli/cli.h"
 #include "gaugebench/assets.h"
 #include "gaugebench/bench.h"
 #include "ostrel/version.h"
@@ -672,24 +673,22 @@ http::response<http::string_body> Server::Handle(const http::request<http::strin
 
 // ---- the command line ---------------------------------------------------------------
 
-int Usage(FILE* to) {
-  std::fprintf(to,
-               "usage: gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]] [--scene FILE]...\n"
-               "                  [--port N] [--fps N] [--repeat-frames N] [--no-browser]\n"
-               "Serves the gauges, live in the stand-in host, on http://127.0.0.1:PORT/.\n"
-               "  --modules DIR      module folder (default: beside the program, or the folder above)\n"
-               "  --panel FILE       lay out a panel configuration's window section\n"
-               "  --window NN        which [WindowNN] (default 00)\n"
-               "  --scene FILE       a scene file to play on the page (repeatable)\n"
-               "  --set TOKEN=NUMBER, --set-int TOKEN=N\n"
-               "                     a variable's value before the gauges start (repeatable)\n"
-               "  --port N           port on 127.0.0.1 (default 8098; 0 picks a free one)\n"
-               "  --fps N            panel frames a second (default 18)\n"
-               "  --repeat-frames N  frames between repeats of a held button (default 4)\n"
-               "  --no-browser       do not open the page in the default browser\n"
-               "  --help, --version\n");
-  return to == stdout ? 0 : 2;
-}
+const std::string kUsage = std::string(
+    "usage: gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]] [--scene FILE]...\n"
+    "                  [--set TOKEN=NUMBER]... [--set-int TOKEN=N]...\n"
+    "                  [--port N] [--fps N] [--repeat-frames N] [--no-browser]\n"
+    "Serves the gauges, live in the stand-in host, on http://127.0.0.1:PORT/.\n"
+    "  --modules DIR      module folder (default: beside the program, or the folder above)\n"
+    "  --panel FILE       lay out a panel configuration's window section\n"
+    "  --window NN        which [WindowNN] (default 00)\n"
+    "  --scene FILE       a scene file to play on the page (repeatable)\n"
+    "  --set TOKEN=NUMBER, --set-int TOKEN=N\n"
+    "                     a variable's value before the gauges start (repeatable)\n"
+    "  --port N           port on 127.0.0.1 (default 8098; 0 picks a free one)\n"
+    "  --fps N            panel frames a second (default 18)\n"
+    "  --repeat-frames N  frames between repeats of a held button (default 4)\n"
+    "  --no-browser       do not open the page in the default browser\n"
+    "  --help, --version\n") + cli::kExitCodes;
 
 bool HasModules(const std::filesystem::path& dir) {
   std::error_code ec;
@@ -709,105 +708,82 @@ void OpenBrowser(const std::string& url) {
 #endif
 }
 
-bool WholeNumber(const char* text, long low, long high, long& out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < low || v > high) return false;
-  out = v;
-  return true;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::Bench::Options options;
-  std::string module_dir;
-  long port = 8098, fps = 18, window = 0, repeat = 4;
-  bool browser = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench: %s needs a value\n", a.c_str());
-        std::exit(Usage(stderr));
-      }
-      return argv[++i];
-    };
-    auto number = [&](long low, long high, long& out) {
-      const char* v = value();
-      if (!WholeNumber(v, low, high, out)) {
-        std::fprintf(stderr, "gaugebench: %s takes a whole number from %ld to %ld, not %s\n", a.c_str(), low, high, v);
-        std::exit(2);
-      }
-    };
-    if (a == "--help" || a == "-h") return Usage(stdout);
-    if (a == "--version") {
-      std::printf("gaugebench %s\n", OSTREL_VERSION);
-      return 0;
-    }
-    if (a == "--modules") module_dir = value();
-    else if (a == "--panel") options.panel_file = value();
-    else if (a == "--window") number(0, 99, window);
-    else if (a == "--scene") options.scenes.push_back(value());
-    else if (a == "--set" || a == "--set-int") {
-      const char* v = value();
-      bench::Bench::Options::StartValue start{0, 0, a == "--set-int"};
-      char* end = nullptr;
-      unsigned long token = std::strtoul(v, &end, 0);
-      bool good = end != v && *end == '=' && token <= 0xffffffffUL;
-      if (good) {
-        const char* number = end + 1;
-        start.number = start.integer ? double(std::strtoul(number, &end, 0)) : std::strtod(number, &end);
-        good = end != number && !*end && std::isfinite(start.number) && (!start.integer || start.number <= 4294967295.0);
-      }
-      if (!good) {
-        std::fprintf(stderr, "gaugebench: %s takes TOKEN=VALUE, not %s\n", a.c_str(), v);
-        return 2;
-      }
-      start.token = uint32_t(token);
-      options.start_values.push_back(start);
-    }
-    else if (a == "--port") number(0, 65535, port);
-    else if (a == "--fps") number(1, 60, fps);
-    else if (a == "--repeat-frames") number(1, 1000, repeat);
-    else if (a == "--no-browser") browser = false;
-    else {
-      std::fprintf(stderr, "gaugebench: unknown option %s\n", a.c_str());
-      return Usage(stderr);
-    }
-  }
-  if (module_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::absolute(argv[0], ec).parent_path();
-    module_dir = (HasModules(self) || !HasModules(self.parent_path()) ? self : self.parent_path()).string();
-  }
-  options.module_dir = module_dir;
-  options.window = int(window);
-  options.repeat_frames = int(repeat);
-
+// A number of the command line: out of range or not a number is a usage error.
+int64_t Whole(const std::string& text, int64_t low, int64_t high, const std::string& what) {
   try {
+    return cli::Integer(text, low, high, what);
+  } catch (const cli::Error& e) {
+    throw cli::UsageError(e.what());
+  }
+}
+
+int main(int argc, char** argv) {
+  return cli::Run("gaugebench", [&]() -> int {
+    bench::Bench::Options options;
+    std::string module_dir;
+    int64_t port = 8098, fps = 18;
+    bool browser = true;
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (cli::IsHelp(a)) return cli::PrintUsage(kUsage);
+      if (cli::IsVersion(a)) return cli::PrintVersion("gaugebench");
+      if (a == "--modules") module_dir = cli::OptionValue(argc, argv, i);
+      else if (a == "--panel") options.panel_file = cli::OptionValue(argc, argv, i);
+      else if (a == "--window") options.window = int(Whole(cli::OptionValue(argc, argv, i), 0, 99, a));
+      else if (a == "--scene") options.scenes.push_back(cli::OptionValue(argc, argv, i));
+      else if (a == "--port") port = Whole(cli::OptionValue(argc, argv, i), 0, 65535, a);
+      else if (a == "--fps") fps = Whole(cli::OptionValue(argc, argv, i), 1, 60, a);
+      else if (a == "--repeat-frames") options.repeat_frames = int(Whole(cli::OptionValue(argc, argv, i), 1, 1000, a));
+      else if (a == "--no-browser") browser = false;
+      else if (a == "--set" || a == "--set-int") {
+        std::string v = cli::OptionValue(argc, argv, i);
+        size_t eq = v.find('=');
+        if (eq == std::string::npos) throw cli::UsageError(a + " takes TOKEN=VALUE, not " + v);
+        bench::Bench::Options::StartValue start{uint32_t(Whole(v.substr(0, eq), 0, 0xffffffff, a + " token")), 0,
+                                                a == "--set-int"};
+        std::string value = v.substr(eq + 1);
+        if (start.integer) {
+          start.number = double(Whole(value, 0, 0xffffffff, a + " value"));
+        } else {
+          try {
+            start.number = cli::Real(value, a + " value");
+          } catch (const cli::Error& e) {
+            throw cli::UsageError(e.what());
+          }
+          if (!std::isfinite(start.number)) throw cli::UsageError(a + " takes a finite number, not " + value);
+        }
+        options.start_values.push_back(start);
+      } else {
+        throw cli::UsageError("unknown option or argument " + a);
+      }
+    }
+    if (module_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::path self = std::filesystem::absolute(argv[0], ec).parent_path();
+      module_dir = (HasModules(self) || !HasModules(self.parent_path()) ? self : self.parent_path()).string();
+    }
+    options.module_dir = module_dir;
+
     bench::Bench bench(options);
     asio::io_context io;
-    Server server(io, bench, static_cast<unsigned short>(port), int(fps));
-    std::string url = "http://" + server.host() + "/";
+    std::unique_ptr<Server> server;
+    try {
+      server = std::make_unique<Server>(io, bench, static_cast<unsigned short>(port), int(fps));
+    } catch (const boost::system::system_error& e) {
+      throw cli::Error("cannot serve on 127.0.0.1:" + std::to_string(port) + ": " + e.code().message());
+    }
+    std::string url = "http://" + server->host() + "/";
     std::printf("gaugebench: serving %s\n", url.c_str());
     for (const bench::Gauge& g : bench.gauges())
       if (!g.error.empty()) std::fprintf(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());
     std::fflush(stdout);
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code, int) { io.stop(); });
-    server.Run();
+    server->Run();
     if (browser) OpenBrowser(url);
     io.run();
-  } catch (const host::HostError& e) {
-    std::fprintf(stderr, "gaugebench: %s\n", e.what());
-    return 1;
-  } catch (const boost::system::system_error& e) {
-    std::fprintf(stderr, "gaugebench: cannot serve on 127.0.0.1:%ld: %s\n", port, e.what());
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "gaugebench: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return cli::kExitOk;
+  });
 }

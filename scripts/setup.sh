@@ -35,7 +35,7 @@ done
 # download: the test uses the system Chromium).
 npm_step() {
   local dir
-  dir="$(cd "$(dirname "$0")/.." && pwd)/gaugebench"
+  dir="$PWD/gaugebench"
   if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
      [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
