@@ -210,7 +210,7 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   for (const char* name : kDefaultGauges) {
     Gauge g;
     g.name = name;
-    g.path = module_dir + "/" + name + kSuffix;
+    g.path = (std::filesystem::path(module_dir) / (std::string(name) + kSuffix)).string();
     gauges_.push_back(std::move(g));
   }
   for (Gauge& g : gauges_) LoadGauge(g);
@@ -289,13 +289,16 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
   for (const Entry& e : entries) {
     Gauge g;
     g.name = e.name;
-    g.path = module_dir + "/" + e.name + kSuffix;
+    g.path = (std::filesystem::path(module_dir) / (e.name + kSuffix)).string();
     g.x = e.x;
     g.y = e.y;
     bool twice = false;
     for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
     // One module holds one gauge's state: it can stand on a panel once.
     if (twice) g.error = "listed twice; the bench shows the first";
+    // A gauge is named by its file in the module folder, never by a path.
+    else if (g.name.empty() || g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.')
+      g.error = "not a gauge file name", g.missing = true;
     else LoadGauge(g);
     gauges_.push_back(std::move(g));
   }
