@@ -31,6 +31,7 @@ function mouse(body) {
   mouseQueue = mouseQueue.then(() => post('/api/mouse', body)).catch(() => {});
   return mouseQueue;
 }
+bench.mouseSent = () => mouseQueue;   // settles once every mouse action has been answered
 
 // ---- the panel ----------------------------------------------------------------------
 

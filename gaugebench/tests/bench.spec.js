@@ -150,6 +150,21 @@ test('the autopilot master button sends its events by the master state', async (
   await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(set + 1);
   await page.mouse.click(master.x, master.y);                      // 0x67 on
   await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial)).toEqual(['0x10100', '0x100ff']);
+
+  // The dial's right half, held: the host sends its event and repeats it
+  // until the button is let go.
+  const dial = at('Pelk.Ostrel_Autopilot', 68, 70);
+  const dialEvents = async () => (await loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial + 2));
+  await page.mouse.move(dial.x, dial.y);
+  await page.mouse.down();
+  await expect.poll(async () => (await dialEvents()).length).toBeGreaterThan(2);
+  await page.mouse.up();
+  await page.evaluate(() => window.bench.mouseSent());
+  const held = await state(page);
+  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(held.frame + 8);
+  const sent = await dialEvents();
+  expect(new Set(sent)).toEqual(new Set(['0x10157']));
+  expect((await state(page)).logTotal).toBe(held.logTotal);
 });
 
 test('the climb charts the manifold pressure the boost gauge writes; the page as a picture', async ({ page }, info) => {
