@@ -14,8 +14,9 @@
 ** Ctrl-C (or closing the console) stops it.
 **
 ** --modules DIR     where the module files are (.gau in the Windows build,
-**                   .so natively); by default the program's folder, or the
-**                   folder above it when the modules are there.
+**                   .so natively); by default the first of the program's
+**                   folder, gauges/ beside it (the release's layout) and the
+**                   folder above that holds them.
 ** --panel FILE      lay the gauges out as a window section of this panel
 **                   configuration lays them out: its file= background bitmap
 **                   (beside the configuration), size_mm=, and each
@@ -678,7 +679,7 @@ const std::string kUsage = std::string(
     "                  [--set TOKEN=NUMBER]... [--set-int TOKEN=N]...\n"
     "                  [--port N] [--fps N] [--repeat-frames N] [--no-browser]\n"
     "Serves the gauges, live in the stand-in host, on http://127.0.0.1:PORT/.\n"
-    "  --modules DIR      module folder (default: beside the program, or the folder above)\n"
+    "  --modules DIR      module folder (default: the program's, ../gauges or ..)\n"
     "  --panel FILE       lay out a panel configuration's window section\n"
     "  --window NN        which [WindowNN] (default 00)\n"
     "  --scene FILE       a scene file to play on the page (repeatable)\n"
@@ -760,9 +761,15 @@ int main(int argc, char** argv) {
       }
     }
     if (module_dir.empty()) {
+      // The release puts the tools in tools/ beside gauges/.
       std::error_code ec;
       std::filesystem::path self = std::filesystem::absolute(argv[0], ec).parent_path();
-      module_dir = (HasModules(self) || !HasModules(self.parent_path()) ? self : self.parent_path()).string();
+      module_dir = self.string();
+      for (const std::filesystem::path& dir : {self, self.parent_path() / "gauges", self.parent_path()})
+        if (HasModules(dir)) {
+          module_dir = dir.string();
+          break;
+        }
     }
     options.module_dir = module_dir;
 
