@@ -283,8 +283,11 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
   if (!bitmap.empty()) {
     std::string error;
     auto image = ReadBmp((std::filesystem::path(file).parent_path() / bitmap).string(), error);
-    if (!image) throw host::HostError(error);
-    background_ = std::move(*image);
+    // Without its bitmap the window's size in pixels is unknown: the panel
+    // is painted metal as large as the gauges need, and a gauge without a
+    // width stands at its own size.
+    if (image) background_ = std::move(*image);
+    else warning_ = error + "; the gauges without a width are drawn at their own size";
   }
   for (const Entry& e : entries) {
     Gauge g;
@@ -309,8 +312,9 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
     if (g.module && g.module->installed()) {
       double width = entries[i].width;
       if (width <= 0) {
+        bool known = background_.width > 0 || bitmap.empty();
         double panel_width = background_.width > 0 ? background_.width : size_mm;
-        width = size_mm > 0 ? g.module->width_mm() / size_mm * panel_width : g.module->width();
+        width = known && size_mm > 0 ? g.module->width_mm() / size_mm * panel_width : g.module->width();
       }
       g.scale = std::max(width, 1.0) / std::max(g.module->width(), 1);
     }

@@ -172,6 +172,8 @@ class Bench {
   // Bumped whenever something the page shows besides the frames changed.
   uint64_t revision() const { return revision_; }
   const std::string& panel_title() const { return title_; }
+  // What the page should say about the layout ("" for nothing).
+  const std::string& warning() const { return warning_; }
   static std::string EventName(uint32_t event);
 
  private:
@@ -198,7 +200,7 @@ class Bench {
   std::deque<LoggedEvent>  log_;
   uint64_t                 log_total_ = 0;
   host::Image              background_;
-  std::string              title_;
+  std::string              title_, warning_;
   uint64_t                 frame_ = 0;
   uint64_t                 revision_ = 1;
   double                   started_;

@@ -173,7 +173,8 @@ json::object Layout(bench::Bench& b) {
   }
   json::array scenes;
   for (const bench::Scene& s : b.scenes()) scenes.push_back(json::string(s.name));
-  return json::object{{"title", b.panel_title()}, {"width", b.width()},      {"height", b.height()},
+  return json::object{{"title", b.panel_title()}, {"warning", b.warning()}, {"width", b.width()},
+                      {"height", b.height()},
                       {"gauges", gauges},         {"groups", groups},        {"failures", failures},
                       {"scenes", scenes},         {"version", OSTREL_VERSION}};
 }
@@ -783,6 +784,7 @@ int main(int argc, char** argv) {
     }
     std::string url = "http://" + server->host() + "/";
     std::printf("gaugebench: serving %s\n", url.c_str());
+    if (!bench.warning().empty()) std::fprintf(stderr, "gaugebench: %s\n", bench.warning().c_str());
     for (const bench::Gauge& g : bench.gauges())
       if (!g.error.empty()) std::fprintf(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());
     std::fflush(stdout);

@@ -366,6 +366,7 @@ async function start() {
   bench.layout = await (await fetch('/api/layout')).json();
   $('#title').textContent = `Gauge bench: ${bench.layout.title}`;
   document.title = `Gauge bench: ${bench.layout.title}`;
+  say(bench.layout.warning);
   buildPanel();
   buildControls();
   buildScenes();
