@@ -26,7 +26,8 @@ modules=(Pelk.Ostrel_MPH Pelk.Ostrel_EGT Pelk.Ostrel_Dial Pelk.Ostrel_ADF_Crank 
          Pelk.Ostrel_ADF_Ident Pelk.Ostrel_Autopilot boostgauge)
 texts=("Ostrel gauge pack.txt" panel.cfg.sample LICENSE.txt CHANGELOG.txt)
 listing=$(cmake -E tar tf "$archive")
-wanted=(gauges/turvane.cfg "${texts[@]}" tools/gaugeview.exe tools/scenes/turvane.cfg)
+wanted=(gauges/turvane.cfg "${texts[@]}" tools/gaugeview.exe tools/turvane-check.exe tools/gaugebench.exe
+        tools/scenes/turvane.cfg)
 for module in "${modules[@]}"; do wanted+=("gauges/$module.gau"); done
 for scene in "$scripts"/../gauges/*/*.scene; do wanted+=("tools/scenes/$(basename "$scene")"); done
 for file in "${wanted[@]}"; do
