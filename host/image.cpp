@@ -1,5 +1,7 @@
 #include "host/image.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -19,7 +21,71 @@ namespace {
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
+// How the pixels of one axis of a resized image take from the source's:
+// pixel i mixes taps[first[i]] to taps[first[i + 1] - 1], whose weights sum
+// to 65536.
+struct AxisWeights {
+  struct Tap { int index; uint32_t weight; };
+  std::vector<size_t> first;
+  std::vector<Tap> taps;
+};
+
+AxisWeights Weights(int from, int to) {
+  AxisWeights a;
+  const double scale = double(from) / to;
+  std::vector<double> share;
+  for (int i = 0; i < to; ++i) {
+    a.first.push_back(a.taps.size());
+    share.clear();
+    size_t start = a.taps.size();
+    if (to < from) {
+      // The source span [i, i + 1) * scale, each pixel by its overlap.
+      double left = i * scale, right = (i + 1) * scale;
+      for (int k = int(left); k < from && k < right; ++k) {
+        double overlap = std::min(right, k + 1.0) - std::max(left, double(k));
+        if (overlap > 0) a.taps.push_back({k, 0}), share.push_back(overlap / scale);
+      }
+    } else {
+      // The source point under the pixel's centre, between two centres.
+      double centre = (i + 0.5) * scale - 0.5;
+      int k = int(std::floor(centre));
+      double f = centre - k;
+      a.taps.push_back({std::clamp(k, 0, from - 1), 0}), share.push_back(1 - f);
+      a.taps.push_back({std::clamp(k + 1, 0, from - 1), 0}), share.push_back(f);
+    }
+    // Weights in 1/65536ths, the rounding left over given to the largest.
+    uint32_t total = 0;
+    size_t largest = start;
+    for (size_t t = start; t < a.taps.size(); ++t) {
+      a.taps[t].weight = uint32_t(std::lround(share[t - start] * 65536));
+      total += a.taps[t].weight;
+      if (a.taps[t].weight > a.taps[largest].weight) largest = t;
+    }
+    a.taps[largest].weight += 65536 - total;
+  }
+  a.first.push_back(a.taps.size());
+  return a;
+}
+
+Rgb Mix(const AxisWeights& axis, int i, const Rgb* line, size_t stride) {
+  uint32_t r = 32768, g = 32768, b = 32768;
+  for (size_t t = axis.first[i]; t < axis.first[i + 1]; ++t) {
+    const Rgb& c = line[size_t(axis.taps[t].index) * stride];
+    uint32_t w = axis.taps[t].weight;
+    r += w * c.r, g += w * c.g, b += w * c.b;
+  }
+  return {uint8_t(r >> 16), uint8_t(g >> 16), uint8_t(b >> 16)};
+}
+
 }  // namespace
+
+// One row filled pixel by pixel and the rest copied from it: a 3-byte pixel
+// is filled a byte at a time, which costs several times a block copy.
+Image::Image(int w, int h, Rgb fill) : width(w), height(h) {
+  std::vector<Rgb> row(size_t(std::max(w, 0)), fill);
+  pixels.reserve(row.size() * size_t(std::max(h, 0)));
+  for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), row.begin(), row.end());
+}
 
 std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
   if (size < 40) return "too short for a bitmap header";
@@ -63,6 +129,7 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
       out.image.at(x, y) = c;
     }
   }
+  Prepare(out);
   return "";
 }
 
@@ -72,13 +139,68 @@ bool WritePng(const Image& image, const std::string& path) {
                         image.width * 3) != 0;
 }
 
-void Blit(Image& target, const Image& source, int x, int y, bool skip_black) {
-  for (int sy = 0; sy < source.height; ++sy) {
-    for (int sx = 0; sx < source.width; ++sx) {
-      const Rgb& c = source.at(sx, sy);
-      if (skip_black && c.black()) continue;
-      if (target.inside(x + sx, y + sy)) target.at(x + sx, y + sy) = c;
+Image Resized(const Image& source, int width, int height) {
+  if (width < 1 || height < 1) return Image();
+  if (source.width < 1 || source.height < 1) return Image(width, height);
+  // Across each row, then down each column of the result.
+  AxisWeights across = Weights(source.width, width), down = Weights(source.height, height);
+  Image wide(width, source.height);
+  for (int y = 0; y < source.height; ++y)
+    for (int x = 0; x < width; ++x) wide.at(x, y) = Mix(across, x, &source.at(0, y), 1);
+  Image out(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.at(x, y) = Mix(down, y, &wide.at(x, 0), size_t(width));
+  return out;
+}
+
+void Prepare(Bitmap& bitmap) {
+  bitmap.turned.clear();
+  bitmap.turned_skips_black = -1;
+  bitmap.lit.clear();
+  const Image& image = bitmap.image;
+  for (int y = 0; y < image.height; ++y) {
+    const Rgb* row = &image.pixels[size_t(y) * image.width];
+    for (int x = 0; x < image.width;) {
+      if (row[x].black()) {
+        ++x;
+        continue;
+      }
+      int start = x;
+      while (x < image.width && !row[x].black()) ++x;
+      bitmap.lit.push_back({start, y, x - start});
     }
+  }
+}
+
+void Blit(Image& target, const Image& source, int x, int y, bool skip_black) {
+  // The part of the source that lands on the target, in source pixels.
+  const int left = int(std::max<int64_t>(0, -int64_t(x)));
+  const int right = int(std::min<int64_t>(source.width, int64_t(target.width) - x));
+  const int top = int(std::max<int64_t>(0, -int64_t(y)));
+  const int bottom = int(std::min<int64_t>(source.height, int64_t(target.height) - y));
+  if (left >= right) return;
+  for (int sy = top; sy < bottom; ++sy) {
+    const Rgb* from = &source.at(left, sy);
+    Rgb* to = &target.at(x + left, y + sy);
+    if (!skip_black) {
+      std::copy(from, from + (right - left), to);
+      continue;
+    }
+    for (int i = 0; i < right - left; ++i)
+      if (!from[i].black()) to[i] = from[i];
+  }
+}
+
+void Blit(Image& target, const Bitmap& source, int x, int y, bool skip_black) {
+  if (!skip_black) return Blit(target, source.image, x, y, false);
+  for (const Bitmap::Run& run : source.lit) {
+    int64_t ty = int64_t(y) + run.y;
+    if (ty < 0 || ty >= target.height) continue;
+    int64_t left = std::max<int64_t>(int64_t(x) + run.x, 0);
+    int64_t right = std::min<int64_t>(int64_t(x) + run.x + run.length, target.width);
+    if (left >= right) continue;
+    const Rgb* from = &source.image.at(int(left - x), run.y);
+    std::copy(from, from + (right - left), &target.at(int(left), int(ty)));
   }
 }
 

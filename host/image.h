@@ -9,8 +9,10 @@
 
 namespace host {
 
+// A plain record, so pictures copy and clear as blocks of bytes: Rgb{} is
+// black, a bare `Rgb c;` is not initialised.
 struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
+  uint8_t r, g, b;
   bool black() const { return r == 0 && g == 0 && b == 0; }
   bool operator==(const Rgb&) const = default;
 };
@@ -20,18 +22,30 @@ struct Image {
   std::vector<Rgb> pixels;               // row by row, top row first
 
   Image() = default;
-  Image(int w, int h, Rgb fill = {}) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+  Image(int w, int h, Rgb fill = {});  // every pixel `fill`, black unless told
   Rgb& at(int x, int y) { return pixels[size_t(y) * width + x]; }
   const Rgb& at(int x, int y) const { return pixels[size_t(y) * width + x]; }
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
-// A module's bitmap as loaded: its pixels and its bit depth.
+// A module's bitmap as loaded: its pixels and its bit depth, and what
+// drawing it needs made once rather than at every frame: where its pixels
+// that are not black lie, as runs along its rows (drawing it with black left
+// out copies the runs), and its pixels as the needle drawing samples them.
 struct Bitmap {
-  int   number = 0;
-  int   bit_count = 0;
-  Image image;
+  struct Run { int x, y, length; };
+  int              number = 0;
+  int              bit_count = 0;
+  Image            image;
+  std::vector<Run> lit;                  // made by DecodeDib and Prepare
+  // Made by the renderer when the bitmap is first drawn turned, for drawing
+  // with black left out or not; Prepare drops it.
+  mutable std::vector<uint32_t> turned;
+  mutable int                   turned_skips_black = -1;
 };
+
+// Makes what drawing needs from bitmap.image, after the image has changed.
+void Prepare(Bitmap& bitmap);
 
 // Decodes a device-independent bitmap as a module's resources hold it (a
 // BITMAPINFOHEADER, the palette, the rows).  Palette images of 1, 4 and 8 bits
@@ -41,7 +55,16 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out);
 // Writes an image as PNG; returns false if the file cannot be written.
 bool WritePng(const Image& image, const std::string& path);
 
-// Copies source onto target with its top-left corner at x, y.
+// The image scaled to width x height, each axis on its own: shrinking, a
+// pixel is the average of the source pixels it covers (in proportion to how
+// much of each it covers); enlarging, the linear mix of the two source
+// pixels nearest its centre.  At its own size the copy is exact.  A size
+// below 1 gives an empty image, an empty source a black one.
+Image Resized(const Image& source, int width, int height);
+
+// Copies source onto target with its top-left corner at x, y; with
+// skip_black its black pixels are left out, so the target shows there.
 void Blit(Image& target, const Image& source, int x, int y, bool skip_black);
+void Blit(Image& target, const Bitmap& source, int x, int y, bool skip_black);
 
 }  // namespace host

@@ -1,6 +1,13 @@
 // Drawing an installed gauge from the module's own bitmaps, the way the host
 // draws it on the panel: the tree in order, each child over its parent.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
 
 #include "host/font.h"
 #include "host/internal.h"
@@ -12,27 +19,164 @@ Rgb Colour(uint32_t windows_colour) {  // 0x00BBGGRR
   return {uint8_t(windows_colour), uint8_t(windows_colour >> 8), uint8_t(windows_colour >> 16)};
 }
 
-// Draws a needle bitmap turned clockwise by `turn` degrees about its pivot,
-// with the pivot on (x, y) of the target.  Each target pixel takes the
-// bitmap pixel under its centre.
-void DrawTurned(Image& target, const Image& bitmap, int pivot_x, int pivot_y, int x, int y,
-                double turn, bool skip_black) {
-  double radians = turn * 3.14159265358979323846 / 180.0;
-  double c = std::cos(radians), s = std::sin(radians);
-  double reach = std::hypot(double(std::max(pivot_x, bitmap.width - pivot_x)),
-                            double(std::max(pivot_y, bitmap.height - pivot_y))) + 2;
-  int left = int(std::floor(x - reach)), right = int(std::ceil(x + reach));
-  int top = int(std::floor(y - reach)), bottom = int(std::ceil(y + reach));
-  for (int ty = std::max(top, 0); ty <= std::min(bottom, target.height - 1); ++ty) {
-    for (int tx = std::max(left, 0); tx <= std::min(right, target.width - 1); ++tx) {
-      double dx = tx - x, dy = ty - y;
-      double bx = dx * c + dy * s, by = -dx * s + dy * c;
-      int sx = int(std::floor(pivot_x + 0.5 + bx)), sy = int(std::floor(pivot_y + 0.5 + by));
-      if (!bitmap.inside(sx, sy)) continue;
-      const Rgb& p = bitmap.at(sx, sy);
-      if (skip_black && p.black()) continue;
-      target.at(tx, ty) = p;
+// Integer division rounded down, for either sign.
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The steps k along one row of target pixels for which a coordinate
+// a + d * k stays within [lo, hi], row after row, as a moves by `s` a row:
+// kept as quotients and remainders that each row adjusts, so that no row
+// divides.
+class RowSteps {
+ public:
+  RowSteps(int64_t a, int64_t d, int64_t s, int64_t lo, int64_t hi) {
+    if (d < 0) {  // lo <= a + d k <= hi  is  -hi <= -a - d k <= -lo
+      std::swap(lo, hi);
+      lo = -lo, hi = -hi, a = -a, d = -d, s = -s;
     }
+    if (d == 0) {  // every step or none, by where a lies
+      fixed_ = true, a_ = a, s_ = s, lo_ = lo, hi_ = hi;
+      return;
+    }
+    // first = ceil((lo - a) / d), last = floor((hi - a) / d).
+    first_ = Quotient(lo - a + d - 1, d, s);
+    last_ = Quotient(hi - a, d, s);
+  }
+  int64_t first() const { return fixed_ ? (a_ >= lo_ && a_ <= hi_ ? INT64_MIN / 4 : 1) : first_.q; }
+  int64_t last() const { return fixed_ ? (a_ >= lo_ && a_ <= hi_ ? INT64_MAX / 4 : 0) : last_.q; }
+  void NextRow() {
+    if (fixed_) a_ += s_;
+    else first_.Next(), last_.Next();
+  }
+
+ private:
+  // floor(n / d) as n falls by s a row; d > 0.
+  struct Quotient {
+    int64_t q = 0, r = 0, d = 1, qs = 0, rs = 0;
+    Quotient() = default;
+    Quotient(int64_t n, int64_t divisor, int64_t s) : q(FloorDiv(n, divisor)), d(divisor), qs(FloorDiv(s, divisor)) {
+      r = n - q * d;
+      rs = s - qs * d;
+    }
+    void Next() {
+      q -= qs, r -= rs;
+      if (r < 0) r += d, --q;
+    }
+  };
+  bool fixed_ = false;
+  int64_t a_ = 0, s_ = 0, lo_ = 0, hi_ = 0;
+  Quotient first_, last_;
+};
+
+// A needle bitmap as the sampler reads it, one 32-bit word a pixel: red,
+// green and blue in the low bytes and 255 in the top byte where the needle
+// is drawn, all 0 where it is transparent (so a weighted sum of colours
+// leaves transparent pixels out), framed by a transparent border one pixel
+// wide, so that the four pixels around any point inside the frame exist.
+// Made once per bitmap and kept with it.
+const std::vector<uint32_t>& Framed(const Bitmap& bitmap, bool skip_black) {
+  if (bitmap.turned_skips_black == int(skip_black)) return bitmap.turned;
+  const Image& image = bitmap.image;
+  const int w = image.width + 2;
+  std::vector<uint32_t>& out = bitmap.turned;
+  out.assign(size_t(w) * (image.height + 2), 0);
+  const uint32_t drawn = skip_black ? 0 : 0xFF000000u;
+  for (int y = 0; y < image.height; ++y) {
+    const Rgb* src = &image.pixels[size_t(y) * image.width];
+    uint32_t* dst = &out[size_t(y + 1) * w + 1];
+    for (int x = 0; x < image.width; ++x) {
+      uint32_t colour = src[x].r | uint32_t(src[x].g) << 8 | uint32_t(src[x].b) << 16;
+      dst[x] = colour | (colour != 0 ? 0xFF000000u : drawn);
+    }
+  }
+  bitmap.turned_skips_black = int(skip_black);
+  return out;
+}
+
+// One row of a turned needle: the target pixels from `out` up to `end`,
+// whose points in the framed bitmap start at (u, v) and step by (du, dv), in
+// 16.16 fixed point.  Each takes the bilinear mix of the four framed pixels around
+// its point, weighted in 1/256ths, with what lies beneath showing through in
+// the transparent pixels' share: out = mix + beneath * (255 - cover) / 255.
+// Whole points reproduce a pixel exactly, and a point among transparent
+// pixels only leaves the target as it was.
+__attribute__((target("sse2")))
+void TurnedRow(const uint32_t* framed, int w, int32_t u, int32_t v, int32_t du, int32_t dv, Rgb* out, Rgb* end) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), whole = _mm_set1_epi16(256);
+  const __m128i opaque = _mm_set1_epi16(255);
+  for (; out != end; ++out, u += du, v += dv) {
+    const uint32_t* p = framed + size_t(v >> 16) * w + size_t(u >> 16);
+    const uint32_t a = p[0];
+    if (a == p[1] && a == p[w] && a == p[w + 1]) {
+      // Inside a patch of one colour, as most of a needle is, or of
+      // transparent pixels, which are 0.
+      if (a) *out = {uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16)};
+      continue;
+    }
+    const int fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
+    // Lanes of 16 bits: the left pixel's r g b a, then the right pixel's.
+    __m128i upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    __m128i lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + w)), zero);
+    // Down the columns, then across; no sum exceeds 255 * 256.  (The
+    // weights are spread from registers: a value stored in halves and read
+    // back whole stalls the processor.)
+    __m128i down = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(fy), 0), 0);
+    __m128i column = _mm_add_epi16(_mm_mullo_epi16(upper, _mm_sub_epi16(whole, down)), _mm_mullo_epi16(lower, down));
+    column = _mm_srli_epi16(_mm_add_epi16(column, half), 8);
+    __m128i pair = _mm_unpacklo_epi16(_mm_cvtsi32_si128((256 - fx) | fx << 16), _mm_cvtsi32_si128((256 - fx) | fx << 16));
+    __m128i across = _mm_mullo_epi16(column, _mm_unpacklo_epi32(pair, pair));
+    __m128i mix = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(across, _mm_srli_si128(across, 8)), half), 8);
+    // What lies beneath, in the share the needle leaves uncovered, divided
+    // by 255 with rounding: (x + 128 + ((x + 128) >> 8)) >> 8.
+    const uint32_t beneath = out->r | uint32_t(out->g) << 8 | uint32_t(out->b) << 16;
+    __m128i left = _mm_sub_epi16(opaque, _mm_shufflelo_epi16(mix, _MM_SHUFFLE(3, 3, 3, 3)));
+    __m128i shown = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(beneath)), zero), left), half);
+    shown = _mm_srli_epi16(_mm_add_epi16(shown, _mm_srli_epi16(shown, 8)), 8);
+    const uint32_t result = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(mix, shown), zero)));
+    *out = {uint8_t(result), uint8_t(result >> 8), uint8_t(result >> 16)};
+  }
+}
+
+// Draws a needle bitmap turned clockwise by `turn` degrees about its pivot,
+// with the pivot on (x, y) of the target.  Each target pixel inside the
+// turned bitmap's outline maps back to a point of the bitmap and is drawn
+// by TurnedRow.  The mapping steps through the bitmap in 16.16 fixed point,
+// so a quarter turn (or none) copies pixels exactly, and each row visits
+// only the pixels whose points fall inside the frame.
+void DrawTurned(Image& target, const Bitmap& bitmap, int pivot_x, int pivot_y, int x, int y,
+                double turn, bool skip_black) {
+  const std::vector<uint32_t>& framed = Framed(bitmap, skip_black);
+  const int w = bitmap.image.width + 2, h = bitmap.image.height + 2;
+
+  constexpr int kShift = 16;
+  constexpr int64_t kOne = int64_t(1) << kShift;
+  double radians = turn * 3.14159265358979323846 / 180.0;
+  // Bitmap steps for one target pixel right (du, dv) and one row down (ru, rv).
+  const int32_t du = int32_t(std::lround(std::cos(radians) * kOne));
+  const int32_t ru = int32_t(std::lround(std::sin(radians) * kOne));
+  const int32_t dv = -ru, rv = du;
+  // The framed bitmap's coordinates, pixel centres on whole numbers: the
+  // pivot pixel's centre lies on (x, y).  A point must leave room for the
+  // pixels right of and below it.
+  const int64_t u0 = (int64_t(pivot_x) + 1) * kOne, v0 = (int64_t(pivot_y) + 1) * kOne;
+  const int64_t u_last = int64_t(w - 1) * kOne - 1, v_last = int64_t(h - 1) * kOne - 1;
+
+  // The rows the frame can reach, turned any way about the pivot.
+  double reach = std::hypot(std::max(std::abs(pivot_x + 1.0), std::abs(w - 1.0 - pivot_x)),
+                            std::max(std::abs(pivot_y + 1.0), std::abs(h - 1.0 - pivot_y))) + 2;
+  if (y + reach < 0 || y - reach > target.height - 1) return;
+  const int top = int(std::max(0.0, std::floor(y - reach)));
+  const int bottom = int(std::min(target.height - 1.0, std::ceil(y + reach)));
+  // Each row starts from its point in the pivot's column and keeps to the
+  // steps along it that stay inside the frame and the target.
+  const int64_t ua = u0 + (int64_t(top) - y) * ru, va = v0 + (int64_t(top) - y) * rv;
+  RowSteps su(ua, du, ru, 0, u_last), sv(va, dv, rv, 0, v_last);
+  for (int ty = top; ty <= bottom; ++ty, su.NextRow(), sv.NextRow()) {
+    int64_t first = std::max({su.first(), sv.first(), -int64_t(x)});
+    int64_t last = std::min({su.last(), sv.last(), int64_t(target.width - 1) - x});
+    if (first > last) continue;
+    const int64_t u = u0 + (int64_t(ty) - y) * ru + first * du, v = v0 + (int64_t(ty) - y) * rv + first * dv;
+    Rgb* out = &target.pixels[size_t(ty) * target.width + size_t(x + first)];
+    TurnedRow(framed.data(), w, int32_t(u), int32_t(v), du, dv, out, out + (last - first + 1));
   }
 }
 
@@ -43,10 +187,11 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
   int x0 = s->header.x + ox, y0 = s->header.y + oy, w = int(s->box_width), h = int(s->box_height);
   bool transparent = s->header.draw_flags & frame::kDrawTransparent;
   Rgb background = Colour(s->background_colour);
-  if (!(transparent && background.black()))
-    for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x)
-        if (target.inside(x, y)) target.at(x, y) = background;
+  if (!(transparent && background.black())) {
+    int left = std::max(x0, 0), right = int(std::min<int64_t>(int64_t(x0) + w, target.width));
+    for (int y = std::max(y0, 0); y < std::min<int64_t>(int64_t(y0) + h, target.height); ++y)
+      if (left < right) std::fill(&target.at(left, y), &target.at(left, y) + (right - left), background);
+  }
 
   constexpr uint32_t kCentre = 0x1, kRight = 0x2, kMiddle = 0x4, kBottom = 0x8, kNoClip = 0x100;
   const int advance = font::kGlyphWidth + 1;
@@ -60,6 +205,7 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
     if (r->selection == selection) first = r->first, last = r->last;
 
   for (size_t i = 0; i < e.text.size(); ++i) {
+    if (e.text[i] == ' ') continue;
     Rgb ink = Colour(i >= first && i <= last ? s->highlight_colour : s->text_colour);
     for (int row = 0; row < font::kGlyphHeight + font::kGlyphDescent; ++row) {
       for (int col = 0; col < font::kGlyphWidth; ++col) {
@@ -72,11 +218,50 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
   }
 }
 
+// Draws the tree on a canvas whose origin is the gauge's top-left corner
+// moved to (ox, oy).  `action_of` gives an element's failure action.
+template <class ActionOf>
+void DrawTree(Image& canvas, const std::vector<Element*>& order, uint32_t selection, int ox, int oy,
+              ActionOf action_of) {
+  // A blanked element takes its children with it: in tree order they follow
+  // it, deeper than it, up to the next element no deeper than it.
+  int blank_depth = INT_MAX;
+  for (const Element* element : order) {
+    const Element& e = *element;
+    if (e.depth <= blank_depth) blank_depth = INT_MAX;
+    if (blank_depth == INT_MAX && action_of(e) == kFailureBlank) blank_depth = e.depth;
+    if (blank_depth != INT_MAX || e.hidden()) continue;
+
+    bool skip_black = e.record->draw_flags & frame::kDrawTransparent;
+    switch (e.kind()) {
+      case frame::kStaticImage:
+        Blit(canvas, e.images[0], e.record->x + ox, e.record->y + oy, skip_black);
+        break;
+      case frame::kIcon:
+        if (e.icon_index < e.images.size())
+          Blit(canvas, e.images[e.icon_index], e.record->x + ox, e.record->y + oy, skip_black);
+        break;
+      case frame::kNeedle: {
+        double turn = e.table_directions.empty() ? e.direction : e.direction - 90.0;
+        DrawTurned(canvas, e.images[0], e.record->offset_x, e.record->offset_y, e.record->x + ox,
+                   e.record->y + oy, turn, skip_black);
+        break;
+      }
+      case frame::kString:
+        DrawText(canvas, e, selection, ox, oy);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 Image Module::Render() const {
+  if (order_.empty()) throw HostError(path_ + ": nothing to draw before InstallGauge");
   Bounds b = DrawingBounds();
-  return RenderOver(Image(b.width, b.height));
+  Image canvas(b.width, b.height);
+  DrawTree(canvas, order_, host_->selection, -b.x, -b.y, [this](const Element& e) { return FailureActionOf(e); });
+  return canvas;
 }
 
 Image Module::RenderOver(const Image& panel) const {
@@ -84,41 +269,8 @@ Image Module::RenderOver(const Image& panel) const {
   Bounds b = DrawingBounds();
   if (panel.width != b.width || panel.height != b.height)
     throw HostError(path_ + ": the panel picture is not the size of the gauge's drawing");
-  // Everything is drawn on a canvas whose origin is the gauge's top-left
-  // corner; the picture is the part within the drawing bounds.
   Image canvas = panel;
-  const int ox = -b.x, oy = -b.y;
-  std::vector<bool> blank(order_.size(), false);
-  for (size_t i = 0; i < order_.size(); ++i) {
-    const Element& e = *order_[i];
-    // A blanked element takes its children with it; they follow it in order.
-    bool under_blank = false;
-    for (size_t j = 0; j < i; ++j)
-      for (const Element* c : order_[j]->children)
-        if (c == &e && blank[j]) under_blank = true;
-    blank[i] = under_blank || FailureActionOf(e) == kFailureBlank;
-    if (blank[i] || e.hidden()) continue;
-
-    bool skip_black = e.record->draw_flags & frame::kDrawTransparent;
-    switch (e.kind()) {
-      case frame::kStaticImage:
-        Blit(canvas, e.images[0].image, e.record->x + ox, e.record->y + oy, skip_black);
-        break;
-      case frame::kIcon:
-        if (e.icon_index < e.images.size())
-          Blit(canvas, e.images[e.icon_index].image, e.record->x + ox, e.record->y + oy, skip_black);
-        break;
-      case frame::kNeedle: {
-        double turn = e.table_directions.empty() ? e.direction : e.direction - 90.0;
-        DrawTurned(canvas, e.images[0].image, e.record->offset_x, e.record->offset_y, e.record->x + ox,
-                   e.record->y + oy, turn, skip_black);
-        break;
-      }
-      case frame::kString:
-        DrawText(canvas, e, host_->selection, ox, oy);
-        break;
-    }
-  }
+  DrawTree(canvas, order_, host_->selection, -b.x, -b.y, [this](const Element& e) { return FailureActionOf(e); });
   return canvas;
 }
 

@@ -1,5 +1,6 @@
-// What the host draws: the readout's text and its highlighted selection, and
-// a needle turned onto the numeral it shows.
+// What the host draws: the readout's text and its highlighted selection, a
+// needle turned onto the numeral it shows, a turned needle's edges blended
+// into what lies beneath, and pictures resized.
 #include "tests/support/gauge_test.h"
 
 namespace {
@@ -90,6 +91,102 @@ TEST(Rendering, NeedleIsDrawnTowardsTheTickOfTheValueShown) {
   };
   for (const Tick& t : ticks)
     EXPECT_NEAR(DrawnNeedleDirection(host, mph, t.mph, t.away, t.further), t.direction, 1.0) << t.mph << " mph";
+}
+
+// The autopilot's dial needle is a 76 x 76 square of one colour turned about
+// (37, 37) by the value of 0x6b in degrees, its pivot at (49, 70).  Drawn over
+// a panel of another colour, every pixel left of the buttons is the panel,
+// the needle, or (at its edges, turned) a mix of the two; the mixes add up
+// to the square's area, and the square lies turned by the value (its
+// corners' directions, seen from the pivot, tell its turn modulo 90
+// degrees).  The turns keep the square's corners clear of the buttons.
+TEST(Rendering, TurnedNeedleEdgesBlendIntoWhatLiesBeneath) {
+  constexpr host::Rgb kPanel{90, 100, 95}, kNeedle{41, 16, 8};
+  constexpr int kPivotX = 49, kPivotY = 70, kButtonsFrom = 94;
+  constexpr double kPi = 3.14159265358979323846;
+  host::Host host;
+  host::Module& autopilot = host.Load(ModulePath("Pelk.Ostrel_Autopilot"));
+  autopilot.Start();
+  host::Image panel(300, 137, kPanel);
+
+  struct Case { double turn; bool quarter; } cases[] = {
+      {0, true}, {90, true}, {180, true}, {-90, true}, {10, false}, {-7.5, false}, {98.25, false}, {185, false}};
+  for (const Case& c : cases) {
+    host.SetNumber(0x6b, c.turn);
+    autopilot.Frame();
+    host::Image over = autopilot.RenderOver(panel);
+    int blends = 0, others = 0;
+    double area = 0, corners_x = 0, corners_y = 0;
+    for (int y = 0; y < over.height; ++y) {
+      for (int x = 0; x < kButtonsFrom; ++x) {
+        const host::Rgb& p = over.at(x, y);
+        // How much of the needle the pixel shows, from the channel that
+        // tells the two colours apart best; the others must agree, give or
+        // take the rounding of mixing in 1/256ths.
+        double share = double(kPanel.g - p.g) / (kPanel.g - kNeedle.g);
+        auto off = [&](uint8_t channel, uint8_t panel_channel, uint8_t needle_channel) {
+          return std::abs(channel - (panel_channel + share * (needle_channel - panel_channel)));
+        };
+        if (share < 0 || share > 1 || off(p.r, kPanel.r, kNeedle.r) > 3 || off(p.b, kPanel.b, kNeedle.b) > 3) {
+          ++others;
+          continue;
+        }
+        if (p != kPanel && p != kNeedle) ++blends;
+        area += share;
+        // Four times the direction, weighted to the far pixels: the corners.
+        double dx = x - kPivotX, dy = y - kPivotY, r2 = dx * dx + dy * dy, angle = std::atan2(dx, -dy);
+        corners_x += share * r2 * std::cos(4 * angle);
+        corners_y += share * r2 * std::sin(4 * angle);
+      }
+    }
+    EXPECT_EQ(others, 0) << c.turn;
+    if (c.quarter) {
+      EXPECT_EQ(blends, 0) << c.turn << ": a quarter turn moves whole pixels";
+      EXPECT_EQ(area, 76 * 76) << c.turn;
+    } else {
+      EXPECT_GT(blends, 150) << c.turn << ": the edges are smooth";
+      EXPECT_NEAR(area, 76 * 76, 76 * 76 * 0.01) << c.turn;
+    }
+    // Unturned, the corners lie at 45 + 90 k degrees: four times that is 180.
+    double turned = (std::atan2(corners_y, corners_x) * 180 / kPi - 180) / 4;
+    double off = std::fmod(turned - c.turn + 3600 + 45, 90.0) - 45;
+    EXPECT_NEAR(off, 0, 1.0) << c.turn;
+  }
+}
+
+// Resizing: an image at its own size is itself; shrinking averages what a
+// pixel covers; enlarging mixes the nearest pixels and keeps the ends.
+TEST(Rendering, ResizedImages) {
+  host::Image stripes(4, 2);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 2; ++y) stripes.at(x, y) = x % 2 ? host::Rgb{200, 100, 0} : host::Rgb{0, 0, 0};
+  EXPECT_EQ(host::Resized(stripes, 4, 2).pixels, stripes.pixels);
+
+  host::Image halved = host::Resized(stripes, 2, 1);
+  ASSERT_EQ(halved.width, 2);
+  ASSERT_EQ(halved.height, 1);
+  EXPECT_EQ(halved.at(0, 0), (host::Rgb{100, 50, 0}));
+  EXPECT_EQ(halved.at(1, 0), (host::Rgb{100, 50, 0}));
+  // Three pixels into two: each takes one and a half, the middle one shared.
+  host::Image ramp(3, 1);
+  ramp.at(0, 0) = {0, 0, 0}, ramp.at(1, 0) = {90, 90, 90}, ramp.at(2, 0) = {180, 180, 180};
+  host::Image two = host::Resized(ramp, 2, 1);
+  EXPECT_EQ(two.at(0, 0), (host::Rgb{30, 30, 30}));
+  EXPECT_EQ(two.at(1, 0), (host::Rgb{150, 150, 150}));
+
+  host::Image wide = host::Resized(ramp, 6, 3);
+  ASSERT_EQ(wide.width, 6);
+  ASSERT_EQ(wide.height, 3);
+  EXPECT_EQ(wide.at(0, 1), (host::Rgb{0, 0, 0}));
+  EXPECT_EQ(wide.at(5, 2), (host::Rgb{180, 180, 180}));
+  for (int x = 1; x < 6; ++x) EXPECT_GT(wide.at(x, 0).r, wide.at(x - 1, 0).r) << x;
+  EXPECT_EQ(wide.at(2, 0), (host::Rgb{68, 68, 68}));  // its centre 3/4 of the way from pixel 0 to 1
+
+  host::Image grey(7, 5, {33, 66, 99});
+  for (auto [w, h] : {std::pair{1, 1}, {3, 11}, {20, 2}})
+    EXPECT_EQ(host::Resized(grey, w, h).pixels, host::Image(w, h, {33, 66, 99}).pixels) << w << "x" << h;
+  EXPECT_TRUE(host::Resized(grey, 0, 4).pixels.empty());
+  EXPECT_EQ(host::Resized(host::Image(), 2, 2).pixels, host::Image(2, 2).pixels);
 }
 
 }  // namespace
