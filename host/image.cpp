@@ -154,8 +154,7 @@ Image Resized(const Image& source, int width, int height) {
 }
 
 void Prepare(Bitmap& bitmap) {
-  bitmap.turned.clear();
-  bitmap.turned_skips_black = -1;
+  bitmap.turned = {};
   bitmap.lit.clear();
   const Image& image = bitmap.image;
   for (int y = 0; y < image.height; ++y) {

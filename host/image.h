@@ -38,10 +38,15 @@ struct Bitmap {
   int              bit_count = 0;
   Image            image;
   std::vector<Run> lit;                  // made by DecodeDib and Prepare
-  // Made by the renderer when the bitmap is first drawn turned, for drawing
-  // with black left out or not; Prepare drops it.
-  mutable std::vector<uint32_t> turned;
-  mutable int                   turned_skips_black = -1;
+  // The renderer's copy for drawing the bitmap turned (host/render.cpp),
+  // made when it is first drawn so, for drawing with black left out or not;
+  // Prepare drops it.
+  struct Turned {
+    std::vector<uint32_t> texels;
+    std::vector<uint8_t>  plain;
+    int                   skips_black = -1;
+  };
+  mutable Turned turned;
 };
 
 // Makes what drawing needs from bitmap.image, after the image has changed.

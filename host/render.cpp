@@ -72,24 +72,31 @@ class RowSteps {
 // is drawn, all 0 where it is transparent (so a weighted sum of colours
 // leaves transparent pixels out), framed by a transparent border one pixel
 // wide, so that the four pixels around any point inside the frame exist.
+// Beside it, for each pixel, whether it and its neighbours right, below and
+// right below are one and the same: a point among them needs no mixing.
 // Made once per bitmap and kept with it.
-const std::vector<uint32_t>& Framed(const Bitmap& bitmap, bool skip_black) {
-  if (bitmap.turned_skips_black == int(skip_black)) return bitmap.turned;
+const Bitmap::Turned& Framed(const Bitmap& bitmap, bool skip_black) {
+  Bitmap::Turned& t = bitmap.turned;
+  if (t.skips_black == int(skip_black)) return t;
   const Image& image = bitmap.image;
-  const int w = image.width + 2;
-  std::vector<uint32_t>& out = bitmap.turned;
-  out.assign(size_t(w) * (image.height + 2), 0);
+  const int w = image.width + 2, h = image.height + 2;
+  t.texels.assign(size_t(w) * h, 0);
   const uint32_t drawn = skip_black ? 0 : 0xFF000000u;
   for (int y = 0; y < image.height; ++y) {
     const Rgb* src = &image.pixels[size_t(y) * image.width];
-    uint32_t* dst = &out[size_t(y + 1) * w + 1];
+    uint32_t* dst = &t.texels[size_t(y + 1) * w + 1];
     for (int x = 0; x < image.width; ++x) {
       uint32_t colour = src[x].r | uint32_t(src[x].g) << 8 | uint32_t(src[x].b) << 16;
       dst[x] = colour | (colour != 0 ? 0xFF000000u : drawn);
     }
   }
-  bitmap.turned_skips_black = int(skip_black);
-  return out;
+  t.plain.assign(size_t(w) * h, 0);
+  for (size_t i = 0; i + w + 1 < t.texels.size(); ++i) {
+    const uint32_t* p = &t.texels[i];
+    t.plain[i] = p[0] == p[1] && p[0] == p[w] && p[0] == p[w + 1];
+  }
+  t.skips_black = int(skip_black);
+  return t;
 }
 
 // One row of a turned needle: the target pixels from `out` up to `end`,
@@ -100,16 +107,18 @@ const std::vector<uint32_t>& Framed(const Bitmap& bitmap, bool skip_black) {
 // Whole points reproduce a pixel exactly, and a point among transparent
 // pixels only leaves the target as it was.
 __attribute__((target("sse2")))
-void TurnedRow(const uint32_t* framed, int w, int32_t u, int32_t v, int32_t du, int32_t dv, Rgb* out, Rgb* end) {
+void TurnedRow(const Bitmap::Turned& framed, int w, int32_t u, int32_t v, int32_t du, int32_t dv, Rgb* out, Rgb* end) {
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), whole = _mm_set1_epi16(256);
   const __m128i opaque = _mm_set1_epi16(255);
+  const uint32_t* texels = framed.texels.data();
+  const uint8_t* plain = framed.plain.data();
   for (; out != end; ++out, u += du, v += dv) {
-    const uint32_t* p = framed + size_t(v >> 16) * w + size_t(u >> 16);
-    const uint32_t a = p[0];
-    if (a == p[1] && a == p[w] && a == p[w + 1]) {
+    const size_t i = size_t(v >> 16) * w + size_t(u >> 16);
+    const uint32_t* p = texels + i;
+    if (plain[i]) {
       // Inside a patch of one colour, as most of a needle is, or of
       // transparent pixels, which are 0.
-      if (a) *out = {uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16)};
+      if (p[0]) *out = {uint8_t(p[0]), uint8_t(p[0] >> 8), uint8_t(p[0] >> 16)};
       continue;
     }
     const int fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
@@ -144,7 +153,7 @@ void TurnedRow(const uint32_t* framed, int w, int32_t u, int32_t v, int32_t du, 
 // only the pixels whose points fall inside the frame.
 void DrawTurned(Image& target, const Bitmap& bitmap, int pivot_x, int pivot_y, int x, int y,
                 double turn, bool skip_black) {
-  const std::vector<uint32_t>& framed = Framed(bitmap, skip_black);
+  const Bitmap::Turned& framed = Framed(bitmap, skip_black);
   const int w = bitmap.image.width + 2, h = bitmap.image.height + 2;
 
   constexpr int kShift = 16;
@@ -160,12 +169,18 @@ void DrawTurned(Image& target, const Bitmap& bitmap, int pivot_x, int pivot_y, i
   const int64_t u0 = (int64_t(pivot_x) + 1) * kOne, v0 = (int64_t(pivot_y) + 1) * kOne;
   const int64_t u_last = int64_t(w - 1) * kOne - 1, v_last = int64_t(h - 1) * kOne - 1;
 
-  // The rows the frame can reach, turned any way about the pivot.
-  double reach = std::hypot(std::max(std::abs(pivot_x + 1.0), std::abs(w - 1.0 - pivot_x)),
-                            std::max(std::abs(pivot_y + 1.0), std::abs(h - 1.0 - pivot_y))) + 2;
-  if (y + reach < 0 || y - reach > target.height - 1) return;
-  const int top = int(std::max(0.0, std::floor(y - reach)));
-  const int bottom = int(std::min(target.height - 1.0, std::ceil(y + reach)));
+  // The rows the turned frame covers: its corners, relative to the pivot,
+  // turned back into the target (rotations' inverses are their transposes).
+  const double c = du / double(kOne), s = ru / double(kOne);
+  double reach_up = 0, reach_down = 0;
+  for (double bu : {-(pivot_x + 1.0), w - 2.0 - pivot_x})
+    for (double bv : {-(pivot_y + 1.0), h - 2.0 - pivot_y}) {
+      double dy = s * bu + c * bv;
+      reach_up = std::min(reach_up, dy), reach_down = std::max(reach_down, dy);
+    }
+  if (y + reach_down + 2 < 0 || y + reach_up - 2 > target.height - 1) return;
+  const int top = int(std::max(0.0, std::floor(y + reach_up) - 1));
+  const int bottom = int(std::min(target.height - 1.0, std::ceil(y + reach_down) + 1));
   // Each row starts from its point in the pivot's column and keeps to the
   // steps along it that stay inside the frame and the target.
   const int64_t ua = u0 + (int64_t(top) - y) * ru, va = v0 + (int64_t(top) - y) * rv;
@@ -176,7 +191,7 @@ void DrawTurned(Image& target, const Bitmap& bitmap, int pivot_x, int pivot_y, i
     if (first > last) continue;
     const int64_t u = u0 + (int64_t(ty) - y) * ru + first * du, v = v0 + (int64_t(ty) - y) * rv + first * dv;
     Rgb* out = &target.pixels[size_t(ty) * target.width + size_t(x + first)];
-    TurnedRow(framed.data(), w, int32_t(u), int32_t(v), du, dv, out, out + (last - first + 1));
+    TurnedRow(framed, w, int32_t(u), int32_t(v), du, dv, out, out + (last - first + 1));
   }
 }
 
