@@ -2,7 +2,8 @@
 ** ostrel_render_bench -- what drawing each gauge costs in the stand-in host,
 ** against copying the same pixels, and what a panel of all of them costs.
 **
-**   ostrel_render_bench [MODULE-DIR] [ROUNDS]
+**   ostrel_render_bench [MODULE-DIR [ROUNDS]]
+**   ostrel_render_bench --help | --version
 **
 ** For every module in MODULE-DIR (the build's module folder by default) the
 ** gauge is started and rendered ROUNDS times (200 by default) per batch, its
@@ -13,21 +14,28 @@
 ** against the copy of all their pixels and against the 18 Hz frame time.
 **
 ** Times are noisy on shared machines; the ratios, measured in the same run,
-** are what to compare.  Build with the native-release preset.  Exit status 0,
-** or 1 when the folder holds no module or one fails to load.
+** are what to compare.  Build with the native-release preset.  Exit status:
+** 0 done, 1 the folder holds no module or one fails to load, 2 the command
+** line is wrong.
 */
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "host/host.h"
 
 namespace {
+
+const std::string kUsage = std::string(
+    "usage: ostrel_render_bench [MODULE-DIR [ROUNDS]]\n"
+    "Renders every module in MODULE-DIR (default: the build's module folder)\n"
+    "ROUNDS times a batch (default 200), best of five batches, against a copy of\n"
+    "the same pixels, then all of them as one panel.\n") + cli::kExitCodes;
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,79 +62,87 @@ void TurnNeedles(host::Module& m, int round) {
 
 std::string Name(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string dir = argc > 1 ? argv[1] : OSTREL_MODULE_DIR;
-  int rounds = argc > 2 ? std::atoi(argv[2]) : 200;
-  if (rounds <= 0) {
-    std::fprintf(stderr, "ostrel_render_bench: ROUNDS must be a positive number\n");
-    return 1;
-  }
+std::vector<std::string> ModulesIn(const std::string& dir) {
   std::vector<std::string> paths;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
     if (entry.path().extension() == OSTREL_MODULE_SUFFIX && name.rfind("lib", 0) != 0) paths.push_back(entry.path().string());
   }
   std::sort(paths.begin(), paths.end());
-  if (paths.empty()) {
-    std::fprintf(stderr, "ostrel_render_bench: no modules in %s\n", dir.c_str());
-    return 1;
-  }
+  if (paths.empty()) throw cli::Error("no modules in " + dir);
+  return paths;
+}
 
-  try {
-    std::printf("%-24s %9s %11s %11s %8s\n", "module", "pixels", "ns/render", "ns/copy", "ratio");
-    for (const std::string& path : paths) {
-      host::Host host;
-      host::Module& m = host.Load(path);
-      m.Start();
-      m.Frames(10);
-      host::Image picture = m.Render();
-      double render = BestNanosecondsPerRound(rounds, [&](int i) {
-        TurnNeedles(m, i);
-        sink = m.Render().pixels.back().g;
-      });
-      double copy = BestNanosecondsPerRound(rounds, [&](int) {
-        host::Image copy = picture;
-        sink = copy.pixels.back().g;
-      });
-      std::printf("%-24s %4d x %-4d %11.0f %11.0f %8.1f\n", Name(path).c_str(), picture.width, picture.height, render,
-                  copy, render / copy);
-    }
-
-    // One panel frame: every gauge rendered once, in one host, against a
-    // copy of each gauge's picture.
+// Each gauge alone: a render against a copy of its picture.
+void EachGauge(const std::vector<std::string>& paths, int rounds) {
+  std::printf("%-24s %9s %11s %11s %8s\n", "module", "pixels", "ns/render", "ns/copy", "ratio");
+  for (const std::string& path : paths) {
     host::Host host;
-    std::vector<host::Module*> panel;
-    std::vector<host::Image> pictures;
-    int64_t pixels = 0;
-    for (const std::string& path : paths) {
-      host::Module& m = host.Load(path);
-      m.Start();
-      m.Frames(10);
-      panel.push_back(&m);
-      pictures.push_back(m.Render());
-      pixels += int64_t(pictures.back().pixels.size());
-    }
-    int panel_rounds = std::max(1, rounds / 4);
-    double frame = BestNanosecondsPerRound(panel_rounds, [&](int i) {
-      for (host::Module* m : panel) {
-        TurnNeedles(*m, i);
-        sink = m->Render().pixels.back().g;
-      }
+    host::Module& m = host.Load(path);
+    m.Start();
+    m.Frames(10);
+    host::Image picture = m.Render();
+    double render = BestNanosecondsPerRound(rounds, [&](int i) {
+      TurnNeedles(m, i);
+      sink = m.Render().pixels.back().g;
     });
-    double copy = BestNanosecondsPerRound(panel_rounds, [&](int) {
-      for (const host::Image& picture : pictures) {
-        host::Image copy = picture;
-        sink = copy.pixels.back().g;
-      }
+    double copy = BestNanosecondsPerRound(rounds, [&](int) {
+      host::Image copy = picture;
+      sink = copy.pixels.back().g;
     });
-    std::printf("%-24s %9lld %11.0f %11.0f %8.1f   %.2f ms, %.1f %% of an 18 Hz frame\n", "panel (all modules)",
-                static_cast<long long>(pixels), frame, copy, frame / copy, frame / 1e6, 100.0 * frame / (1e9 / 18));
-  } catch (const host::HostError& e) {
-    std::fprintf(stderr, "ostrel_render_bench: %s\n", e.what());
-    return 1;
+    std::printf("%-24s %4d x %-4d %11.0f %11.0f %8.1f\n", Name(path).c_str(), picture.width, picture.height, render,
+                copy, render / copy);
   }
-  return 0;
+}
+
+// One panel frame: every gauge rendered once, in one host, against a copy of
+// each gauge's picture.
+void Panel(const std::vector<std::string>& paths, int rounds) {
+  host::Host host;
+  std::vector<host::Module*> panel;
+  std::vector<host::Image> pictures;
+  int64_t pixels = 0;
+  for (const std::string& path : paths) {
+    host::Module& m = host.Load(path);
+    m.Start();
+    m.Frames(10);
+    panel.push_back(&m);
+    pictures.push_back(m.Render());
+    pixels += int64_t(pictures.back().pixels.size());
+  }
+  double frame = BestNanosecondsPerRound(rounds, [&](int i) {
+    for (host::Module* m : panel) {
+      TurnNeedles(*m, i);
+      sink = m->Render().pixels.back().g;
+    }
+  });
+  double copy = BestNanosecondsPerRound(rounds, [&](int) {
+    for (const host::Image& picture : pictures) {
+      host::Image copy = picture;
+      sink = copy.pixels.back().g;
+    }
+  });
+  std::printf("%-24s %9lld %11.0f %11.0f %8.1f   %.2f ms, %.1f %% of an 18 Hz frame\n", "panel (all modules)",
+              static_cast<long long>(pixels), frame, copy, frame / copy, frame / 1e6, 100.0 * frame / (1e9 / 18));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::Run("ostrel_render_bench", [&] {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (cli::IsHelp(a)) return cli::PrintUsage(kUsage);
+      if (cli::IsVersion(a)) return cli::PrintVersion("ostrel_render_bench");
+      if (cli::IsOption(a)) throw cli::UsageError("unknown option " + a);
+      args.push_back(a);
+    }
+    if (args.size() > 2) throw cli::UsageError("too many arguments");
+    std::vector<std::string> paths = ModulesIn(args.size() > 0 ? args[0] : OSTREL_MODULE_DIR);
+    int rounds = args.size() > 1 ? int(cli::Integer(args[1], 1, 1000000, "ROUNDS")) : 200;
+    EachGauge(paths, rounds);
+    Panel(paths, std::max(1, rounds / 4));
+    return int(cli::kExitOk);
+  });
 }
