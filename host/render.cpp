@@ -118,7 +118,11 @@ void TurnedRow(const Bitmap::Turned& framed, int w, int32_t u, int32_t v, int32_
     if (plain[i]) {
       // Inside a patch of one colour, as most of a needle is, or of
       // transparent pixels, which are 0.
-      if (p[0]) *out = {uint8_t(p[0]), uint8_t(p[0] >> 8), uint8_t(p[0] >> 16)};
+      const uint32_t a = p[0];
+      if (a) {
+        std::memcpy(out, &a, 2);  // red and green in one store
+        out->b = uint8_t(a >> 16);
+      }
       continue;
     }
     const int fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
