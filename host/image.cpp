@@ -79,12 +79,20 @@ Rgb Mix(const AxisWeights& axis, int i, const Rgb* line, size_t stride) {
 
 }  // namespace
 
-// One row filled pixel by pixel and the rest copied from it: a 3-byte pixel
-// is filled a byte at a time, which costs several times a block copy.
+// Filled by copying blocks: the compiler fills 3-byte pixels one at a time,
+// which costs several times a block copy.  Black comes from a block of
+// zeros, another colour from one row filled pixel by pixel.
 Image::Image(int w, int h, Rgb fill) : width(w), height(h) {
-  std::vector<Rgb> row(size_t(std::max(w, 0)), fill);
-  pixels.reserve(row.size() * size_t(std::max(h, 0)));
-  for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), row.begin(), row.end());
+  const size_t row = size_t(std::max(w, 0)), count = row * size_t(std::max(h, 0));
+  pixels.reserve(count);
+  if (fill.black()) {
+    static const Rgb kBlack[4096] = {};
+    while (pixels.size() < count)
+      pixels.insert(pixels.end(), kBlack, kBlack + std::min<size_t>(count - pixels.size(), 4096));
+    return;
+  }
+  std::vector<Rgb> one(row, fill);
+  for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), one.begin(), one.end());
 }
 
 std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
@@ -190,16 +198,37 @@ void Blit(Image& target, const Image& source, int x, int y, bool skip_black) {
   }
 }
 
+namespace {
+
+// A run of pixels copied; a short one in place, where calling memmove would
+// cost more than the copy.  (The loop is kept from being turned back into a
+// call.)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+void CopyRun(const Rgb* from, size_t count, Rgb* to) {
+  if (count > 8) {
+    std::memcpy(to, from, count * sizeof(Rgb));
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
 void Blit(Image& target, const Bitmap& source, int x, int y, bool skip_black) {
   if (!skip_black) return Blit(target, source.image, x, y, false);
+  const Image& image = source.image;
+  if (x >= 0 && y >= 0 && int64_t(x) + image.width <= target.width && int64_t(y) + image.height <= target.height) {
+    for (const Bitmap::Run& run : source.lit)
+      CopyRun(&image.at(run.x, run.y), size_t(run.length), &target.at(x + run.x, y + run.y));
+    return;
+  }
   for (const Bitmap::Run& run : source.lit) {
     int64_t ty = int64_t(y) + run.y;
     if (ty < 0 || ty >= target.height) continue;
     int64_t left = std::max<int64_t>(int64_t(x) + run.x, 0);
     int64_t right = std::min<int64_t>(int64_t(x) + run.x + run.length, target.width);
     if (left >= right) continue;
-    const Rgb* from = &source.image.at(int(left - x), run.y);
-    std::copy(from, from + (right - left), &target.at(int(left), int(ty)));
+    CopyRun(&image.at(int(left - x), run.y), size_t(right - left), &target.at(int(left), int(ty)));
   }
 }
 
