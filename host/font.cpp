@@ -139,20 +139,45 @@ constexpr bool TableIsWellFormed() {
 }
 static_assert(TableIsWellFormed(), "glyph table out of order, a row not five dots wide or a tail half given");
 
+// Each glyph's rows as bits (column n in bit n), made from the table once,
+// so drawing text tests a row at a time instead of reading the table's
+// characters pixel by pixel.
+struct RowBits {
+  unsigned char rows[kLast - kFirst + 1][kGlyphHeight + kGlyphDescent] = {};
+};
+
+constexpr unsigned char Bits(const char* row) {
+  unsigned char bits = 0;
+  for (int col = 0; row != nullptr && col < kGlyphWidth; ++col)
+    if (row[col] == '#') bits |= static_cast<unsigned char>(1 << col);
+  return bits;
+}
+
+constexpr RowBits MakeRowBits() {
+  RowBits b;
+  for (int i = 0; i <= kLast - kFirst; ++i) {
+    for (int row = 0; row < kGlyphHeight; ++row) b.rows[i][row] = Bits(kGlyphs[i].rows[row]);
+    for (int row = 0; row < kGlyphDescent; ++row) b.rows[i][kGlyphHeight + row] = Bits(kGlyphs[i].tail[row]);
+  }
+  return b;
+}
+constexpr RowBits kRowBits = MakeRowBits();
+
 }  // namespace
 
 bool HasGlyph(char c) { return c >= kFirst && c <= kLast; }
 
-bool GlyphPixel(char c, int column, int row) {
-  if (column < 0 || column >= kGlyphWidth || row < 0 || row >= kGlyphHeight + kGlyphDescent) return false;
+unsigned GlyphRow(char c, int row) {
+  if (row < 0 || row >= kGlyphHeight + kGlyphDescent) return 0;
   if (!HasGlyph(c)) {
-    if (row >= kGlyphHeight) return false;
-    return column == 0 || column == kGlyphWidth - 1 || row == 0 || row == kGlyphHeight - 1;
+    constexpr unsigned kAll = (1u << kGlyphWidth) - 1, kSides = 1u | 1u << (kGlyphWidth - 1);
+    return row >= kGlyphHeight ? 0 : row == 0 || row == kGlyphHeight - 1 ? kAll : kSides;
   }
-  const Glyph& g = kGlyphs[c - kFirst];
-  if (row < kGlyphHeight) return g.rows[row][column] == '#';
-  const char* tail = g.tail[row - kGlyphHeight];
-  return tail != nullptr && tail[column] == '#';
+  return kRowBits.rows[c - kFirst][row];
+}
+
+bool GlyphPixel(char c, int column, int row) {
+  return column >= 0 && column < kGlyphWidth && (GlyphRow(c, row) >> column & 1) != 0;
 }
 
 }  // namespace host::font

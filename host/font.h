@@ -13,6 +13,8 @@ constexpr int kGlyphDescent = 2;  // rows below the baseline, lit only by descen
 // top, rows 7 and 8 the descent).  Characters without a glyph draw as a hollow box over rows 0..6
 // (so missing glyphs are visible); space is empty.
 bool GlyphPixel(char c, int column, int row);
+// The same for a whole row at once: bit n set for column n lit; 0 outside rows 0..8.
+unsigned GlyphRow(char c, int row);
 bool HasGlyph(char c);
 
 }  // namespace host::font

@@ -199,6 +199,15 @@ void DrawTurned(Image& target, const Bitmap& bitmap, int pivot_x, int pivot_y, i
   }
 }
 
+// Fills pixels with one colour four at a time, as three 32-bit words: the
+// compiler would store a 3-byte pixel a byte at a time.
+void Fill(Rgb* to, size_t count, Rgb colour) {
+  const Rgb four[4] = {colour, colour, colour, colour};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(to + i, four, sizeof four);
+  for (; i < count; ++i) to[i] = colour;
+}
+
 // Draws a string element's box and text with the host's fixed-pitch font,
 // placed by the element's format flags, selected characters highlighted.
 void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int oy) {
@@ -209,7 +218,7 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
   if (!(transparent && background.black())) {
     int left = std::max(x0, 0), right = int(std::min<int64_t>(int64_t(x0) + w, target.width));
     for (int y = std::max(y0, 0); y < std::min<int64_t>(int64_t(y0) + h, target.height); ++y)
-      if (left < right) std::fill(&target.at(left, y), &target.at(left, y) + (right - left), background);
+      if (left < right) Fill(&target.at(left, y), size_t(right - left), background);
   }
 
   constexpr uint32_t kCentre = 0x1, kRight = 0x2, kMiddle = 0x4, kBottom = 0x8, kNoClip = 0x100;
@@ -227,8 +236,9 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
     if (e.text[i] == ' ') continue;
     Rgb ink = Colour(i >= first && i <= last ? s->highlight_colour : s->text_colour);
     for (int row = 0; row < font::kGlyphHeight + font::kGlyphDescent; ++row) {
-      for (int col = 0; col < font::kGlyphWidth; ++col) {
-        if (!font::GlyphPixel(e.text[i], col, row)) continue;
+      const unsigned bits = font::GlyphRow(e.text[i], row);
+      for (int col = 0; bits >> col; ++col) {
+        if (!(bits >> col & 1)) continue;
         int px = tx + int(i) * advance + col, py = ty + row;
         bool clipped = !(f & kNoClip) && (px < x0 || py < y0 || px >= x0 + w || py >= y0 + h);
         if (!clipped && target.inside(px, py)) target.at(px, py) = ink;
