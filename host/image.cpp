@@ -67,14 +67,38 @@ AxisWeights Weights(int from, int to) {
   return a;
 }
 
-Rgb Mix(const AxisWeights& axis, int i, const Rgb* line, size_t stride) {
-  uint32_t r = 32768, g = 32768, b = 32768;
-  for (size_t t = axis.first[i]; t < axis.first[i + 1]; ++t) {
-    const Rgb& c = line[size_t(axis.taps[t].index) * stride];
-    uint32_t w = axis.taps[t].weight;
-    r += w * c.r, g += w * c.g, b += w * c.b;
+// One row of a resized image from the source row it comes from: each pixel
+// the weighted sum of the pixels its taps name.
+void MixAcross(const AxisWeights& across, const Rgb* from, Rgb* to, int width) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t r = 32768, g = 32768, b = 32768;
+    for (size_t t = across.first[x]; t < across.first[x + 1]; ++t) {
+      const Rgb& c = from[across.taps[t].index];
+      const uint32_t w = across.taps[t].weight;
+      r += w * c.r, g += w * c.g, b += w * c.b;
+    }
+    to[x] = {uint8_t(r >> 16), uint8_t(g >> 16), uint8_t(b >> 16)};
   }
-  return {uint8_t(r >> 16), uint8_t(g >> 16), uint8_t(b >> 16)};
+}
+
+// Row y of a resized image from the rows it comes from: each byte the
+// weighted sum of the bytes above and below it that its taps name.
+void MixDown(const AxisWeights& down, int y, const Image& from, Image& to) {
+  const size_t length = size_t(from.width) * sizeof(Rgb), first = down.first[y], count = down.first[y + 1] - first;
+  uint8_t* out = &to.pixels[size_t(y) * to.width].r;
+  auto line = [&](size_t t) { return &from.pixels[size_t(down.taps[first + t].index) * from.width].r; };
+  auto weight = [&](size_t t) { return down.taps[first + t].weight; };
+  if (count == 2) {  // enlarging: two rows
+    const uint8_t *a = line(0), *b = line(1);
+    const uint32_t wa = weight(0), wb = weight(1);
+    for (size_t k = 0; k < length; ++k) out[k] = uint8_t((wa * a[k] + wb * b[k] + 32768) >> 16);
+    return;
+  }
+  for (size_t k = 0; k < length; ++k) {
+    uint32_t sum = 32768;
+    for (size_t t = 0; t < count; ++t) sum += weight(t) * line(t)[k];
+    out[k] = uint8_t(sum >> 16);
+  }
 }
 
 }  // namespace
@@ -150,14 +174,18 @@ bool WritePng(const Image& image, const std::string& path) {
 Image Resized(const Image& source, int width, int height) {
   if (width < 1 || height < 1) return Image();
   if (source.width < 1 || source.height < 1) return Image(width, height);
-  // Across each row, then down each column of the result.
-  AxisWeights across = Weights(source.width, width), down = Weights(source.height, height);
-  Image wide(width, source.height);
-  for (int y = 0; y < source.height; ++y)
-    for (int x = 0; x < width; ++x) wide.at(x, y) = Mix(across, x, &source.at(0, y), 1);
+  if (width == source.width && height == source.height) return source;
+  // Across each row, each new pixel mixing source pixels, then down, each
+  // new row mixing rows of that, whole rows at a time.
+  Image wide = width == source.width ? source : Image(width, source.height);
+  if (width != source.width) {
+    AxisWeights across = Weights(source.width, width);
+    for (int y = 0; y < source.height; ++y) MixAcross(across, &source.at(0, y), &wide.at(0, y), width);
+  }
+  if (height == source.height) return wide;
+  AxisWeights down = Weights(source.height, height);
   Image out(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) out.at(x, y) = Mix(down, y, &wide.at(x, 0), size_t(width));
+  for (int y = 0; y < height; ++y) MixDown(down, y, wide, out);
   return out;
 }
 
