@@ -82,23 +82,31 @@ void MixAcross(const AxisWeights& across, const Rgb* from, Rgb* to, int width) {
 }
 
 // Row y of a resized image from the rows it comes from: each byte the
-// weighted sum of the bytes above and below it that its taps name.
-void MixDown(const AxisWeights& down, int y, const Image& from, Image& to) {
-  const size_t length = size_t(from.width) * sizeof(Rgb), first = down.first[y], count = down.first[y + 1] - first;
-  uint8_t* out = &to.pixels[size_t(y) * to.width].r;
-  auto line = [&](size_t t) { return &from.pixels[size_t(down.taps[first + t].index) * from.width].r; };
-  auto weight = [&](size_t t) { return down.taps[first + t].weight; };
-  if (count == 2) {  // enlarging: two rows
-    const uint8_t *a = line(0), *b = line(1);
-    const uint32_t wa = weight(0), wb = weight(1);
+// weighted sum of the bytes above and below it that its taps name, summed
+// a whole row at a time (in `sum`) so that the loops run along rows.
+__attribute__((target("sse2"), optimize("tree-vectorize")))
+void MixDown(const AxisWeights& down, int y, const Image& from, Image& to, std::vector<uint32_t>& sum) {
+  const size_t length = size_t(from.width) * sizeof(Rgb);
+  // A row's pixels as bytes, red, green, blue, red...
+  uint8_t* out = reinterpret_cast<uint8_t*>(to.pixels.data() + size_t(y) * to.width);
+  auto line = [&](size_t t) {
+    return reinterpret_cast<const uint8_t*>(from.pixels.data() + size_t(down.taps[t].index) * from.width);
+  };
+  const size_t first = down.first[y], end = down.first[y + 1];
+  if (end - first == 2) {  // enlarging: two rows
+    const uint8_t *a = line(first), *b = line(first + 1);
+    const uint32_t wa = down.taps[first].weight, wb = down.taps[first + 1].weight;
     for (size_t k = 0; k < length; ++k) out[k] = uint8_t((wa * a[k] + wb * b[k] + 32768) >> 16);
     return;
   }
-  for (size_t k = 0; k < length; ++k) {
-    uint32_t sum = 32768;
-    for (size_t t = 0; t < count; ++t) sum += weight(t) * line(t)[k];
-    out[k] = uint8_t(sum >> 16);
+  sum.assign(length, 32768);
+  uint32_t* s = sum.data();
+  for (size_t t = first; t < end; ++t) {
+    const uint8_t* a = line(t);
+    const uint32_t w = down.taps[t].weight;
+    for (size_t k = 0; k < length; ++k) s[k] += w * a[k];
   }
+  for (size_t k = 0; k < length; ++k) out[k] = uint8_t(s[k] >> 16);
 }
 
 }  // namespace
@@ -175,18 +183,25 @@ Image Resized(const Image& source, int width, int height) {
   if (width < 1 || height < 1) return Image();
   if (source.width < 1 || source.height < 1) return Image(width, height);
   if (width == source.width && height == source.height) return source;
-  // Across each row, each new pixel mixing source pixels, then down, each
-  // new row mixing rows of that, whole rows at a time.
-  Image wide = width == source.width ? source : Image(width, source.height);
-  if (width != source.width) {
-    AxisWeights across = Weights(source.width, width);
-    for (int y = 0; y < source.height; ++y) MixAcross(across, &source.at(0, y), &wide.at(0, y), width);
-  }
-  if (height == source.height) return wide;
-  AxisWeights down = Weights(source.height, height);
-  Image out(width, height);
-  for (int y = 0; y < height; ++y) MixDown(down, y, wide, out);
-  return out;
+  // One axis, then the other: across, each new pixel mixing source pixels
+  // of its row; down, each new row mixing whole rows.  Rows are dropped
+  // first when the height shrinks, so that fewer rows are mixed across.
+  auto across = [](const Image& from, int w) {
+    if (w == from.width) return from;
+    AxisWeights weights = Weights(from.width, w);
+    Image out(w, from.height);
+    for (int y = 0; y < from.height; ++y) MixAcross(weights, &from.at(0, y), &out.at(0, y), w);
+    return out;
+  };
+  auto down = [](const Image& from, int h) {
+    if (h == from.height) return from;
+    AxisWeights weights = Weights(from.height, h);
+    Image out(from.width, h);
+    std::vector<uint32_t> sum;
+    for (int y = 0; y < h; ++y) MixDown(weights, y, from, out, sum);
+    return out;
+  };
+  return height < source.height ? across(down(source, height), width) : down(across(source, width), height);
 }
 
 void Prepare(Bitmap& bitmap) {
