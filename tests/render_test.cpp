@@ -1,6 +1,7 @@
 // What the host draws: the readout's text and its highlighted selection, a
 // needle turned onto the numeral it shows, a turned needle's edges blended
-// into what lies beneath, and pictures resized.
+// into what lies beneath, bitmaps with black left out wherever they land,
+// and pictures resized.
 #include "tests/support/gauge_test.h"
 
 namespace {
@@ -187,6 +188,31 @@ TEST(Rendering, ResizedImages) {
     EXPECT_EQ(host::Resized(grey, w, h).pixels, host::Image(w, h, {33, 66, 99}).pixels) << w << "x" << h;
   EXPECT_TRUE(host::Resized(grey, 0, 4).pixels.empty());
   EXPECT_EQ(host::Resized(host::Image(), 2, 2).pixels, host::Image(2, 2).pixels);
+}
+
+// A bitmap drawn with black left out, wherever it lands: partly off each
+// edge of the picture, or wholly off it.  What lands shows its lit pixels
+// over what was there; black pixels and the parts off the picture change
+// nothing.
+TEST(Rendering, BitmapsDrawnWithBlackLeftOutAtAnyPlace) {
+  host::Bitmap bitmap;
+  bitmap.image = host::Image(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      if ((x + 2 * y) % 3) bitmap.image.at(x, y) = {uint8_t(10 * x + 1), uint8_t(20 * y + 1), 7};
+  host::Prepare(bitmap);
+  const host::Rgb kUnder{200, 150, 100};
+  for (auto [x, y] : {std::pair{2, 3}, {-3, 1}, {5, -2}, {8, 4}, {1, 7}, {-4, -3}, {-7, 0}, {11, 2}, {0, 9}}) {
+    host::Image picture(11, 9, kUnder);
+    host::Blit(picture, bitmap, x, y, true);
+    for (int py = 0; py < 9; ++py) {
+      for (int px = 0; px < 11; ++px) {
+        bool on = bitmap.image.inside(px - x, py - y) && !bitmap.image.at(px - x, py - y).black();
+        EXPECT_EQ(picture.at(px, py), on ? bitmap.image.at(px - x, py - y) : kUnder)
+            << "at " << x << ", " << y << ": pixel " << px << ", " << py;
+      }
+    }
+  }
 }
 
 }  // namespace
