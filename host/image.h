@@ -43,7 +43,7 @@ struct Bitmap {
   // Prepare drops it.
   struct Turned {
     std::vector<uint32_t> texels;
-    std::vector<uint8_t>  plain;
+    std::vector<uint8_t>  reach;
     int                   skips_black = -1;
   };
   mutable Turned turned;

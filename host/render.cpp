@@ -67,13 +67,25 @@ class RowSteps {
   Quotient first_, last_;
 };
 
+// Fills pixels with one colour four at a time, as three 32-bit words: the
+// compiler would store a 3-byte pixel a byte at a time.
+void Fill(Rgb* to, size_t count, Rgb colour) {
+  const Rgb four[4] = {colour, colour, colour, colour};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(to + i, four, sizeof four);
+  for (; i < count; ++i) to[i] = colour;
+}
+
 // A needle bitmap as the sampler reads it, one 32-bit word a pixel: red,
 // green and blue in the low bytes and 255 in the top byte where the needle
 // is drawn, all 0 where it is transparent (so a weighted sum of colours
 // leaves transparent pixels out), framed by a transparent border one pixel
 // wide, so that the four pixels around any point inside the frame exist.
-// Beside it, for each pixel, whether it and its neighbours right, below and
-// right below are one and the same: a point among them needs no mixing.
+// Beside it, for each pixel, how far (up to 255) it lies from the nearest
+// pixel of another value, counted in steps each way (diagonals too): a
+// point whose four pixels start at a pixel that far, d, and the d - 2 points
+// after it along a row lie among pixels of one value, as a step moves a
+// point by at most one pixel each way; they need no mixing.
 // Made once per bitmap and kept with it.
 const Bitmap::Turned& Framed(const Bitmap& bitmap, bool skip_black) {
   Bitmap::Turned& t = bitmap.turned;
@@ -90,11 +102,26 @@ const Bitmap::Turned& Framed(const Bitmap& bitmap, bool skip_black) {
       dst[x] = colour | (colour != 0 ? 0xFF000000u : drawn);
     }
   }
-  t.plain.assign(size_t(w) * h, 0);
-  for (size_t i = 0; i + w + 1 < t.texels.size(); ++i) {
-    const uint32_t* p = &t.texels[i];
-    t.plain[i] = p[0] == p[1] && p[0] == p[w] && p[0] == p[w + 1];
-  }
+  // Distance 1 beside another value or the edge, then two sweeps carry the
+  // distances on, down and right, then up and left.
+  t.reach.assign(size_t(w) * h, 255);
+  auto at = [&](int x, int y) -> uint8_t& { return t.reach[size_t(y) * w + x]; };
+  auto value = [&](int x, int y) { return t.texels[size_t(y) * w + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h || value(nx, ny) != value(x, y)) at(x, y) = 1;
+        }
+  auto carry = [&](int x, int y, int dx, int dy) {
+    int nx = x + dx, ny = y + dy;
+    if (nx >= 0 && ny >= 0 && nx < w && ny < h) at(x, y) = uint8_t(std::min(int(at(x, y)), at(nx, ny) + 1));
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) carry(x, y, -1, -1), carry(x, y, 0, -1), carry(x, y, 1, -1), carry(x, y, -1, 0);
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = w - 1; x >= 0; --x) carry(x, y, 1, 1), carry(x, y, 0, 1), carry(x, y, -1, 1), carry(x, y, 1, 0);
   t.skips_black = int(skip_black);
   return t;
 }
@@ -111,18 +138,25 @@ void TurnedRow(const Bitmap::Turned& framed, int w, int32_t u, int32_t v, int32_
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), whole = _mm_set1_epi16(256);
   const __m128i opaque = _mm_set1_epi16(255);
   const uint32_t* texels = framed.texels.data();
-  const uint8_t* plain = framed.plain.data();
-  for (; out != end; ++out, u += du, v += dv) {
+  const uint8_t* reach = framed.reach.data();
+  while (out != end) {
     const size_t i = size_t(v >> 16) * w + size_t(u >> 16);
     const uint32_t* p = texels + i;
-    if (plain[i]) {
+    if (reach[i] >= 3) {
       // Inside a patch of one colour, as most of a needle is, or of
-      // transparent pixels, which are 0.
-      const uint32_t a = p[0];
-      if (a) {
-        std::memcpy(out, &a, 2);  // red and green in one store
-        out->b = uint8_t(a >> 16);
+      // transparent pixels, which are 0: as many pixels as stay inside it.
+      const size_t run = std::min(size_t(reach[i] - 1), size_t(end - out));
+      if (const uint32_t a = p[0]; a && run < 8) {
+        for (size_t k = 0; k < run; ++k) std::memcpy(out + k, &a, 2), out[k].b = uint8_t(a >> 16);
+      } else if (a) {
+        Fill(out, run, {uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16)});
       }
+      out += run, u += int32_t(run) * du, v += int32_t(run) * dv;
+      continue;
+    }
+    if (p[0] == p[1] && p[0] == p[w] && p[0] == p[w + 1]) {  // four of a kind, at an edge of a patch
+      if (p[0]) *out = {uint8_t(p[0]), uint8_t(p[0] >> 8), uint8_t(p[0] >> 16)};
+      ++out, u += du, v += dv;
       continue;
     }
     const int fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
@@ -146,6 +180,7 @@ void TurnedRow(const Bitmap::Turned& framed, int w, int32_t u, int32_t v, int32_
     shown = _mm_srli_epi16(_mm_add_epi16(shown, _mm_srli_epi16(shown, 8)), 8);
     const uint32_t result = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(mix, shown), zero)));
     *out = {uint8_t(result), uint8_t(result >> 8), uint8_t(result >> 16)};
+    ++out, u += du, v += dv;
   }
 }
 
@@ -197,15 +232,6 @@ void DrawTurned(Image& target, const Bitmap& bitmap, int pivot_x, int pivot_y, i
     Rgb* out = &target.pixels[size_t(ty) * target.width + size_t(x + first)];
     TurnedRow(framed, w, int32_t(u), int32_t(v), du, dv, out, out + (last - first + 1));
   }
-}
-
-// Fills pixels with one colour four at a time, as three 32-bit words: the
-// compiler would store a 3-byte pixel a byte at a time.
-void Fill(Rgb* to, size_t count, Rgb colour) {
-  const Rgb four[4] = {colour, colour, colour, colour};
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) std::memcpy(to + i, four, sizeof four);
-  for (; i < count; ++i) to[i] = colour;
 }
 
 // Draws a string element's box and text with the host's fixed-pitch font,
