@@ -28,7 +28,6 @@ constexpr const char* kTableFile = "gauges/turvane.cfg";
 constexpr const char* kReportFile = "gauges/turvane.dat";
 // What the gauge pictures are drawn over before scaling: a colour no module
 // bitmap uses, so that the panel shows wherever the gauge leaves it.
-constexpr host::Rgb kSeeThrough{255, 0, 254};
 constexpr int kGap = 16;
 
 // The default panel: every gauge of the pack, the crank before the knob so
@@ -105,34 +104,6 @@ host::Image PanelTexture(int width, int height) {
       panel.at(x, y) = {uint8_t(shade), uint8_t(shade + 5), uint8_t(shade + 2)};
     }
   return panel;
-}
-
-// Each target pixel takes the mean of the picture pixels its area covers;
-// see-through pixels count as the target's own pixel.
-void ScaleOnto(host::Image& target, const host::Image& picture, int x0, int y0, int width, int height,
-               host::Rgb see_through) {
-  if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
-  const double sx = double(picture.width) / width, sy = double(picture.height) / height;
-  for (int ty = 0; ty < height; ++ty) {
-    int y = y0 + ty;
-    if (y < 0 || y >= target.height) continue;
-    int top = int(ty * sy), bottom = std::max(top + 1, int((ty + 1) * sy));
-    bottom = std::min(bottom, picture.height);
-    for (int tx = 0; tx < width; ++tx) {
-      int x = x0 + tx;
-      if (x < 0 || x >= target.width) continue;
-      int left = int(tx * sx), right = std::min(std::max(left + 1, int((tx + 1) * sx)), picture.width);
-      host::Rgb& out = target.at(x, y);
-      unsigned r = 0, g = 0, b = 0, n = 0;
-      for (int py = top; py < bottom; ++py)
-        for (int px = left; px < right; ++px) {
-          host::Rgb p = picture.at(px, py);
-          if (p == see_through) p = out;
-          r += p.r, g += p.g, b += p.b, ++n;
-        }
-      if (n) out = {uint8_t(r / n), uint8_t(g / n), uint8_t(b / n)};
-    }
-  }
 }
 
 std::optional<host::Image> ReadBmp(const std::string& path, std::string& error) {
@@ -395,10 +366,12 @@ void Bench::Compose(Gauge& g) {
       if (background_.inside(g.px + x, g.py + y)) picture.at(x, y) = background_.at(g.px + x, g.py + y);
   if (g.module && g.module->installed() && g.error.empty()) {
     try {
-      host::Image raw = g.module->RenderOver(host::Image(g.bounds.width, g.bounds.height, kSeeThrough));
+      // Drawn over the panel itself at the gauge's own size, so that needle
+      // edges blend into what lies beneath, then scaled to its panel width.
+      host::Image raw = g.module->RenderOver(host::Resized(picture, g.bounds.width, g.bounds.height));
       if (raw.pixels == g.raw.pixels && g.version) return;
       g.raw = std::move(raw);
-      ScaleOnto(picture, g.raw, 0, 0, g.pw, g.ph, kSeeThrough);
+      picture = host::Resized(g.raw, g.pw, g.ph);
     } catch (const host::HostError& e) {
       g.error = e.what();
       ++revision_;

@@ -216,11 +216,6 @@ class Bench {
 // The painted panel metal the default layout stands on.
 host::Image PanelTexture(int width, int height);
 
-// Scales `picture` (gauge pixels) by `scale` onto `target` at (x, y); pixels
-// of `picture` equal to `see_through` show what `target` holds there.
-void ScaleOnto(host::Image& target, const host::Image& picture, int x, int y, int width, int height,
-               host::Rgb see_through);
-
 // Reads a .bmp file (a BITMAPFILEHEADER then the device-independent bitmap).
 std::optional<host::Image> ReadBmp(const std::string& path, std::string& error);
 
