@@ -19,7 +19,6 @@
 */
 #include "gauges/boost/maptable.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,13 +30,6 @@ uint16_t map_low[kMapSlots];
 uint16_t map_high[kMapSlots];
 uint16_t map_last_row;
 uint16_t table_index;
-
-uint16_t TruncatedLow16(double value) {
-  if (!std::isfinite(value)) return 0;
-  double low = std::fmod(std::trunc(value), 65536.0);  // exact, in (-65536, 65536)
-  if (low < 0) low += 65536.0;
-  return static_cast<uint16_t>(low);
-}
 
 namespace {
 

@@ -86,9 +86,13 @@ void TrackScalePeak() {
 }
 
 uint16_t BoostResult(double u) {
-  if (!(u > 0.0)) return 0;
-  if (u >= 65536.0) return 65535;
-  return static_cast<uint16_t>(u);
+  // Decided on the stored double, like every conversion of the module.
+  // Positive doubles order as their bit patterns do.
+  constexpr uint64_t kPlusInfinity = 0x7ff0000000000000ULL, k65536 = 0x40f0000000000000ULL;
+  const uint64_t bits = DoubleBits(u);
+  if (bits >> 63 || bits > kPlusInfinity) return 0;   // negative, -0, NaN
+  if (bits >= k65536) return 65535;
+  return Low16OfBits(bits);
 }
 
 void RaiseManifoldPressure() {
