@@ -122,6 +122,14 @@ std::string ReportRows(int count) {
   return out;
 }
 
+// The report is formatted by the platform's C library: msvcrt rounds an
+// exact half away from zero, glibc to even.
+#if defined(_WIN32)
+const std::string kQuarterToOnePlace = "0.3";
+#else
+const std::string kQuarterToOnePlace = "0.2";
+#endif
+
 const std::string kZeroRow = "alt0 = 0, lo = 0.0, hi = 0.0\n";
 
 TEST_F(BoostTable, GrammarCasesLeaveTheirTable) {
@@ -171,7 +179,7 @@ TEST_F(BoostTable, GrammarCasesLeaveTheirTable) {
            "alt2 = 0, lo = 0.0, hi = 0.0\n"
            "alt3 = 1227, lo = 10.0, hi = 0.0\n"
            "alt4 = 65535, lo = 0.0, hi = 0.0\n"
-           "alt5 = 7, lo = 0.2, hi = 0.8\n"},   // halves round to even
+           "alt5 = 7, lo = " + kQuarterToOnePlace + ", hi = 0.8\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -566,7 +567,10 @@ TEST(PeVersionInfoTest, MalformedDataIsAnErrorNamingTheNode) {
 #if defined(_WIN32)
 // ---------------------------------------------------------------------------
 // The shipped modules. Add a row per module: its file name without the
-// extension and its bitmap resources, each id with its width and height.
+// extension, its bitmap resources, each id with its width and height, and
+// the most bytes the file may hold beyond its bitmaps' data (code, records,
+// imports, headers).  A module links no start-up code of the toolchain's:
+// about 4.5 KB is the floor, and every bound stays well within 16 KiB.
 
 struct ExpectedBitmap {
   std::uint32_t id;
@@ -577,24 +581,26 @@ struct ExpectedBitmap {
 struct ModuleRow {
   const char* name;
   std::vector<ExpectedBitmap> bitmaps;
+  std::uintmax_t max_beyond_bitmaps;
 };
 
 void PrintTo(const ModuleRow& row, std::ostream* out) { *out << row.name; }
 
 const ModuleRow kModules[] = {
-    {"Pelk.Ostrel_MPH", {{101, 302, 338}, {102, 186, 14}}},
-    {"Pelk.Ostrel_EGT", {{101, 302, 302}, {102, 143, 15}}},
-    {"Pelk.Ostrel_Autopilot", {{101, 300, 137}, {102, 44, 84}, {105, 44, 84}, {106, 76, 76}}},
-    {"Pelk.Ostrel_Dial", {{101, 302, 302}, {102, 157, 22}}},
+    {"Pelk.Ostrel_MPH", {{101, 302, 338}, {102, 186, 14}}, 7 * 1024},
+    {"Pelk.Ostrel_EGT", {{101, 302, 302}, {102, 143, 15}}, 7 * 1024},
+    {"Pelk.Ostrel_Autopilot", {{101, 300, 137}, {102, 44, 84}, {105, 44, 84}, {106, 76, 76}}, 9 * 1024},
+    {"Pelk.Ostrel_Dial", {{101, 302, 302}, {102, 157, 22}}, 7 * 1024},
     {"Pelk.Ostrel_ADF_Knob2", {{102, 38, 38}, {105, 38, 38}, {108, 38, 38}, {111, 38, 38}, {114, 38, 38},
-                               {117, 38, 38}, {120, 38, 38}, {123, 38, 38}, {126, 38, 38}, {129, 38, 38}}},
-    {"Pelk.Ostrel_ADF_Crank", {{102, 59, 54}, {105, 59, 54}, {108, 59, 54}}},
-    {"Pelk.Ostrel_ADF_Ident", {{101, 48, 48}, {104, 48, 48}}},
+                               {117, 38, 38}, {120, 38, 38}, {123, 38, 38}, {126, 38, 38}, {129, 38, 38}}, 8 * 1024},
+    {"Pelk.Ostrel_ADF_Crank", {{102, 59, 54}, {105, 59, 54}, {108, 59, 54}}, 7 * 1024},
+    {"Pelk.Ostrel_ADF_Ident", {{101, 48, 48}, {104, 48, 48}}, 6 * 1024},
     {"boostgauge", {{0x1000, 78, 95}, {0x2000, 46, 56}, {0x2003, 46, 56}, {0x2020, 30, 30},
                     {0x3000, 30, 30}, {0x3003, 30, 30}, {0x3006, 30, 30}, {0x3009, 30, 30},
                     {0x300c, 30, 30}, {0x300f, 30, 30}, {0x3012, 30, 30}, {0x3015, 30, 30},
                     {0x3018, 30, 30}, {0x301b, 30, 30}, {0x301e, 30, 30},
-                    {0x4000, 20, 30}, {0x4003, 20, 30}, {0x4006, 20, 30}}},
+                    {0x4000, 20, 30}, {0x4003, 20, 30}, {0x4006, 20, 30}},
+     13 * 1024},
 };
 
 std::string Lower(std::string text) {
@@ -742,6 +748,14 @@ TEST_P(ModuleFileTest, WindowsReadsTheVersion) {
   ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\ProductVersion",
                              reinterpret_cast<void**>(&text), &length));
   EXPECT_EQ(std::string(text), OSTREL_VERSION);
+}
+
+TEST_P(ModuleFileTest, StaysWithinItsSizeBeyondTheBitmaps) {
+  std::uintmax_t bitmaps = 0;
+  for (const auto& b : pe_.bitmaps) bitmaps += b.data_size;
+  const std::uintmax_t size = std::filesystem::file_size(path_);
+  EXPECT_LE(size - bitmaps, GetParam().max_beyond_bitmaps)
+      << size << " bytes, " << bitmaps << " of them bitmaps\n" << testing_support::DescribeSections(pe_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileTest, testing::ValuesIn(kModules),

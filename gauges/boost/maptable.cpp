@@ -23,6 +23,19 @@
 #include <cstdlib>
 #include <cstring>
 
+// Formatting and decimal reading come from the platform's C run-time:
+// msvcrt.dll under Windows, which the module imports anyway.  mingw-w64's
+// plain printf names (and strtod under any name) link the toolchain's own
+// replacements into the module instead, tens of KB; its __ms_ names and atof
+// are msvcrt's.
+#if defined(_WIN32)
+#define CRT_SPRINTF __ms_sprintf
+#define CRT_FPRINTF __ms_fprintf
+#else
+#define CRT_SPRINTF std::sprintf
+#define CRT_FPRINTF std::fprintf
+#endif
+
 namespace boostgauge {
 
 uint16_t map_altitude[kMapSlots];
@@ -90,7 +103,7 @@ uint16_t ReadWholeNumber(const char* text) {
 
 // A decimal number: white space, sign, digits with an optional fraction and
 // exponent; nothing valid gives 0.  Only that decimal form is handed to
-// strtod, so hexadecimal, "inf" and "nan" read as 0 or stop at their first
+// atof, so hexadecimal, "inf" and "nan" read as 0 or stop at their first
 // letter the same way in every C library.
 double ReadDecimal(char* text) {
   char* p = text;
@@ -114,7 +127,7 @@ double ReadDecimal(char* text) {
   }
   char kept = *p;   // end the number where its decimal form ends
   *p = '\0';
-  double value = std::strtod(text, nullptr);
+  double value = std::atof(text);
   *p = kept;
   return value;
 }
@@ -182,7 +195,7 @@ int32_t LoadMapTable() {
     return 0;
   }
   char header[kHeaderLength + 1];
-  std::snprintf(header, sizeof header, "[maptable%1.1d]", int(table_index % 10));
+  CRT_SPRINTF(header, "[maptable%1.1d]", int(table_index % 10));   // 11 characters
   ReadText(file, text, sizeof text);
   char* section = std::strstr(text, header);
   if (!section) {
@@ -203,7 +216,7 @@ void WriteMapReport() {
   if (!file) return;
   std::fputs("Altitude and MAP values loaded:\n\n", file);
   for (int i = 0; i <= map_last_row && i < kMapSlots; ++i) {
-    std::fprintf(file, "alt%d = %d, lo = %3.1f, hi = %3.1f\n", i, int(map_altitude[i]),
+    CRT_FPRINTF(file, "alt%d = %d, lo = %3.1f, hi = %3.1f\n", i, int(map_altitude[i]),
                  map_low[i] / kFixedOne, map_high[i] / kFixedOne);
   }
   std::fclose(file);
