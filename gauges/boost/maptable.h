@@ -39,16 +39,27 @@ inline uint64_t DoubleBits(double value) {
 // truncated and reduced modulo 2^16 (-50 gives 65486, 70000 gives 4464); NaN
 // and the infinities give 0.  Worked on the bits alone, so that neither the
 // FPU's precision nor its rounding mode takes part and the control word is
-// never touched: the value is +-m * 2^e with a 53-bit whole number m; below 1
-// (e < -52) it truncates to 0, and from e = 16 on it is a multiple of 2^16,
-// which also covers the infinities and NaN (their exponent field is all ones).
+// never touched.  |value| is m / 2^shift, m the 53-bit mantissa with its
+// leading 1; below 1 the value truncates to 0, and from 2^68 on it is a
+// multiple of 2^16, as are the infinities and NaN (exponent field all ones).
 inline uint16_t Low16OfBits(uint64_t bits) {
-  const int exponent = int(bits >> 52 & 0x7ff) - 1075;
-  if (exponent < -52 || exponent >= 16) return 0;
-  const uint64_t mantissa = (bits & 0xfffffffffffffULL) | 0x10000000000000ULL;
-  const uint32_t whole = exponent >= 0 ? uint32_t(mantissa) << exponent
-                                       : uint32_t(mantissa >> -exponent);
-  return static_cast<uint16_t>(bits >> 63 ? 0u - whole : whole);
+  const uint32_t high = uint32_t(bits >> 32), low = uint32_t(bits);
+  // The usual case first, positive and 1 <= value < 2^32: m's top 32 bits,
+  // shifted down.
+  if (__builtin_expect(high - 0x3ff00000u < 0x02000000u, 1))
+    return static_cast<uint16_t>((uint32_t(bits >> 21) | 0x80000000u) >> (1054 - (high >> 20)));
+  const int shift = 1075 - int(high >> 20 & 0x7ff);
+  uint32_t whole;
+  if (shift >= 21 && shift <= 52) {
+    whole = (uint32_t(bits >> 21) | 0x80000000u) >> (shift - 21);
+  } else if (shift >= 1 && shift <= 20) {
+    whole = low >> shift | ((high & 0xfffffu) | 0x100000u) << (32 - shift);
+  } else if (shift <= 0 && shift > -16) {
+    whole = low << -shift;
+  } else {
+    return 0;
+  }
+  return static_cast<uint16_t>(high >> 31 ? 0u - whole : whole);
 }
 
 inline uint16_t TruncatedLow16(double value) { return Low16OfBits(DoubleBits(value)); }

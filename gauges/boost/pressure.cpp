@@ -86,12 +86,15 @@ void TrackScalePeak() {
 }
 
 uint16_t BoostResult(double u) {
-  // Decided on the stored double, like every conversion of the module.
-  // Positive doubles order as their bit patterns do.
-  constexpr uint64_t kPlusInfinity = 0x7ff0000000000000ULL, k65536 = 0x40f0000000000000ULL;
+  // Decided on the stored double, like every conversion of the module: on
+  // its high word alone but for NaN.  Positive doubles order as their bits do.
   const uint64_t bits = DoubleBits(u);
-  if (bits >> 63 || bits > kPlusInfinity) return 0;   // negative, -0, NaN
-  if (bits >= k65536) return 65535;
+  const uint32_t high = uint32_t(bits >> 32);
+  if (int32_t(high) <= 0) return 0;            // negative, zero, or below 2^-1022
+  if (high >= 0x40f00000u) {                   // 65536 and above, the infinity, NaN
+    const bool nan = high > 0x7ff00000u || (high == 0x7ff00000u && uint32_t(bits) != 0);
+    return nan ? 0 : 65535;
+  }
   return Low16OfBits(bits);
 }
 
