@@ -55,8 +55,7 @@ set(previews ${CMAKE_BINARY_DIR}/previews)
 add_custom_target(previews
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${previews}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${previews}
-  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-          ${PROJECT_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:gaugeview>
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:gaugeview>
           --modules ${OSTREL_MODULE_OUTPUT} -o ${previews} ${scenes}
   DEPENDS gaugeview ${OSTREL_ALL_GAUGES}
   VERBATIM)

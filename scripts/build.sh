@@ -10,7 +10,7 @@ scripts/setup.sh
 
 jobs=$(nproc)
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+cmake --build --preset windows-pack -j "$jobs"   # the pack, not the tests
 
 # The release archive: time stamps from the last commit, unless the caller
 # gives SOURCE_DATE_EPOCH, so two builds of one commit give the same bytes.

@@ -36,9 +36,7 @@ done
 
 # Unpacked where a Windows user might keep the simulator.
 prefix="$work/prefix"
-template="$build_dir/release-check-prefix"   # made once, never run in: copied fresh each time
-WINEPREFIX="$template" "$scripts/wine-run" cmd /c exit 0
-cp -a "$template" "$prefix"
+"$scripts/wine-run" --copy "$prefix"   # a copy of the shared prefix, fresh each time
 folder='Sim Panels Ünïcödé'
 sim="$prefix/drive_c/$folder"
 mkdir -p "$sim"
