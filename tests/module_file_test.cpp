@@ -569,8 +569,8 @@ TEST(PeVersionInfoTest, MalformedDataIsAnErrorNamingTheNode) {
 // The shipped modules. Add a row per module: its file name without the
 // extension, its bitmap resources, each id with its width and height, and
 // the most bytes the file may hold beyond its bitmaps' data (code, records,
-// imports, headers).  A module links no start-up code of the toolchain's:
-// about 4.5 KB is the floor, and every bound stays well within 16 KiB.
+// imports, headers, version).  A module links no start-up code of the toolchain's:
+// about 5.5 KB is the floor, and every bound stays well within 16 KiB.
 
 struct ExpectedBitmap {
   std::uint32_t id;
