@@ -430,3 +430,33 @@ TEST_F(TurvaneCheck, CtrlZIsNamedWhenTheReaderStopsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scratch folder the caller names (the gauge bench keeps every file it
+// writes inside its own folder): the gauge runs there and leaves nothing
+// behind, neither there nor in the caller's gauges/ folder, and the current
+// directory is the caller's again afterwards, also when the folder cannot be
+// used.
+TEST_F(TurvaneCheck, ScratchFolderTheCallerNames) {
+  WriteConfig("[MapTable0]\nalt0=2000,9.0,1.0\n");
+  const FileCheck usual = CheckFile(config.string());
+  ASSERT_NE(Table(usual, 0), nullptr);
+  const fs::path here = fs::current_path();
+  fs::create_directory("bench");
+  FileCheck inside = CheckFile(config.string(), -1, "bench");
+  EXPECT_EQ(fs::current_path(), here);
+  EXPECT_EQ(Warnings(inside), Warnings(usual));
+  ASSERT_NE(Table(inside, 0), nullptr);
+  EXPECT_EQ(Table(inside, 0)->report, Table(usual, 0)->report);
+  EXPECT_TRUE(fs::is_empty("bench"));
+  EXPECT_FALSE(fs::exists(fs::path("gauges") / "turvane.dat"));
+
+  FileCheck nowhere = CheckFile(config.string(), -1, "no-such-folder");
+  EXPECT_EQ(fs::current_path(), here);
+  EXPECT_EQ(nowhere.state, FileState::kUnreadable);
+  EXPECT_THAT(nowhere.error, ::testing::HasSubstr("no-such-folder"));
+  EXPECT_FALSE(fs::exists("no-such-folder"));
+}
+
+}  // namespace

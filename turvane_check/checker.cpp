@@ -75,20 +75,44 @@ void TraceToken(const char* delimiters, const char* start, const char* end) {
 
 // ---- the gauge in a scratch folder ----------------------------------------------
 
-// A scratch directory with a gauges/ folder, holding the file under the
-// name the gauge opens.  The current directory is changed only around each
-// load, so the caller's relative paths keep working.
+// Makes a folder the current directory for as long as it lives, and the one
+// before it current again afterwards, also when what runs between throws.
+// Throws when either cannot be had, so the gauge never runs in a folder
+// other than the scratch one.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~CurrentDirectory() {
+    std::error_code ec;
+    fs::current_path(saved_, ec);
+  }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+// A hidden scratch folder with a gauges/ folder, holding the file under the
+// name the gauge opens, made inside `parent` (the system's temporary folder
+// when empty) and removed with everything in it at the end.  The current
+// directory is changed only around each load, so the caller's relative
+// paths keep working.
 class Workspace {
  public:
-  explicit Workspace(const std::string* bytes) {
+  Workspace(const std::string* bytes, const std::string& parent) {
     std::error_code ec;
     static unsigned counter = 0;
-    fs::path temp = fs::temp_directory_path(ec);
-    if (ec) temp = ".";
-    for (int attempt = 0; attempt < 100 && !ok_; ++attempt) {
-      dir_ = temp / ("turvane-check-" + std::to_string(CHECKER_PID()) + "-" + std::to_string(counter++));
-      if (fs::create_directory(dir_, ec) && fs::create_directory(dir_ / "gauges", ec)) ok_ = true;
+    fs::path base = parent.empty() ? fs::temp_directory_path(ec) : fs::path(parent);
+    if (ec) base = ".";
+    // Absolute: the folder is named again while it is the current one.
+    base = fs::absolute(base, ec);
+    if (ec) return;
+    for (int attempt = 0; attempt < 100 && !created_; ++attempt) {
+      dir_ = base / (".turvane-check-" + std::to_string(CHECKER_PID()) + "-" + std::to_string(counter++));
+      created_ = fs::create_directory(dir_, ec);
     }
+    ok_ = created_ && fs::create_directory(dir_ / "gauges", ec);
     if (ok_ && bytes) {
       std::ofstream out(dir_ / "gauges" / "turvane.cfg", std::ios::binary);
       out.write(bytes->data(), std::streamsize(bytes->size()));
@@ -97,16 +121,16 @@ class Workspace {
   }
   ~Workspace() {
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (created_) fs::remove_all(dir_, ec);
   }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
   bool ok() const { return ok_; }
 
   // table_index = n, then the gauge's load and report, from the columns as
   // they are.  Returns what LoadMapTable answered.
   bool Load(int n, std::string* report) {
-    std::error_code ec;
-    fs::path saved = fs::current_path(ec);
-    fs::current_path(dir_, ec);
+    CurrentDirectory inside(dir_);
     trace = Trace{};
     boostgauge::reader_trace.text = TraceText;
     boostgauge::reader_trace.token = TraceToken;
@@ -119,12 +143,12 @@ class Workspace {
       text << in.rdbuf();
       *report = text.str();
     }
-    fs::current_path(saved, ec);
     return found;
   }
 
  private:
   fs::path dir_;
+  bool created_ = false;   // dir_ is ours to remove
   bool ok_ = false;
 };
 
@@ -586,17 +610,18 @@ void AddEdges(const Columns& c, std::vector<uint32_t>* altitudes) {
 
 }  // namespace
 
-FileCheck CheckFile(const std::string& path, int only_table) {
+FileCheck CheckFile(const std::string& path, int only_table, const std::string& scratch_parent) {
   FileCheck result;
   try {
     std::string raw;
     result.state = ReadBytes(path, &raw, &result.error);
     if (result.state == FileState::kUnreadable) return result;
     bool missing = result.state == FileState::kMissing;
-    Workspace work(missing ? nullptr : &raw);
+    Workspace work(missing ? nullptr : &raw, scratch_parent);
     if (!work.ok()) {
       result.state = FileState::kUnreadable;
-      result.error = "no scratch folder for the gauge could be made";
+      result.error = "no scratch folder for the gauge could be made" +
+                     (scratch_parent.empty() ? std::string() : " in " + scratch_parent);
       return result;
     }
     auto file_warn = [&](const std::string& where_text, size_t offset, const std::string& message) {
@@ -838,7 +863,7 @@ bool LoadForFlight(const std::string& path, int table, Columns* loaded) {
     std::string raw, error;
     FileState state = ReadBytes(path, &raw, &error);
     if (state == FileState::kUnreadable) return false;
-    Workspace work(state == FileState::kMissing ? nullptr : &raw);
+    Workspace work(state == FileState::kMissing ? nullptr : &raw, "");
     if (!work.ok()) return false;
     ClearColumns();
     work.Load(table, nullptr);

@@ -46,7 +46,16 @@ struct FileCheck {
 
 // Checks every table the file holds (and table 0 always), or only `table`
 // when it is 0 to 9.  Never throws.
-FileCheck CheckFile(const std::string& path, int table = -1);
+//
+// The gauge reads and writes fixed names under the current directory, so
+// the check copies the file into a hidden scratch folder made inside
+// `scratch_parent` (the system's temporary folder when empty; one that does
+// not exist is not made, and the answer is then kUnreadable), makes that
+// folder current around each load, and removes it at the end.  The current
+// directory is the caller's again whenever this returns, error or not; but
+// while it runs no other thread may depend on the current directory, and
+// no two checks may run at once (the gauge's reader has one set of tables).
+FileCheck CheckFile(const std::string& path, int table = -1, const std::string& scratch_parent = "");
 
 // Loads `table` of the file as the gauge does, into a freshly loaded module
 // (the built-in table when the file is missing), ready for the computation
