@@ -47,7 +47,10 @@
 ** the page's token in the X-Bench-Token header (the WebSocket carries it in
 ** its address); the token is made afresh at every start and only the served
 ** page holds it.  The only file it writes is the boost table file above;
-** the boost gauge itself writes its report beside it.
+** the boost gauge itself writes its report beside it.  The page shows the
+** table checker's warnings for that file: the checker runs the gauge's own
+** reader on a copy, in a hidden folder it makes in the bench's folder and
+** removes again at once.
 **
 ** Exit status: 0 when stopped, 1 when the panel cannot be set up or the port
 ** cannot be opened, 2 for a usage error.
@@ -83,6 +86,7 @@
 #include "gaugebench/assets.h"
 #include "gaugebench/bench.h"
 #include "ostrel/version.h"
+#include "turvane_check/checker.h"
 
 namespace {
 
@@ -110,6 +114,19 @@ std::string Png(const host::Image& image) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
       },
       &out, image.width, image.height, 3, rgb.data(), image.width * 3);
+  return out;
+}
+
+// The table checker's word on the boost table file.  It runs the gauge's own
+// reader in a scratch folder it makes inside the bench's folder, and makes
+// that folder the current directory while it reads; that is safe here
+// because frames and requests all run on the server's one thread, so no
+// gauge reads the real gauges/ folder meanwhile.
+std::vector<bench::TableWarning> CheckTable(const std::string& path, const std::string& scratch_parent) {
+  turvane_check::FileCheck check = turvane_check::CheckFile(path, -1, scratch_parent);
+  std::vector<bench::TableWarning> out;
+  if (check.state != turvane_check::FileState::kRead) out.push_back({-1, 0, 0, check.error});
+  for (const turvane_check::Warning& w : check.warnings) out.push_back({w.table, w.line, w.column, w.text});
   return out;
 }
 
@@ -775,6 +792,7 @@ int main(int argc, char** argv) {
     options.module_dir = module_dir;
 
     bench::Bench bench(options);
+    bench.table_checker = CheckTable;
     asio::io_context io;
     std::unique_ptr<Server> server;
     try {

@@ -207,6 +207,16 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   const first = (await state(page)).frame;
   await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
   expect((await state(page)).values['engine-52']).toBe(29696 + Math.trunc(4.5 * 1024 * (29 / 29.92)));
+
+  // A header the gauge does not match: the table checker's warning shows
+  // under the table, and its scratch folder is gone from the bench's folder.
+  await expect(page.locator('#table-warnings')).toHaveText('');
+  await text.fill((await text.inputValue()).replace('[maptable0]', '[MapTable0]'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-warnings')).toHaveText(
+    /^line 16:1: table 0: '\[MapTable0\]' is not written exactly so .*did you mean \[maptable0\]\?\)$/);
+  expect(fs.readdirSync(server.home)).toEqual(['gauges']);
+  expect(fs.readdirSync(path.join(server.home, 'gauges')).sort()).toEqual(['turvane.cfg', 'turvane.dat']);
 });
 
 test('foreign hosts, missing tokens and bad requests change nothing', async ({ page }) => {
