@@ -249,11 +249,7 @@ TEST_F(BoostTable, ReportIsSkippedWhenItCannotBeWritten) {
 }
 
 TEST_F(BoostTable, SampleFileHoldsTheTablesItDescribes) {
-#if defined(_WIN32)
-  const fs::path sample = fs::path("Z:" OSTREL_SOURCE_DIR) / "gauges/boost/turvane.cfg";
-#else
-  const fs::path sample = fs::path(OSTREL_SOURCE_DIR) / "gauges/boost/turvane.cfg";
-#endif
+  const fs::path sample = testing_support::SourcePath("gauges/boost/turvane.cfg");
   ASSERT_TRUE(fs::exists(sample));
   ASSERT_LT(fs::file_size(sample), 4096u);
   fs::copy_file(sample, scratch_.path() / "gauges" / "turvane.cfg");

@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(_WIN32)
-const fs::path kSourceDir = "Z:" OSTREL_SOURCE_DIR;
-#else
-const fs::path kSourceDir = OSTREL_SOURCE_DIR;
-#endif
 
 struct Section {
   std::string heading;                // the text between the backquotes of "### `...`"
@@ -62,7 +57,7 @@ std::string Lower(std::string s) {
 }
 
 TEST(ScenesDoc, DescribesEveryCommandOfTheTableWithAnExampleTheToolTakes) {
-  const std::vector<Section> page = ReadPage(kSourceDir / "docs/scenes.md");
+  const std::vector<Section> page = ReadPage(testing_support::SourcePath("docs/scenes.md"));
   const std::vector<gaugeview::Command>& commands = gaugeview::Commands();
   ASSERT_EQ(page.size(), commands.size() + 1) << "one section per command";
   for (size_t i = 0; i < commands.size(); ++i) {
@@ -85,7 +80,7 @@ TEST(ScenesDoc, DescribesEveryCommandOfTheTableWithAnExampleTheToolTakes) {
 }
 
 TEST(ScenesDoc, TheFullExampleRuns) {
-  const std::vector<Section> page = ReadPage(kSourceDir / "docs/scenes.md");
+  const std::vector<Section> page = ReadPage(testing_support::SourcePath("docs/scenes.md"));
   ASSERT_EQ(page[0].examples.size(), 1u);
   testing_support::ScratchDirectory scratch("scenes_doc_");
   std::ofstream(scratch.path() / "example.scene") << page[0].examples[0];

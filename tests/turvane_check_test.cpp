@@ -272,11 +272,7 @@ TEST_F(TurvaneCheck, LeftoverWarningDescribesWhatThePanelDoes) {
 }
 
 TEST_F(TurvaneCheck, SampleFilePassesWithoutWarnings) {
-#if defined(_WIN32)
-  const fs::path sample = fs::path("Z:" OSTREL_SOURCE_DIR) / "gauges/boost/turvane.cfg";
-#else
-  const fs::path sample = fs::path(OSTREL_SOURCE_DIR) / "gauges/boost/turvane.cfg";
-#endif
+  const fs::path sample = testing_support::SourcePath("gauges/boost/turvane.cfg");
   Outcome o = RunTool({sample.string()});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
@@ -319,11 +315,7 @@ TEST_F(TurvaneCheck, ExitStatusesAndWhereTheTextGoes) {
 // at the same inputs: sea level (low stage only), 12000 ft (both stages)
 // and 18000 ft (high stage only), at both throttle settings.
 TEST_F(TurvaneCheck, FlightProfileIsTheModulesOutput) {
-#if defined(_WIN32)
-  const fs::path sample = fs::path("Z:" OSTREL_SOURCE_DIR) / "gauges/boost/turvane.cfg";
-#else
-  const fs::path sample = fs::path(OSTREL_SOURCE_DIR) / "gauges/boost/turvane.cfg";
-#endif
+  const fs::path sample = testing_support::SourcePath("gauges/boost/turvane.cfg");
   fs::copy_file(sample, config);
   Outcome o = RunTool({"--quiet", "--csv", "profile.csv", "--plot", "profile.svg", config.string()});
   ASSERT_EQ(o.status, 0) << o.err;

@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(_WIN32)
-const fs::path kSourceDir = "Z:" OSTREL_SOURCE_DIR;
-#else
-const fs::path kSourceDir = OSTREL_SOURCE_DIR;
-#endif
 
 // (kind, number) -> the gauges, by module file name without its extension.
 using Uses = std::map<std::pair<std::string, std::string>, std::set<std::string>>;
@@ -183,7 +178,7 @@ TEST(VariablesDoc, ListsExactlyWhatTheGaugesUse) {
   testing_support::ScratchDirectory scratch("variables_doc_");  // the boost gauge reads and writes files
   const Uses seen = Observe();
   std::vector<std::string> problems;
-  const Uses table = ReadTable(kSourceDir / "docs/variables.md", problems);
+  const Uses table = ReadTable(testing_support::SourcePath("docs/variables.md"), problems);
   for (const auto& [use, who] : seen) {
     auto row = table.find(use);
     if (row == table.end() || row->second != who) problems.push_back("the modules use: " + Describe(use, who));
