@@ -159,6 +159,12 @@ TEST_F(BoostTable, GrammarCasesLeaveTheirTable) {
       {"a section with no rows takes those that follow", "[maptable0]\n[maptable1]\nalt0=5,1,2\n",
        "green", kReportTitle + "alt0 = 5, lo = 1.0, hi = 2.0\n"},
       {"no section 0", "[maptable1]\n" + Rows(0, 3), "amber", kReportTitle + kZeroRow},
+      {"Ctrl-Z ends the file: the rows behind it are not read",
+       "[maptable0]\n" + Rows(0, 1) + "\x1a" + Rows(1, 2), "green", ReportRows(1)},
+      {"Ctrl-Z inside a value cuts it", "[maptable0]\nalt0=1000,1.5,2\x1a" "5.0\n", "green",
+       kReportTitle + "alt0 = 1000, lo = 1.5, hi = 2.0\n"},
+      {"a header behind Ctrl-Z is not found", "\x1a[maptable0]\n" + Rows(0, 3), "amber",
+       kReportTitle + kZeroRow},
       {"a header that differs in case", "[MapTable0]\n" + Rows(0, 3), "amber", kReportTitle + kZeroRow},
       {"thirteen rows: the twelfth ends the table", "[maptable0]\n" + Rows(0, 13), "green", ReportRows(12)},
       {"a header ending the first 4095 characters", long_filler + "[maptable0]\n" + Rows(0, 2),
@@ -202,6 +208,14 @@ TEST_F(BoostTable, NoFileInstallsTheBuiltInTableAndReportsSlotSix) {
   EXPECT_EQ(Boost(17000, 1), 30822);
   EXPECT_EQ(Boost(20000, 1), 34304);
   EXPECT_EQ(Boost(20000, 0), 0);
+}
+
+TEST_F(BoostTable, FolderInPlaceOfTheFileCannotBeOpened) {
+  fs::create_directory(scratch_.path() / "gauges" / "turvane.cfg");
+  Start();
+  EXPECT_EQ(Lamp(), "amber");
+  EXPECT_EQ(Report(), kBuiltInReport + "alt6 = 0, lo = 0.0, hi = 0.0\n");
+  EXPECT_EQ(Boost(5000, 0), 12492);
 }
 
 TEST_F(BoostTable, FixedPointValuesAreTruncatedProducts) {

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/win32.h"
+
 // Formatting and decimal reading come from the platform's C run-time:
 // msvcrt.dll under Windows, which the module imports anyway.  mingw-w64's
 // plain printf names (and strtod under any name) link the toolchain's own
@@ -134,22 +136,11 @@ double ReadDecimal(char* text) {
 
 uint16_t ReadBoost(char* token) { return TruncatedLow16(ReadDecimal(token) * kFixedOne); }
 
-// At most capacity - 1 characters of the file.  The Windows run-time's text
-// mode reads CR LF as one line feed; the native build does the same here, so
-// that a file means the same, and fills the buffer alike, in both builds.
+// At most capacity - 1 characters of the file, read in text mode.
 void ReadText(FILE* file, char* text, size_t capacity) {
   size_t length = 0;
   int c;
-  while (length + 1 < capacity && (c = std::getc(file)) != EOF) {
-#if !defined(_WIN32)
-    if (c == '\r') {
-      int next = std::getc(file);
-      if (next == '\n') c = '\n';
-      else if (next != EOF) std::ungetc(next, file);
-    }
-#endif
-    text[length++] = static_cast<char>(c);
-  }
+  while (length + 1 < capacity && (c = TextFileGetc(file)) != EOF) text[length++] = static_cast<char>(c);
   BOOSTGAUGE_TRACE(text(text, length));
 }
 
@@ -189,7 +180,7 @@ void LoadDefaultMapTable() {
 
 int32_t LoadMapTable() {
   char text[kTextBuffer] = {};
-  FILE* file = std::fopen(kConfigFile, "r");
+  FILE* file = TextFileOpen(kConfigFile, "r");
   if (!file) {
     LoadDefaultMapTable();
     return 0;
@@ -212,7 +203,7 @@ int32_t LoadMapTable() {
 }
 
 void WriteMapReport() {
-  FILE* file = std::fopen(kReportFile, "w");
+  FILE* file = TextFileOpen(kReportFile, "w");
   if (!file) return;
   std::fputs("Altitude and MAP values loaded:\n\n", file);
   for (int i = 0; i <= map_last_row && i < kMapSlots; ++i) {
