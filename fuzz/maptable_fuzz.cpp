@@ -15,25 +15,19 @@
 // The table is set to a fixed pattern before each load, so that every input
 // behaves the same whatever ran before it and a crash reproduces alone.
 //
-// The reader uses the fixed relative path ./gauges/turvane.cfg, so the target
-// works in a fresh temporary directory of its own, removed at exit.
+// Both files are kept in memory (fuzz/memory_files.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "fuzz/memory_files.h"
 #include "gauges/boost/maptable.h"
 
 namespace {
 
 using namespace boostgauge;
 
-constexpr char kConfig[] = "gauges/turvane.cfg";
-constexpr char kReport[] = "gauges/turvane.dat";
-char work_dir[] = "/tmp/maptable-fuzz-XXXXXX";
+fuzz_support::MemoryFiles files;
 
 struct Table {
   uint16_t altitude[kMapSlots], low[kMapSlots], high[kMapSlots];
@@ -73,46 +67,25 @@ void Check(bool ok) {
 
 // Line feeds in the report, or -1 when there is no report.
 long ReportLines() {
-  FILE* f = std::fopen(kReport, "r");
-  if (!f) return -1;
+  if (!files.HaveReport()) return -1;
   long lines = 0;
-  for (int c; (c = std::getc(f)) != EOF;) lines += c == '\n';
-  std::fclose(f);
+  for (char c : files.Report()) lines += c == '\n';
   return lines;
-}
-
-void RemoveWorkDir() {
-  std::remove(kConfig);
-  std::remove(kReport);
-  rmdir("gauges");
-  if (chdir("/") == 0) rmdir(work_dir);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!mkdtemp(work_dir) || chdir(work_dir) != 0 || mkdir("gauges", 0700) != 0) {
-    std::perror("maptable_fuzz: work directory");
-    std::exit(1);
-  }
-  std::atexit(RemoveWorkDir);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::remove(kReport);
+  files.ClearReport();
   bool have_file = size > 0;
   if (have_file) {
     table_index = uint16_t(data[0] % 10);
     SetPattern(uint16_t(data[0] / 10 % kMapSlots));
-    FILE* f = std::fopen(kConfig, "wb");
-    Check(f != nullptr);
-    Check(std::fwrite(data + 1, 1, size - 1, f) == size - 1);
-    Check(std::fclose(f) == 0);
+    files.SetConfig(data + 1, size - 1);
   } else {
     table_index = 0;
     SetPattern(0);
-    std::remove(kConfig);
+    files.RemoveConfig();
   }
 
   const Table before = Snapshot();
