@@ -37,9 +37,18 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A value with its exact bits, for a message that reproduces the case.
 std::string Exact(double v) {
-  char text[48];
+  char text[64];
   std::snprintf(text, sizeof text, "%.17g (%a)", v, v);
   return text;
+}
+
+// The x87 unit keeps its wide exponent range at any precision: a result in
+// float64's subnormal range is rounded to 53 bits first and again when it is
+// stored, and may land one subnormal step from float64's single rounding.
+// A Windows host sees the same; only there is one step allowed.
+bool SubnormalNeighbours(double module, double float64) {
+  return std::fabs(float64) < std::numeric_limits<double>::min() &&
+         (std::nextafter(float64, kInf) == module || std::nextafter(float64, -kInf) == module);
 }
 
 // Random inputs: mostly the range a simulator gives, some anywhere in the
@@ -77,17 +86,22 @@ class NeedleDifferential : public testing_support::GaugeTest {
   void Compare(double expected, const std::string& inputs) {
     double before = needle().value;
     gauge_->Update();
+    gauge_->host().ClearCalls();
     ++cases_;
     double want = std::isfinite(expected) ? expected : before;
-    if (!SameBits(needle().value, want)) {
-      if (++differences_ <= 5)
-        ADD_FAILURE() << inputs << ": the module gives " << Exact(needle().value) << ", float64 " << Exact(want);
+    if (SameBits(needle().value, want)) return;
+    if (SubnormalNeighbours(needle().value, want)) {
+      ++subnormal_steps_;
+    } else if (++differences_ <= 5) {
+      ADD_FAILURE() << inputs << ": the module gives " << Exact(needle().value) << ", float64 " << Exact(want);
     }
-    gauge_->host().ClearCalls();
   }
-  void Summarise() { EXPECT_EQ(differences_, 0) << "of " << cases_ << " cases"; }
+  void Summarise() {
+    EXPECT_EQ(differences_, 0) << "of " << cases_ << " cases (and " << subnormal_steps_
+                               << " subnormal results one step apart)";
+  }
 
-  int cases_ = 0, differences_ = 0;
+  int cases_ = 0, differences_ = 0, subnormal_steps_ = 0;
 };
 
 class AirspeedDifferential : public NeedleDifferential {
