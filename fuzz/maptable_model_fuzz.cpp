@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fuzz/memory_files.h"
@@ -44,13 +45,14 @@ struct Table {
 // keeps: 4095 characters, and as a C string, up to the first NUL.
 std::string TextModeText(const uint8_t* data, size_t size) {
   std::string text;
+  text.reserve(size < 4095 ? size : 4095);
   for (size_t i = 0; i < size && text.size() < 4095; ++i) {
     uint8_t c = data[i];
-    if (c == 0x1a) break;
+    if (c == 0x1a || c == 0) break;                                     // Ctrl-Z; a C string ends at NUL
     if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;   // the LF follows
     text += char(c);
   }
-  return text.substr(0, text.find('\0'));
+  return text;
 }
 
 bool White(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -109,18 +111,18 @@ class Tokens {
  public:
   Tokens(const std::string& text, size_t from) : text_(text), at_(from) {}
   bool Next(const char* delimiters, std::string& token) {
-    std::string set = delimiters;
-    while (at_ < text_.size() && set.find(text_[at_]) != std::string::npos) ++at_;
+    auto delimiter = [&](char c) { return std::strchr(delimiters, c) != nullptr; };
+    while (at_ < text_.size() && delimiter(text_[at_])) ++at_;
     if (at_ >= text_.size()) return false;
     size_t end = at_;
-    while (end < text_.size() && set.find(text_[end]) == std::string::npos) ++end;
-    token = text_.substr(at_, end - at_);
+    while (end < text_.size() && !delimiter(text_[end])) ++end;
+    token.assign(text_, at_, end - at_);
     at_ = end < text_.size() ? end + 1 : end;
     return true;
   }
 
  private:
-  const std::string& text_;
+  const std::string& text_;   // holds no NUL: strchr never matches the terminator
   size_t at_;
 };
 
