@@ -33,8 +33,8 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 target=$build_dir/${target_name}_fuzz
 harness=$source_dir/fuzz/${target_name}_fuzz.cpp
-# The reader is compiled as the modules are,
-# for the x87 unit; the harness (and the model in it) for SSE2.
+# The reader is compiled as the modules are (optimised, i686 instructions,
+# x87 arithmetic); the harness, and the model in it, for SSE2.
 reader=("$source_dir/gauges/boost/maptable.cpp")
 flags=(-m32 -std=c++20 -O1 -g -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
        -I "$source_dir")
@@ -48,7 +48,7 @@ if [ "$stale" = 1 ]; then
   objects=()
   for f in "${reader[@]}"; do
     o=$build_dir/$target_name.$(basename "$f" .cpp).o
-    clang++ "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -c "$f" -o "$o"
+    clang++ "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -O2 -march=i686 -mno-sse -c "$f" -o "$o"
     objects+=("$o")
   done
   clang++ "${flags[@]}" -msse2 -mfpmath=sse "$harness" "${objects[@]}" -o "$target.tmp"
