@@ -21,7 +21,8 @@ if [ "${1:-}" = --target ]; then
 fi
 case $target_name in maptable|maptable_model) ;; *) usage ;; esac
 [ $# -ge 2 ] || usage
-case $1 in
+mode=$1
+case $mode in
   --runs) limit=(-runs="$2" -seed=1) ;;
   --seconds) limit=(-max_total_time="$2") ;;
   *) usage ;;
@@ -56,7 +57,7 @@ if [ "$stale" = 1 ]; then
 fi
 
 corpus=$build_dir/corpus-$target_name
-if [ "$limit" != "${limit#-runs}" ]; then rm -rf "$corpus"; fi
+if [ "$mode" = --runs ]; then rm -rf "$corpus"; fi
 mkdir -p "$corpus" "$build_dir/artifacts"
 cp "$source_dir"/fuzz/corpus/maptable/* "$corpus"/
 
