@@ -30,7 +30,6 @@ cmake --build --preset "$preset" -j 4 --target ostrel_tests >/dev/null
 export OSTREL_RANDOM_PANEL_STEPS=$steps OSTREL_RANDOM_PANEL_SEED=$seed
 filter=--gtest_filter='RandomPanel.*'
 if [ "$preset" = windows ]; then
-  export WINEPREFIX="$PWD/build/windows/wineprefix"
   cd build/windows/tests
   ../../../scripts/wine-run ./ostrel_tests.exe "$filter" --gtest_brief=1 || exit 1
   exit 0
