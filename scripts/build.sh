@@ -2,8 +2,9 @@
 # Builds the gauge pack and its release: the Windows build, preview pictures
 # of every gauge (drawn by the stand-in host from the real modules under
 # Wine), and the release archive dist/ostrel-gauges-<version>.zip
-# (cmake/Package.cmake), unpacked beside it in dist/; and the table checker
-# for this machine, dist/turvane-check, beside the archive's .exe.
+# (cmake/Package.cmake), unpacked beside it in dist/; the table checker for
+# this machine, dist/turvane-check, beside the archive's .exe; and the native
+# gauge bench with the native modules it runs, in build/native/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
