@@ -31,6 +31,9 @@ def main():
     home = tempfile.mkdtemp(prefix="gaugebench-wine-")
     os.makedirs(os.path.join(home, "gauges"))
     shutil.copy(table, os.path.join(home, "gauges", "turvane.cfg"))
+    # A copy of the prefix every Windows run uses (made once), so that ending
+    # this test's wineserver disturbs no other Wine process.
+    subprocess.run([wine_run, "--copy", prefix], check=True)
     env = dict(os.environ, WINEPREFIX=prefix)
     bench = subprocess.Popen([wine_run, exe, "--modules", modules, "--port", "0", "--no-browser"], cwd=home,
                              env=env, stdout=subprocess.PIPE, text=True, start_new_session=True)
@@ -46,7 +49,6 @@ def main():
 
     threading.Thread(target=watch, daemon=True).start()
     try:
-        # A new prefix takes Wine a while to make.
         if not found.wait(180):
             sys.exit("gaugebench.exe did not start serving")
         p = port[0]
