@@ -15,20 +15,12 @@
 namespace bench {
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kSuffix = ".gau";
-#else
-constexpr const char* kSuffix = ".so";
-#endif
-
 constexpr size_t kLogKept = 400;
 constexpr size_t kTableLimit = 64 * 1024;
 constexpr const char* kBoostName = "boostgauge";
 constexpr const char* kTableFile = "gauges/turvane.cfg";
 constexpr const char* kReportFile = "gauges/turvane.dat";
-// What the gauge pictures are drawn over before scaling: a colour no module
-// bitmap uses, so that the panel shows wherever the gauge leaves it.
-constexpr int kGap = 16;
+constexpr int kGap = 16;   // pixels between gauges on the default panel
 
 // The default panel: every gauge of the pack, the crank before the knob so
 // that the knob finds the crank's position when it initialises.
@@ -181,7 +173,7 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   for (const char* name : kDefaultGauges) {
     Gauge g;
     g.name = name;
-    g.path = (std::filesystem::path(module_dir) / (std::string(name) + kSuffix)).string();
+    g.path = (std::filesystem::path(module_dir) / (std::string(name) + host::kModuleSuffix)).string();
     gauges_.push_back(std::move(g));
   }
   for (Gauge& g : gauges_) LoadGauge(g);
@@ -263,7 +255,7 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
   for (const Entry& e : entries) {
     Gauge g;
     g.name = e.name;
-    g.path = (std::filesystem::path(module_dir) / (e.name + kSuffix)).string();
+    g.path = (std::filesystem::path(module_dir) / (e.name + host::kModuleSuffix)).string();
     g.x = e.x;
     g.y = e.y;
     bool twice = false;

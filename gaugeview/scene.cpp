@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kSuffix = ".gau";
-#else
-constexpr const char* kSuffix = ".so";
-#endif
-
 constexpr int kMaxFrames = 100000;   // about an hour and a half of panel updates
 constexpr int kMaxZoom = 8;
 constexpr int kMaxPoint = 0xffff;    // a click's x and y share one 32-bit word
@@ -120,7 +114,7 @@ void RunModule(State* s, const Args& a) {
   if (!s) return;
   auto it = s->loaded.find(a[0]);
   if (it == s->loaded.end())
-    it = s->loaded.emplace(a[0], &s->host.Load(cli::NativePath(s->module_dir / (a[0] + kSuffix)))).first;
+    it = s->loaded.emplace(a[0], &s->host.Load(cli::NativePath(s->module_dir / (a[0] + host::kModuleSuffix)))).first;
   s->current = it->second;
 }
 

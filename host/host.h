@@ -227,6 +227,14 @@ class Module {
   const char*                 routine_ = nullptr;
 };
 
+// How a module file's name ends in this build: the real modules, or the
+// native build's shared objects.
+#if defined(_WIN32)
+inline constexpr const char* kModuleSuffix = ".gau";
+#else
+inline constexpr const char* kModuleSuffix = ".so";
+#endif
+
 class Host {
  public:
   Host();
