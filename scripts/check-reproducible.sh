@@ -10,7 +10,8 @@ source_dir=$1 build_dir=$2
 shift 2
 again="$build_dir/reproducible-check"
 rm -rf "$again"
-cmake -S "$source_dir" -B "$again" --preset windows >/dev/null
+# Without the compiler cache, which would hand back the first build's objects.
+cmake -S "$source_dir" -B "$again" --preset windows -DOSTREL_CCACHE=OFF >/dev/null
 cmake --build "$again" -j "$(nproc)" --target "$@" >/dev/null
 count=0
 for module in "$build_dir"/modules/*.gau; do

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build make
+  ccache                              # per-user compiler cache: a fresh clone compiles little
   g++ g++-multilib                    # native 32-bit build, sanitizers included
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the real .gau modules
   wine wine32:i386                    # runs the Windows build's tests and tools

@@ -13,10 +13,6 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
 
-#ifndef OSTREL_GAUGEVIEW
-#error "the build defines OSTREL_GAUGEVIEW, the path of the gaugeview program"
-#endif
-
 namespace {
 
 using namespace std::string_literals;
@@ -99,7 +95,7 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     std::map<std::string, std::string> env;
     if (row.unusable_temp) env = {{"TMPDIR", not_a_folder}, {"TMP", not_a_folder}, {"TEMP", not_a_folder}};
     fs::create_directory(dir + "/run");
-    testing_support::ProgramResult r = testing_support::RunProgram(OSTREL_GAUGEVIEW, args, env, dir + "/run");
+    testing_support::ProgramResult r = testing_support::RunProgram(testing_support::kGaugeviewProgram, args, env, dir + "/run");
 
     EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
     for (const std::string& s : row.out) EXPECT_NE(r.out.find(s), std::string::npos) << s << " not in:\n" << r.out;

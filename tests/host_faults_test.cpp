@@ -14,17 +14,13 @@
 #include "host/host.h"
 #include "tests/support/module_path.h"
 
-#ifndef OSTREL_FIXTURE_DIR
-#error "the build defines OSTREL_FIXTURE_DIR"
-#endif
-
 namespace {
 
 using ::testing::ElementsAre;
 
 constexpr uint32_t kModeToken = 0xF00D;
 
-std::string RoguePath() { return std::string(OSTREL_FIXTURE_DIR) + "/Rogue" + OSTREL_MODULE_SUFFIX; }
+std::string RoguePath() { return std::string(testing_support::kFixtureDir) + "/Rogue" + OSTREL_MODULE_SUFFIX; }
 
 // The message of the HostError the action raises, or "" when it raises none.
 template <class Action>
@@ -78,7 +74,7 @@ TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
 // names the module and what was asked, leaving host and module as they were.
 TEST(HostFaults, RefusesWhatWouldBreakTheModuleOrTheHost) {
   const std::string path = RoguePath();
-  const std::string dir = OSTREL_FIXTURE_DIR;
+  const std::string dir = testing_support::kFixtureDir;
   const std::string dot = dir + "/./Rogue" + OSTREL_MODULE_SUFFIX;
   const std::string up = dir + "/../fixtures/Rogue" + OSTREL_MODULE_SUFFIX;
   auto loaded_already = [&](const std::string& as) {

@@ -26,7 +26,7 @@ const char* const kModules[] = {
     "Pelk.Ostrel_ADF_Knob2", "Pelk.Ostrel_ADF_Ident", "Pelk.Ostrel_Autopilot", "boostgauge"};
 
 std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(OSTREL_SOURCE_DIR) + "/" + relative);
+  std::ifstream in(testing_support::SourcePath(relative));
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -1,0 +1,41 @@
+# Compiles through ccache when it is installed (scripts/setup.sh installs
+# it), with one cache per user beside the project's other per-user caches:
+# ${XDG_CACHE_HOME:-~/.cache}/ostrel/ccache.  A fresh clone, a new build
+# folder or the other preset's twin of a file then costs a cache look-up
+# instead of a compile, wherever the clone lies:
+#   - paths under the source tree are hashed relative to the build folder
+#     (CCACHE_BASEDIR), and the build folder itself is not hashed
+#     (CCACHE_NOHASHDIR), so clones in different places share entries;
+#   - the precompiled headers are cached too (the sloppiness settings
+#     ccache asks for with them).  Every clone's files are new, so their
+#     times are not taken as a sign of a file still being written.
+# What a build writes is the same with or without the cache: ccache only
+# reuses the compiler's own output for the same preprocessed input, flags
+# and compiler.  -DOSTREL_CCACHE=OFF builds without it; the reproducibility
+# check does, so that it really compiles the modules twice.
+option(OSTREL_CCACHE "Compile through ccache when it is installed" ON)
+if(NOT OSTREL_CCACHE)
+  return()
+endif()
+find_program(OSTREL_CCACHE_PROGRAM ccache)
+if(NOT OSTREL_CCACHE_PROGRAM)
+  return()
+endif()
+
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(ostrel_ccache_dir "$ENV{XDG_CACHE_HOME}/ostrel/ccache")
+elseif(DEFINED ENV{HOME})
+  set(ostrel_ccache_dir "$ENV{HOME}/.cache/ostrel/ccache")
+else()
+  set(ostrel_ccache_dir "/tmp/.cache/ostrel/ccache")
+endif()
+
+set(ostrel_ccache_launcher env
+  CCACHE_DIR=${ostrel_ccache_dir}
+  CCACHE_MAXSIZE=4G
+  CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+  CCACHE_NOHASHDIR=1
+  CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  ${OSTREL_CCACHE_PROGRAM})
+set(CMAKE_C_COMPILER_LAUNCHER ${ostrel_ccache_launcher})
+set(CMAKE_CXX_COMPILER_LAUNCHER ${ostrel_ccache_launcher})
