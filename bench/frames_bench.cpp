@@ -43,6 +43,7 @@
 #include "host/fpu.h"
 #include "host/host.h"
 #include "host/library.h"
+#include "bench/module_dir.h"
 #include "ostrel/version.h"
 
 // ---- counting the heap allocations of the program ------------------------------
@@ -228,7 +229,7 @@ int Run(int argc, char** argv) {
     else args.push_back(a);
   }
   if (args.size() > 2) return Usage(stderr, 2);
-  std::string dir = args.size() > 0 ? args[0] : OSTREL_MODULE_DIR;
+  std::string dir = args.size() > 0 ? args[0] : BuildModuleDir();
   int frames = count_allocations ? 500 : 20000;
   if (args.size() > 1) {
     char* end = nullptr;
@@ -245,7 +246,7 @@ int Run(int argc, char** argv) {
   if (std::filesystem::is_regular_file(dir)) paths.push_back(std::filesystem::absolute(dir).string());
   else for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     std::string name = entry.path().filename().string();
-    if (entry.path().extension() == OSTREL_MODULE_SUFFIX && name.rfind("lib", 0) != 0)
+    if (entry.path().extension() == host::kModuleSuffix && name.rfind("lib", 0) != 0)
       paths.push_back(std::filesystem::absolute(entry.path()).string());
   }
   std::sort(paths.begin(), paths.end());

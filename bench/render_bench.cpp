@@ -28,6 +28,7 @@
 
 #include "cli/cli.h"
 #include "host/host.h"
+#include "bench/module_dir.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::vector<std::string> ModulesIn(const std::string& dir) {
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
-    if (entry.path().extension() == OSTREL_MODULE_SUFFIX && name.rfind("lib", 0) != 0) paths.push_back(entry.path().string());
+    if (entry.path().extension() == host::kModuleSuffix && name.rfind("lib", 0) != 0) paths.push_back(entry.path().string());
   }
   std::sort(paths.begin(), paths.end());
   if (paths.empty()) throw cli::Error("no modules in " + dir);
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
       args.push_back(a);
     }
     if (args.size() > 2) throw cli::UsageError("too many arguments");
-    std::vector<std::string> paths = ModulesIn(args.size() > 0 ? args[0] : OSTREL_MODULE_DIR);
+    std::vector<std::string> paths = ModulesIn(args.size() > 0 ? args[0] : BuildModuleDir());
     int rounds = args.size() > 1 ? int(cli::Integer(args[1], 1, 1000000, "ROUNDS")) : 200;
     EachGauge(paths, rounds);
     Panel(paths, std::max(1, rounds / 4));
