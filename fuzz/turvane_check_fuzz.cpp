@@ -7,8 +7,9 @@
 // 0 or 1, and every table it shows must have a report of its title line, a
 // blank line and one line per slot up to its last row.
 //
-// The file lives in a fresh temporary directory of the target's own,
-// removed at exit.
+// The file lives in a fresh temporary directory of the target's own, in
+// $TMPDIR (default /tmp), removed at exit; the checker makes its scratch
+// folders there too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,7 @@
 
 namespace {
 
-char work_dir[] = "/tmp/turvane-check-fuzz-XXXXXX";
+std::string work_dir;
 constexpr char kFile[] = "input.cfg";
 FILE* sink = nullptr;
 
@@ -32,13 +33,15 @@ void Check(bool ok) {
 
 void RemoveWorkDir() {
   std::remove(kFile);
-  if (chdir("/") == 0) rmdir(work_dir);
+  if (chdir("/") == 0) rmdir(work_dir.c_str());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!mkdtemp(work_dir) || chdir(work_dir) != 0 || !(sink = std::fopen("/dev/null", "w"))) {
+  const char* tmp = std::getenv("TMPDIR");
+  work_dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/turvane-check-fuzz-XXXXXX";
+  if (!mkdtemp(work_dir.data()) || chdir(work_dir.c_str()) != 0 || !(sink = std::fopen("/dev/null", "w"))) {
     std::perror("turvane_check_fuzz: work directory");
     std::exit(1);
   }

@@ -16,7 +16,7 @@ packages=(
   libstb-dev                          # stb_image_write: PNG output
   python3 python3-pil                 # the artwork program
   valgrind libc6-dbg:i386             # memcheck of the 32-bit native tests
-  clang libclang-rt-14-dev            # the fuzz target: libFuzzer, i386 sanitizer runtimes
+  clang libclang-rt-14-dev            # fuzz/run*.sh: libFuzzer, i386 sanitizer runtimes
   libboost1.81-dev                    # gaugebench: Beast (HTTP, WebSocket), Asio, JSON, header only
   chromium                            # gaugebench's browser test (Playwright drives it)
 )
