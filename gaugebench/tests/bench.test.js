@@ -18,6 +18,11 @@ const scene = path.join(__dirname, '..', '..', 'gauges', 'radio_compass', 'radio
 
 test.describe.configure({ mode: 'serial' });
 
+// The waits below are for the bench's frames (60 a second: its top rate, set
+// in startBench) and its answers, which take milliseconds: poll at that pace,
+// not at expect.poll's own, which backs off to a second.
+const poll = (fn, options) => expect.poll(fn, { intervals: [20], ...options });
+
 // Starts a bench in a fresh folder holding the sample boost table (and any
 // other files given); resolves once it serves.
 async function startBench(args, files = {}) {
@@ -25,7 +30,7 @@ async function startBench(args, files = {}) {
   fs.mkdirSync(path.join(home, 'gauges'));
   fs.copyFileSync(process.env.GAUGEBENCH_TABLE, path.join(home, 'gauges', 'turvane.cfg'));
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(home, name), text);
-  const proc = spawn(process.env.GAUGEBENCH, [...args, '--port', '0', '--no-browser'],
+  const proc = spawn(process.env.GAUGEBENCH, [...args, '--port', '0', '--no-browser', '--fps', '60'],
                      { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
   const port = await new Promise((resolve, reject) => {
@@ -105,14 +110,14 @@ test('the airspeed set on the page turns the needle the host places', async ({ p
   await page.locator('input[type=number][data-control="var-0x3d"]').fill('100');
   await page.locator('input[type=number][data-control="var-0x3d"]').press('Enter');
   // The host's needle value, and the needle turned all the way to it.
-  await expect.poll(async () => {
+  await poll(async () => {
     const needle = (await gauge(page, mph)).elements.find((e) => e.kind === 'needle');
     return [+needle.value.toFixed(1), Math.abs(needle.direction - needle.target) < 1e-9];
   }).toEqual([115.1, true]);
   const after = await (await page.request.get(base + `frame/${mph}.png`)).body();
   expect(after.equals(before)).toBe(false);
   // The page shows the new picture.
-  await expect.poll(() => page.locator('#panel img.gauge').nth(mph).getAttribute('src')).not.toBe(`/frame/${mph}.png?v=1`);
+  await poll(() => page.locator('#panel img.gauge').nth(mph).getAttribute('src')).not.toBe(`/frame/${mph}.png?v=1`);
 });
 
 test('the knob steps the digit its crank picks, and its readout shows', async ({ page }) => {
@@ -125,16 +130,16 @@ test('the knob steps the digit its crank picks, and its readout shows', async ({
   expect(await brightPixels(page, knob.index, 38, 49)).toBe(0);
 
   await page.mouse.click(knob.x, knob.y);
-  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070']);
-  await expect.poll(async () => (await state(page)).values['adf-frequency']).toBe(445);
-  await expect.poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
+  await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070']);
+  await poll(async () => (await state(page)).values['adf-frequency']).toBe(445);
+  await poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
 
   const crank = at('Pelk.Ostrel_ADF_Crank', 10, 40);
   await page.mouse.click(crank.x, crank.y);
-  await expect.poll(async () => (await state(page)).named['ostrel_adf_crank_pos']).toMatch(/^1 /);
+  await poll(async () => (await state(page)).named['ostrel_adf_crank_pos']).toMatch(/^1 /);
   await page.mouse.click(knob.x, knob.y);
-  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070', '0x10071']);
-  await expect.poll(async () => (await state(page)).values['adf-frequency']).toBe(455);
+  await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070', '0x10071']);
+  await poll(async () => (await state(page)).values['adf-frequency']).toBe(455);
 });
 
 test('the autopilot master button sends its events by the master state', async ({ page }) => {
@@ -142,14 +147,14 @@ test('the autopilot master button sends its events by the master state', async (
   const master = at('Pelk.Ostrel_Autopilot', 116, 70);
   const initial = (await loggedEvents(page, 'Pelk.Ostrel_Autopilot')).length;
   await page.mouse.click(master.x, master.y);                      // 0x67 off
-  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial)).toEqual(['0x10100']);
+  await poll(() => loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial)).toEqual(['0x10100']);
   await page.locator('input[type=checkbox][data-control="var-0x67"]').check();
-  await expect.poll(async () => (await state(page)).values['var-0x67']).toBe(1);
+  await poll(async () => (await state(page)).values['var-0x67']).toBe(1);
   // The gauge sees the new state at its next update.
   const set = (await state(page)).frame;
-  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(set + 1);
+  await poll(async () => (await state(page)).frame).toBeGreaterThan(set + 1);
   await page.mouse.click(master.x, master.y);                      // 0x67 on
-  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial)).toEqual(['0x10100', '0x100ff']);
+  await poll(() => loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial)).toEqual(['0x10100', '0x100ff']);
 
   // The dial's right half, held: the host sends its event and repeats it
   // until the button is let go.
@@ -157,11 +162,11 @@ test('the autopilot master button sends its events by the master state', async (
   const dialEvents = async () => (await loggedEvents(page, 'Pelk.Ostrel_Autopilot', initial + 2));
   await page.mouse.move(dial.x, dial.y);
   await page.mouse.down();
-  await expect.poll(async () => (await dialEvents()).length).toBeGreaterThan(2);
+  await poll(async () => (await dialEvents()).length).toBeGreaterThan(2);
   await page.mouse.up();
   await page.evaluate(() => window.bench.mouseSent());
   const held = await state(page);
-  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(held.frame + 8);
+  await poll(async () => (await state(page)).frame).toBeGreaterThan(held.frame + 8);
   const sent = await dialEvents();
   expect(new Set(sent)).toEqual(new Set(['0x10157']));
   expect((await state(page)).logTotal).toBe(held.logTotal);
@@ -173,15 +178,15 @@ test('the climb charts the manifold pressure the boost gauge writes; the page as
   await page.locator('#climb-to').fill('20000');
   await page.locator('#climb-step').fill('1000');
   await page.locator('#climb').click();
-  await expect.poll(async () => { const s = await state(page); return !s.climbing && s.climb.length; }).toBe(21);
-  await expect.poll(() => page.evaluate(() => window.bench.chart.data[0].length)).toBeGreaterThan(15);
+  await poll(async () => { const s = await state(page); return !s.climbing && s.climb.length; }).toBe(21);
+  await poll(() => page.evaluate(() => window.bench.chart.data[0].length)).toBeGreaterThan(15);
   const chart = await page.evaluate(() => window.bench.chart.data.map((series) => Array.from(series)));
   // The same altitudes set by hand: the gauge writes the word the chart shows.
   for (const altitude of [1000, 8000, 16000]) {
     expect((await post(page, 'api/set', { id: 'var-0x4a', value: altitude })).status()).toBe(200);
-    await expect.poll(async () => (await state(page)).values['var-0x4a']).toBe(altitude);
+    await poll(async () => (await state(page)).values['var-0x4a']).toBe(altitude);
     const first = (await state(page)).frame;
-    await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
+    await poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
     const word = (await state(page)).values['engine-52'];
     expect(word).toBeGreaterThan(0);
     expect(chart[1][chart[0].indexOf(altitude)] * 1024).toBeCloseTo(word, 6);
@@ -205,7 +210,7 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   // At 1000 feet the word follows the new band: 4.5 inches of boost, not 9.
   await post(page, 'api/set', { id: 'var-0x4a', value: 1000 });
   const first = (await state(page)).frame;
-  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
+  await poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
   expect((await state(page)).values['engine-52']).toBe(29696 + Math.trunc(4.5 * 1024 * (29 / 29.92)));
 
   // A header the gauge does not match: the table checker's warning shows
@@ -261,14 +266,14 @@ test('a scene steps, runs and pauses on the page', async ({ page }) => {
   // The scene plays on the panel as it is: its first click on the knob's
   // right half steps the digit of the crank's present notch.
   const notch = +(await state(page)).named['ostrel_adf_crank_pos'].split(' ')[0];
-  await expect.poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2', knobEvents), { timeout: 10000 })
+  await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2', knobEvents), { timeout: 10000 })
     .toEqual([hex(0x10070 + notch)]);
   await expect(row.locator('.where')).toHaveText(/^running/);
   await row.getByRole('button', { name: 'Pause' }).click();
   await expect(row.locator('.where')).toHaveText(/^paused/);
   const paused = (await state(page)).scenes[0].next;
   const first = (await state(page)).frame;
-  await expect.poll(async () => (await state(page)).frame).toBeGreaterThan(first + 5);
+  await poll(async () => (await state(page)).frame).toBeGreaterThan(first + 5);
   expect((await state(page)).scenes[0].next).toBe(paused);
 });
 
@@ -294,7 +299,7 @@ test('a panel configuration: a faulting gauge shows its error, a missing one is 
     await expect(page.locator('#panel .gauge-error[data-gauge="Pelk.Ostrel_Nonesuch"]')).toContainText('missing');
     await expect(page.locator('#panel .gauge-error[data-gauge="Pelk.Ostrel_MPH"]')).toBeHidden();
     const s = await (await page.request.get(panel.base + 'api/state')).json();
-    await expect.poll(async () => (await (await page.request.get(panel.base + 'api/state')).json()).frame)
+    await poll(async () => (await (await page.request.get(panel.base + 'api/state')).json()).frame)
       .toBeGreaterThan(s.frame + 2);
     expect(s.gauges[0].error).toBe('');
   } finally {
