@@ -378,6 +378,7 @@ class Server {
   std::vector<std::weak_ptr<Socket>> sockets_;
   uint64_t last_sum_ = 0;
   std::map<size_t, std::pair<uint64_t, std::string>> png_cache_;
+  std::string background_png_;
   friend class Session;
 };
 
@@ -593,7 +594,10 @@ http::response<http::string_body> Server::Handle(const http::request<http::strin
         if (!a) throw std::out_of_range("no such asset");
         reply = {http::status::ok, a->type, std::string(a->text)};
       } else if (path == "/background.png") {
-        reply = {http::status::ok, "image/png", Png(bench_.background())};
+        // The background never changes, and encoding it is the dearest
+        // thing a page load asks for: once is enough.
+        if (background_png_.empty()) background_png_ = Png(bench_.background());
+        reply = {http::status::ok, "image/png", background_png_};
       } else if (path.rfind("/frame/", 0) == 0 && path.size() > 11 && path.substr(path.size() - 4) == ".png") {
         size_t i = GaugeIndex(bench_, path.substr(7, path.size() - 11));
         const bench::Gauge& g = bench_.gauges()[i];
