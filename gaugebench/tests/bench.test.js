@@ -6,12 +6,23 @@
 // GAUGEBENCH_FIXTURES the test modules' and GAUGEBENCH_TABLE the sample boost
 // table file; each bench runs in a fresh folder of its own, where the boost
 // gauge finds gauges/turvane.cfg.
-const { test, expect } = require('@playwright/test');
+const { test: playwrightTest, expect } = require('@playwright/test');
 const { spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
+
+// One browser page for all the tests, each loading the bench into it
+// afresh: a new page costs more than a load.
+const test = playwrightTest.extend({
+  sharedPage: [async ({ browser }, use, info) => {
+    const page = await browser.newPage({ viewport: info.project.use.viewport });
+    await use(page);
+    await page.close();
+  }, { scope: 'worker' }],
+  page: async ({ sharedPage }, use) => use(sharedPage),
+});
 
 let server, base, port, token;
 const scene = path.join(__dirname, '..', '..', 'gauges', 'radio_compass', 'radio_compass.scene');
@@ -130,9 +141,11 @@ test('the knob steps the digit its crank picks, and its readout shows', async ({
   expect(await brightPixels(page, knob.index, 38, 49)).toBe(0);
 
   await page.mouse.click(knob.x, knob.y);
+  // The readout shows for 20 frames after the step, a third of a second
+  // here: look for it first.
+  await poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
   await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070']);
   await poll(async () => (await state(page)).values['adf-frequency']).toBe(445);
-  await poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
 
   const crank = at('Pelk.Ostrel_ADF_Crank', 10, 40);
   await page.mouse.click(crank.x, crank.y);
