@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The Windows gaugebench.exe under Wine with the real .gau files: it starts,
-serves the page and a frame of a gauge, and refuses a foreign Host header.
+serves the page and a frame of a gauge, refuses a foreign Host header, and
+stops cleanly (exit status 0) on Ctrl-C.
 
-    wine_smoke.py GAUGEBENCH_EXE MODULE_DIR TABLE_FILE WINE_RUN WINEPREFIX
+    wine_smoke.py GAUGEBENCH_EXE MODULE_DIR TABLE_FILE WINE_RUN
 
 The bench runs in a fresh folder holding gauges/turvane.cfg (the boost
-gauge reads it), in its own Wine prefix."""
+gauge reads it), in the prefix every Windows run uses, through WINE_RUN; it
+holds the prefix's lock from its start to its stop, so it does its few
+requests and stops."""
 import http.client
 import os
 import re
@@ -26,17 +29,40 @@ def fetch(port, path, host=None):
     return r.status, body
 
 
+def program(lock_holder):
+    """The Wine process of the bench: wine-run's lock is held by a flock
+    process, whose one child runs the program."""
+    with open(f"/proc/{lock_holder}/task/{lock_holder}/children") as f:
+        children = f.read().split()
+    return int(children[0]) if len(children) == 1 else None
+
+
+def stop(bench):
+    """Ctrl-C for the bench: Wine turns SIGINT into the console's Ctrl-C
+    event.  Returns its exit status, or None when it had to be killed."""
+    if bench.poll() is not None:
+        return bench.returncode
+    pid = program(bench.pid)
+    if pid is None:  # still waiting for the lock: nothing of Wine runs yet
+        bench.kill()
+        bench.wait()
+        return None
+    os.kill(pid, signal.SIGINT)
+    try:
+        return bench.wait(30)
+    except subprocess.TimeoutExpired:
+        os.kill(pid, signal.SIGKILL)
+        bench.wait()
+        return None
+
+
 def main():
-    exe, modules, table, wine_run, prefix = sys.argv[1:6]
+    exe, modules, table, wine_run = sys.argv[1:5]
     home = tempfile.mkdtemp(prefix="gaugebench-wine-")
     os.makedirs(os.path.join(home, "gauges"))
     shutil.copy(table, os.path.join(home, "gauges", "turvane.cfg"))
-    # A copy of the prefix every Windows run uses (made once), so that ending
-    # this test's wineserver disturbs no other Wine process.
-    subprocess.run([wine_run, "--copy", prefix], check=True)
-    env = dict(os.environ, WINEPREFIX=prefix)
     bench = subprocess.Popen([wine_run, exe, "--modules", modules, "--port", "0", "--no-browser"], cwd=home,
-                             env=env, stdout=subprocess.PIPE, text=True, start_new_session=True)
+                             stdout=subprocess.PIPE, text=True, start_new_session=True)
     port = []
     found = threading.Event()
 
@@ -46,11 +72,15 @@ def main():
             if m:
                 port.append(int(m.group(1)))
                 found.set()
+        found.set()
 
     threading.Thread(target=watch, daemon=True).start()
     try:
-        if not found.wait(180):
-            sys.exit("gaugebench.exe did not start serving")
+        # Other Wine processes' turns on the prefix come first; wine-run
+        # gives up on the lock after 15 minutes.
+        found.wait()
+        if not port:
+            sys.exit(f"gaugebench.exe did not start serving (exit status {bench.wait()})")
         p = port[0]
         status, page = fetch(p, "/")
         assert status == 200 and re.search(rb'name="bench-token" content="[0-9a-f]{32}"', page), (status, page[:200])
@@ -62,12 +92,12 @@ def main():
         assert status == 200 and frame[:8] == b"\x89PNG\r\n\x1a\n" and len(frame) > 10000, (status, len(frame))
         status, _ = fetch(p, "/api/state", host=f"attacker.example:{p}")
         assert status == 403, status
-        print(f"gaugebench.exe under Wine: page, layout of 8 gauges, a {len(frame)}-byte frame, foreign host refused")
     finally:
-        os.killpg(bench.pid, signal.SIGTERM)
-        bench.wait(30)
-        subprocess.run(["wineserver", "-k"], env=env, check=False)
+        code = stop(bench)
         shutil.rmtree(home, ignore_errors=True)
+    assert code == 0, f"gaugebench.exe stopped with {code} on Ctrl-C, not 0"
+    print(f"gaugebench.exe under Wine: page, layout of 8 gauges, a {len(frame)}-byte frame, foreign host refused, "
+          "stopped cleanly")
 
 
 main()
