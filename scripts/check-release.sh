@@ -3,11 +3,11 @@
 # Packs the release archive from a Windows build (cmake/Package.cmake) and
 # checks it as a panel builder meets it: every file in its place, the texts
 # with CR LF line ends, the changelog's latest entry the pack's version, the
-# tools static and stripped.  Then unpacks it into a fresh Wine prefix, under
-# a folder whose name holds spaces and letters beyond ASCII, and loads every
+# tools static and stripped.  Then unpacks it, fresh each time, under a
+# folder whose name holds spaces and letters beyond ASCII, and loads every
 # module from there with the archive's own gaugeview.exe (the real loader),
-# run from that folder as the simulator runs: the boost gauge must find
-# gauges\turvane.cfg and write gauges\turvane.dat beside it.
+# run under Wine from that folder as the simulator runs: the boost gauge
+# must find gauges\turvane.cfg and write gauges\turvane.dat beside it.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd) version=$2
 scripts=$(cd "$(dirname "$0")" && pwd)
@@ -34,11 +34,11 @@ for file in "${wanted[@]}"; do
   grep -qxF "$file" <<<"$listing" || fail "the archive lacks $file"
 done
 
-# Unpacked where a Windows user might keep the simulator.
-prefix="$work/prefix"
-"$scripts/wine-run" --copy "$prefix"   # a copy of the shared prefix, fresh each time
+# Unpacked where a Windows user might keep the simulator, in a folder of
+# this check's own, which Windows programs under Wine reach through its Z:
+# drive (the whole file system): the prefix every Windows run uses serves.
 folder='Sim Panels Ünïcödé'
-sim="$prefix/drive_c/$folder"
+sim="$work/$folder"
 mkdir -p "$sim"
 (cd "$sim" && cmake -E tar xf "$archive")
 
@@ -68,7 +68,7 @@ done
 # Every module, loaded and run from the unpacked folder by the archive's
 # gaugeview.  Wine maps file names through the locale: a UTF-8 one keeps the
 # folder's letters, which programs then see in the Windows code page.
-windows="C:\\$folder"
+windows="Z:${sim//\//\\}"
 {
   for module in "${modules[@]}"; do
     printf 'module %s\nstart\nframes 2\n' "$module"
@@ -77,7 +77,7 @@ windows="C:\\$folder"
 } >"$sim/release-check.scene"
 rm -f "$sim/gauges/turvane.dat"
 mkdir -p "$sim/shots"
-(cd "$sim" && LC_ALL=C.UTF-8 WINEPREFIX="$prefix" "$scripts/wine-run" "$windows\\tools\\gaugeview.exe" \
+(cd "$sim" && LC_ALL=C.UTF-8 "$scripts/wine-run" "$windows\\tools\\gaugeview.exe" \
    --modules "$windows\\gauges" -o "$windows\\shots" "$windows\\release-check.scene" >/dev/null) \
   || fail "gaugeview could not load the modules from $windows"
 [ -s "$sim/shots/release-check.png" ] || fail "gaugeview drew nothing"
