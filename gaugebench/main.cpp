@@ -62,6 +62,8 @@
 #include <boost/json.hpp>
 #include <boost/json/src.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -77,10 +79,6 @@
 #include <windows.h>
 #include <shellapi.h>
 #endif
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
 
 #include "cli/cli.h"
 #include "gaugebench/assets.h"
@@ -99,21 +97,95 @@ using tcp = asio::ip::tcp;
 
 constexpr size_t kBodyLimit = 128 * 1024;
 
-std::string Png(const host::Image& image) {
-  std::string out;
-  if (image.width <= 0 || image.height <= 0) return out;
-  std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    rgb[3 * i] = image.pixels[i].r;
-    rgb[3 * i + 1] = image.pixels[i].g;
-    rgb[3 * i + 2] = image.pixels[i].b;
+// The pictures go out as PNG files whose image data is stored, not
+// compressed.  On the loopback the larger files cost nothing, where
+// compressing a gauge's frame took longer than a frame period (under the
+// sanitizers several), and requests and frames all run on the server's one
+// thread: while it compressed, the panel's clock fell behind.
+void PutBig32(std::string& out, uint32_t v) {
+  const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  out.append(bytes, 4);
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  const uint32_t* t = table.data();
+  uint32_t c = 0xffffffffu;
+  for (const uint8_t* end = p + n; p != end; ++p) c = t[(c ^ *p) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffu;
+}
+
+uint32_t Adler32(const uint8_t* p, size_t n) {
+  uint32_t a = 1, b = 0;
+  while (n > 0) {
+    // 5,552 bytes at most between reductions keep b within 32 bits.
+    size_t run = std::min<size_t>(n, 5552);
+    n -= run;
+    for (const uint8_t* end = p + run; p != end; ++p) {
+      a += *p;
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
   }
-  stbi_write_png_compression_level = 3;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-      },
-      &out, image.width, image.height, 3, rgb.data(), image.width * 3);
+  return (b << 16) | a;
+}
+
+// Appends a chunk: its length, then its type and data, then their CRC.
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBig32(out, uint32_t(data.size()));
+  size_t from = out.size();
+  out.append(type, 4);
+  out += data;
+  PutBig32(out, Crc32(reinterpret_cast<const uint8_t*>(out.data()) + from, out.size() - from));
+}
+
+std::string Png(const host::Image& image) {
+  if (image.width <= 0 || image.height <= 0) return {};
+  // Each row: filter type 0 (none), then the row's RGB bytes.
+  const size_t w = size_t(image.width), h = size_t(image.height), row = w * 3 + 1;
+  std::vector<uint8_t> raw(row * h);
+  const host::Rgb* pixel = image.pixels.data();
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* q = raw.data() + y * row;
+    *q++ = 0;
+    for (size_t x = 0; x < w; ++x, ++pixel) {
+      *q++ = pixel->r;
+      *q++ = pixel->g;
+      *q++ = pixel->b;
+    }
+  }
+  // A zlib stream of stored deflate blocks (at most 65,535 bytes each),
+  // closed by the Adler-32 of the raw bytes.
+  std::string z("\x78\x01", 2);
+  z.reserve(raw.size() + raw.size() / 65535 * 5 + 16);
+  for (size_t at = 0; at < raw.size();) {
+    const size_t n = std::min<size_t>(raw.size() - at, 65535);
+    const char block[5] = {char(at + n == raw.size() ? 1 : 0),  // the last block says so
+                           char(n), char(n >> 8), char(~n), char(~n >> 8)};
+    z.append(block, 5);
+    z.append(reinterpret_cast<const char*>(raw.data()) + at, n);
+    at += n;
+  }
+  PutBig32(z, Adler32(raw.data(), raw.size()));
+
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  out.reserve(z.size() + 64);
+  std::string header;
+  PutBig32(header, uint32_t(w));
+  PutBig32(header, uint32_t(h));
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "IDAT", z);
+  PutChunk(out, "IEND", "");
   return out;
 }
 
