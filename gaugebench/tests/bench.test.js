@@ -73,7 +73,7 @@ test.afterAll(async () => server.stop());
 
 async function openPage(page) {
   await page.goto(base);
-  await expect(page.locator('#status')).toHaveText(/frame \d+/);
+  await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
   token = await page.locator('meta[name="bench-token"]').getAttribute('content');
   const layout = await (await page.request.get(base + 'api/layout')).json();
   const panel = await page.locator('#panel').boundingBox();
