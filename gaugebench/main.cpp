@@ -152,6 +152,7 @@ std::string Png(const host::Image& image) {
   if (image.width <= 0 || image.height <= 0) return {};
   // Each row: filter type 0 (none), then the row's RGB bytes.
   const size_t w = size_t(image.width), h = size_t(image.height), row = w * 3 + 1;
+  if (image.pixels.size() != w * h) return {};
   std::vector<uint8_t> raw(row * h);
   const host::Rgb* pixel = image.pixels.data();
   for (size_t y = 0; y < h; ++y) {
@@ -666,8 +667,8 @@ http::response<http::string_body> Server::Handle(const http::request<http::strin
         if (!a) throw std::out_of_range("no such asset");
         reply = {http::status::ok, a->type, std::string(a->text)};
       } else if (path == "/background.png") {
-        // The background never changes, and encoding it is the dearest
-        // thing a page load asks for: once is enough.
+        // The background never changes: encoded at the first page load,
+        // and every later load gets the same bytes.
         if (background_png_.empty()) background_png_ = Png(bench_.background());
         reply = {http::status::ok, "image/png", background_png_};
       } else if (path.rfind("/frame/", 0) == 0 && path.size() > 11 && path.substr(path.size() - 4) == ".png") {
