@@ -30,6 +30,17 @@ else()
   set(ostrel_ccache_dir "/tmp/.cache/ostrel/ccache")
 endif()
 
+# ccache stops with an error when it cannot write its folder: without one
+# the build compiles without the cache.
+execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory ${ostrel_ccache_dir}
+                RESULT_VARIABLE ostrel_ccache_made OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${ostrel_ccache_dir}/.writable
+                RESULT_VARIABLE ostrel_ccache_writable OUTPUT_QUIET ERROR_QUIET)
+if(NOT ostrel_ccache_made EQUAL 0 OR NOT ostrel_ccache_writable EQUAL 0)
+  message(STATUS "Compiling without ccache: cannot write ${ostrel_ccache_dir}")
+  return()
+endif()
+
 set(ostrel_ccache_launcher env
   CCACHE_DIR=${ostrel_ccache_dir}
   CCACHE_MAXSIZE=4G
