@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 
 constexpr uint32_t kModeToken = 0xF00D;
 
-std::string RoguePath() { return std::string(testing_support::kFixtureDir) + "/Rogue" + OSTREL_MODULE_SUFFIX; }
+std::string RoguePath() { return testing_support::FixturePath("Rogue"); }
 
 // The message of the HostError the action raises, or "" when it raises none.
 template <class Action>
@@ -75,8 +75,8 @@ TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
 TEST(HostFaults, RefusesWhatWouldBreakTheModuleOrTheHost) {
   const std::string path = RoguePath();
   const std::string dir = testing_support::kFixtureDir;
-  const std::string dot = dir + "/./Rogue" + OSTREL_MODULE_SUFFIX;
-  const std::string up = dir + "/../fixtures/Rogue" + OSTREL_MODULE_SUFFIX;
+  const std::string dot = dir + "/./Rogue" + host::kModuleSuffix;
+  const std::string up = dir + "/../fixtures/Rogue" + host::kModuleSuffix;
   auto loaded_already = [&](const std::string& as) {
     return "cannot load gauge module " + as + ": it is loaded already, as " + path +
            "; a module file is loaded once at a time, since every load of it shares its records";

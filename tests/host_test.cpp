@@ -101,7 +101,7 @@ TEST(Host, RunsGaugeCodeAtDoublePrecisionAndRestoresItsOwn) {
     SCOPED_TRACE("host precision field " + std::to_string(own >> 8));
     host::Host host;
     host.SetInteger(0xF00D, 9);  // the fixture's mode: show the precision
-    host::Module& rogue = host.Load(std::string(testing_support::kFixtureDir) + "/Rogue" + OSTREL_MODULE_SUFFIX);
+    host::Module& rogue = host.Load(testing_support::FixturePath("Rogue"));
     const uint16_t word = uint16_t((original & ~kPrecisionMask) | own);
     SetControlWord(word);
     rogue.Start();

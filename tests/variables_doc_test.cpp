@@ -55,7 +55,7 @@ Uses Observe() {
   std::vector<Driven> gauges;
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(testing_support::ModuleDir()))
-    if (entry.path().extension() == OSTREL_MODULE_SUFFIX) files.push_back(entry.path());
+    if (entry.path().extension() == host::kModuleSuffix) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
     host::Module* m = nullptr;

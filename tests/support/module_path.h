@@ -11,9 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#ifndef OSTREL_MODULE_SUFFIX
-#error "the build defines OSTREL_MODULE_SUFFIX (.gau or .so)"
-#endif
+#include "host/host.h"
 
 namespace testing_support {
 
@@ -30,7 +28,12 @@ inline std::string ModuleDir() {
 
 // The path of a module by its file name without extension, "Pelk.Ostrel_MPH".
 inline std::string ModulePath(const std::string& name) {
-  return ModuleDir() + "/" + name + OSTREL_MODULE_SUFFIX;
+  return ModuleDir() + "/" + name + host::kModuleSuffix;
+}
+
+// The path of a test fixture module by its file name, "Rogue".
+inline std::string FixturePath(const std::string& name) {
+  return std::string(kFixtureDir) + "/" + name + host::kModuleSuffix;
 }
 
 // A file of the source tree, by its path from the top; under Wine the tree
