@@ -1,6 +1,6 @@
 # Compiles through ccache when it is installed (scripts/setup.sh installs
-# it), with one cache per user beside the project's other per-user caches:
-# ${XDG_CACHE_HOME:-~/.cache}/ostrel/ccache.  A fresh clone, a new build
+# it), with one cache per user beside the project's other per-user caches,
+# in the folder scripts/cache-dir names (~/.cache/ostrel/ccache).  A fresh clone, a new build
 # folder or the other preset's twin of a file then costs a cache look-up
 # instead of a compile, wherever the clone lies:
 #   - paths under the source tree are hashed relative to the build folder
@@ -22,13 +22,9 @@ if(NOT OSTREL_CCACHE_PROGRAM)
   return()
 endif()
 
-if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-  set(ostrel_ccache_dir "$ENV{XDG_CACHE_HOME}/ostrel/ccache")
-elseif(DEFINED ENV{HOME})
-  set(ostrel_ccache_dir "$ENV{HOME}/.cache/ostrel/ccache")
-else()
-  set(ostrel_ccache_dir "/tmp/.cache/ostrel/ccache")
-endif()
+execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/cache-dir ccache
+                OUTPUT_VARIABLE ostrel_ccache_dir OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
 
 # ccache stops with an error when it cannot write its folder: without one
 # the build compiles without the cache.
