@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/simulator.h"
+#include "ostrel/modules.h"
 
 namespace bench {
 namespace {
@@ -22,12 +23,9 @@ constexpr const char* kTableFile = "gauges/turvane.cfg";
 constexpr const char* kReportFile = "gauges/turvane.dat";
 constexpr int kGap = 16;   // pixels between gauges on the default panel
 
-// The default panel: every gauge of the pack, the crank before the knob so
-// that the knob finds the crank's position when it initialises.
-const char* const kDefaultGauges[] = {
-    "Pelk.Ostrel_MPH",       "Pelk.Ostrel_EGT",        "Pelk.Ostrel_Autopilot", "Pelk.Ostrel_Dial",
-    "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_ADF_Knob2",  "Pelk.Ostrel_ADF_Ident", "boostgauge",
-};
+// The default panel: every gauge of the pack, in load order, so that the
+// knob finds the crank's position when it initialises.
+constexpr const auto& kDefaultGauges = ostrel::kPackModules;
 
 double Now() {
   using namespace std::chrono;

@@ -23,9 +23,11 @@ mkdir -p dist
 cp build/windows/package/ostrel-gauges-*.zip dist/
 archive=$(echo dist/ostrel-gauges-*.zip)
 (cd dist && cmake -E tar xf "$(basename "$archive")")
-for wanted in gauges/boostgauge.gau gauges/turvane.cfg "Ostrel gauge pack.txt" panel.cfg.sample \
-              LICENSE.txt CHANGELOG.txt tools/gaugeview.exe tools/turvane-check.exe tools/gaugebench.exe previews/airspeed.png; do
-  [ -f "dist/$wanted" ] || { echo "build.sh: $archive lacks $wanted" >&2; exit 1; }
+wanted=(gauges/turvane.cfg "Ostrel gauge pack.txt" panel.cfg.sample LICENSE.txt CHANGELOG.txt
+        tools/gaugeview.exe tools/turvane-check.exe tools/gaugebench.exe previews/airspeed.png)
+while read -r module; do wanted+=("gauges/$module.gau"); done <build/windows/modules.txt   # cmake/Gauges.cmake
+for file in "${wanted[@]}"; do
+  [ -f "dist/$file" ] || { echo "build.sh: $archive lacks $file" >&2; exit 1; }
 done
 
 # The table checker also for this machine, optimised and stripped.

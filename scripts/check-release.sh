@@ -21,9 +21,8 @@ export SOURCE_DATE_EPOCH=315532800
 archive="$work/package/ostrel-gauges-$version.zip"
 [ -f "$archive" ] || fail "cpack made no $archive"
 
-# The crank before the knob, which binds the crank's position when it starts.
-modules=(Pelk.Ostrel_MPH Pelk.Ostrel_EGT Pelk.Ostrel_Dial Pelk.Ostrel_ADF_Crank Pelk.Ostrel_ADF_Knob2
-         Pelk.Ostrel_ADF_Ident Pelk.Ostrel_Autopilot boostgauge)
+# The pack's modules in load order (cmake/Gauges.cmake writes the list).
+mapfile -t modules <"$build_dir/modules.txt"
 texts=("Ostrel gauge pack.txt" panel.cfg.sample LICENSE.txt CHANGELOG.txt)
 listing=$(cmake -E tar tf "$archive")
 wanted=(gauges/turvane.cfg "${texts[@]}" tools/gaugeview.exe tools/turvane-check.exe tools/gaugebench.exe

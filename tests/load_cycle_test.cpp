@@ -6,6 +6,7 @@
 // keeps for a module (its named variables, its bindings) outlives it.
 #include <cstdlib>
 
+#include "ostrel/modules.h"
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
@@ -19,10 +20,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();   // AddressSanitiz
 
 namespace {
 
-const char* const kModules[] = {
-    "Pelk.Ostrel_MPH",       "Pelk.Ostrel_EGT",       "Pelk.Ostrel_Dial",      "Pelk.Ostrel_ADF_Crank",
-    "Pelk.Ostrel_ADF_Knob2", "Pelk.Ostrel_ADF_Ident", "Pelk.Ostrel_Autopilot", "boostgauge",
-};
+constexpr const auto& kModules = ostrel::kPackModules;   // in load order
 
 // Bytes the program's heap holds now.
 size_t HeapInUse() {

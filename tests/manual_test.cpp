@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "host/host.h"
+#include "ostrel/modules.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
-const char* const kModules[] = {
-    "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_MPH",       "Pelk.Ostrel_EGT",       "Pelk.Ostrel_Dial",
-    "Pelk.Ostrel_ADF_Knob2", "Pelk.Ostrel_ADF_Ident", "Pelk.Ostrel_Autopilot", "boostgauge"};
+constexpr const auto& kModules = ostrel::kPackModules;
 
 std::string ReadSource(const std::string& relative) {
   std::ifstream in(testing_support::SourcePath(relative));

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ostrel/modules.h"
 #include "ostrel/version.h"
 #include "tests/support/pe_file.h"
 
@@ -566,8 +567,8 @@ TEST(PeVersionInfoTest, MalformedDataIsAnErrorNamingTheNode) {
 
 #if defined(_WIN32)
 // ---------------------------------------------------------------------------
-// The shipped modules. Add a row per module: its file name without the
-// extension, its bitmap resources, each id with its width and height, and
+// The shipped modules, the pack's list in <ostrel/modules.h>. Each has a
+// row here: its file name without the extension, its bitmap resources, each id with its width and height, and
 // the most bytes the file may hold beyond its bitmaps' data (code, records,
 // imports, headers, version).  A module links no start-up code of the toolchain's:
 // about 5.5 KB is the floor, and every bound stays well within 16 KiB.
@@ -584,9 +585,7 @@ struct ModuleRow {
   std::uintmax_t max_beyond_bitmaps;
 };
 
-void PrintTo(const ModuleRow& row, std::ostream* out) { *out << row.name; }
-
-const ModuleRow kModules[] = {
+const ModuleRow kRows[] = {
     {"Pelk.Ostrel_MPH", {{101, 302, 338}, {102, 186, 14}}, 7 * 1024},
     {"Pelk.Ostrel_EGT", {{101, 302, 302}, {102, 143, 15}}, 7 * 1024},
     {"Pelk.Ostrel_Autopilot", {{101, 300, 137}, {102, 44, 84}, {105, 44, 84}, {106, 76, 76}}, 9 * 1024},
@@ -608,10 +607,24 @@ std::string Lower(std::string text) {
   return text;
 }
 
-class ModuleFileTest : public testing::TestWithParam<ModuleRow> {
+// A row for a module that has left the pack.
+TEST(ModuleFileRows, NameOnlyModulesOfThePack) {
+  for (const ModuleRow& row : kRows) {
+    EXPECT_NE(std::find_if(std::begin(ostrel::kPackModules), std::end(ostrel::kPackModules),
+                           [&](const char* name) { return std::string(name) == row.name; }),
+              std::end(ostrel::kPackModules))
+        << row.name;
+  }
+}
+
+class ModuleFileTest : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    path_ = testing_support::ModulePath(GetParam().name);
+    for (const ModuleRow& row : kRows) {
+      if (std::string(row.name) == GetParam()) row_ = &row;
+    }
+    ASSERT_NE(row_, nullptr) << GetParam() << " has no row in this test";
+    path_ = testing_support::ModulePath(GetParam());
     try {
       pe_ = testing_support::ReadPeFile(path_);
     } catch (const PeError& e) {
@@ -624,6 +637,7 @@ class ModuleFileTest : public testing::TestWithParam<ModuleRow> {
     return slash == std::string::npos ? path_ : path_.substr(slash + 1);
   }
 
+  const ModuleRow* row_ = nullptr;
   std::string path_;
   PeFile pe_;
 };
@@ -671,7 +685,7 @@ TEST_P(ModuleFileTest, ImportsOnlyFromTheSystemDlls) {
 TEST_P(ModuleFileTest, HasExactlyTheExpectedBitmaps) {
   using Found = std::tuple<std::uint32_t, std::int32_t, std::int32_t>;
   std::vector<Found> want;
-  for (const auto& b : GetParam().bitmaps) want.emplace_back(b.id, b.width, b.height);
+  for (const auto& b : row_->bitmaps) want.emplace_back(b.id, b.width, b.height);
   std::vector<Found> found;
   for (const auto& b : pe_.bitmaps) {
     EXPECT_TRUE(b.id.has_value()) << "bitmap named \"" << b.name << "\"";
@@ -754,13 +768,13 @@ TEST_P(ModuleFileTest, StaysWithinItsSizeBeyondTheBitmaps) {
   std::uintmax_t bitmaps = 0;
   for (const auto& b : pe_.bitmaps) bitmaps += b.data_size;
   const std::uintmax_t size = std::filesystem::file_size(path_);
-  EXPECT_LE(size - bitmaps, GetParam().max_beyond_bitmaps)
+  EXPECT_LE(size - bitmaps, row_->max_beyond_bitmaps)
       << size << " bytes, " << bitmaps << " of them bitmaps\n" << testing_support::DescribeSections(pe_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileTest, testing::ValuesIn(kModules),
-                         [](const testing::TestParamInfo<ModuleRow>& case_info) {
-                           std::string name = case_info.param.name;
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileTest, testing::ValuesIn(ostrel::kPackModules),
+                         [](const testing::TestParamInfo<const char*>& case_info) {
+                           std::string name = case_info.param;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }
