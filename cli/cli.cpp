@@ -1,11 +1,11 @@
 #include "cli/cli.h"
 
+#include "cli/files.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -19,11 +19,16 @@ namespace cli {
 
 const char* const kExitCodes =
     "Exit status: 0 done; 1 the work failed (the message on standard error names\n"
-    "the file, and the line where there is one); 2 the command line is wrong.\n";
+    "the file, and the line where there is one); 2 the command line is wrong, or\n"
+    "names a file that cannot be used (a folder, a device, an output that is one of\n"
+    "the inputs).\n";
 
 int Run(const char* tool, const std::function<int()>& body) {
   try {
     return body();
+  } catch (const FileRefused& e) {
+    std::fprintf(stderr, "%s: %s\n", tool, e.what());
+    return kExitUsage;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", tool, e.what(), tool);
     return kExitUsage;
@@ -144,14 +149,7 @@ size_t Utf8Length(const std::string& s, size_t i) {
 }  // namespace
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
-  std::error_code error;
-  auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) throw Error(path + ": no such file");
-  if (std::filesystem::is_directory(status)) throw Error(path + ": is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path + ": cannot read it");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error(path + ": cannot read");
+  const std::string text = ReadRegularFile(path, kTextFileLimit);
   size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   std::vector<std::string> lines(1);
   while (i < text.size()) {

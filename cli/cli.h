@@ -26,7 +26,12 @@
 **   Exit status: 0 done (kExitOk), 1 the work failed (kExitFailed: a file, a
 **   module, a line of input; every exception, filesystem errors included,
 **   ends here), 2 the command line is wrong (kExitUsage: the message, then a
-**   pointer to --help).  kExitCodes is the usage's paragraph saying so.
+**   pointer to --help), or names a file the tool must not use: a folder, a
+**   named pipe, a device, a loop of links where a file is read, an output
+**   that is one of the inputs (cli::FileRefused, the message alone).  A file
+**   that is missing or cannot be read is exit 1.  kExitCodes is the usage's
+**   paragraph saying so.
+**   Reading and saving files for a user: cli/files.h.
 */
 #pragma once
 
@@ -54,6 +59,12 @@ struct Error : std::runtime_error {
 // --help, exit 2.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// The command line names a file the tool must not use (cli/files.h):
+// reported as "<tool>: <what>", exit 2, without the pointer to --help.
+struct FileRefused : UsageError {
+  using UsageError::UsageError;
 };
 
 // Runs a tool's work: returns what body returns, or reports what it throws
@@ -90,7 +101,9 @@ std::string NativePath(const std::filesystem::path& path);
 // The lines of a text file (line ends LF or CR LF): a UTF-8 byte-order mark
 // at the start is dropped; a file holding a NUL byte, another control
 // character than tab, or bytes that are not UTF-8 is refused, naming the line,
-// without echoing it.  Error naming the file when it cannot be read.
+// without echoing it.  Error naming the file when it cannot be read, or is
+// larger than kTextFileLimit; FileRefused when it is not a regular file.
+constexpr uint64_t kTextFileLimit = 16 << 20;
 std::vector<std::string> ReadTextLines(const std::string& path);
 
 }  // namespace cli

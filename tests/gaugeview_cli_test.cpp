@@ -61,7 +61,7 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"missing scene", {"--modules", "{modules}", "-o", "{dir}", "{dir}/missing.scene"}, "", 1, {},
      {"missing.scene: no such file"}},
     {"not a module", {"--info", "{scene}"}, "not a DLL\n", 1, {}, {"cannot load gauge module", "s.scene"}},
-    {"scene is a folder", {"--modules", "{modules}", "-o", "{dir}", "{dir}"}, "", 1, {}, {"is a folder"}},
+    {"scene is a folder", {"--modules", "{modules}", "-o", "{dir}", "{dir}"}, "", 2, {}, {"is a folder"}},
     {"output folder is a file", {"--modules", "{modules}", "-o", "{scene}", "{scene}"}, mph + "start\nshot\n", 1,
      {}, {"cannot make the folder", "s.scene"}},
     {"a frame before any module", run, "frames 1\n", 1, {}, {"s.scene:1: frames needs a gauge"}},

@@ -20,6 +20,7 @@ extern const char* const kBuildModuleDir;   // the modules of the pack
 extern const char* const kFixtureDir;       // modules only the tests load
 extern const char* const kSourceDir;        // the top of the source tree, as the build host sees it
 extern const char* const kGaugeviewProgram; // the gaugeview program of this build
+extern const char* const kSaveWriterProgram; // tests/programs/save_writer.cpp
 
 inline std::string ModuleDir() {
   const char* dir = std::getenv("OSTREL_MODULE_DIR");

@@ -7,6 +7,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -131,5 +132,48 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   result.err = Slurp(err_path);
   return result;
 }
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments) {
+#if defined(_WIN32)
+  std::string command = Quoted(program);
+  for (const std::string& a : arguments) command += ' ' + Quoted(a);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  started_ = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process);
+  if (started_) {
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+  }
+#else
+  std::vector<std::string> args = {program};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  started_ = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+  pid_ = pid;
+#endif
+}
+
+void RunningProgram::Kill() {
+  if (!started_) return;
+  started_ = false;
+#if defined(_WIN32)
+  TerminateProcess(process_, 9);
+  WaitForSingleObject(process_, INFINITE);
+  CloseHandle(process_);
+#else
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+#endif
+}
+
+RunningProgram::~RunningProgram() { Kill(); }
 
 }  // namespace testing_support

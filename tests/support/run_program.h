@@ -20,4 +20,25 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment, const std::string& scratch);
 
+// A child process left running, its output discarded, until Kill() or the
+// end of the object (which kills it too).
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  bool started() const { return started_; }
+  // Ends it at once, as a crash or a power cut would, and waits for it.
+  void Kill();
+
+ private:
+  bool started_ = false;
+#if defined(_WIN32)
+  void* process_ = nullptr;
+#else
+  int pid_ = 0;
+#endif
+};
+
 }  // namespace testing_support
