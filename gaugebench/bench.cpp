@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/bmp_file.h"
 #include "host/simulator.h"
 #include "ostrel/modules.h"
 
@@ -97,17 +98,14 @@ host::Image PanelTexture(int width, int height) {
 }
 
 std::optional<host::Image> ReadBmp(const std::string& path, std::string& error) {
-  std::string bytes = ReadFile(path, 64u << 20);
-  if (bytes.size() < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
-    error = path + ": not a readable .bmp file";
-    return std::nullopt;
-  }
+  host::BmpFile file;
   host::Bitmap bitmap;
-  error = host::DecodeDib(reinterpret_cast<const uint8_t*>(bytes.data()) + 14, bytes.size() - 14, bitmap);
-  if (!error.empty()) {
-    error = path + ": " + error;
-    return std::nullopt;
+  error = host::ReadBmpFile(path, file);
+  if (error.empty()) {
+    error = host::DecodeDib(file.dib.data(), file.dib.size(), bitmap);
+    if (!error.empty()) error = path + ": " + error;
   }
+  if (!error.empty()) return std::nullopt;
   return bitmap.image;
 }
 

@@ -1,5 +1,7 @@
 #include "host/image.h"
 
+#include "host/bmp_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -128,25 +130,32 @@ Image::Image(int w, int h, Rgb fill) : width(w), height(h) {
 }
 
 std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
+  // Every size is checked against the bytes there are, in 64 bits, and the
+  // picture against the caps, before any pixel is decoded.
   if (size < 40) return "too short for a bitmap header";
-  uint32_t header_size = Le32(data);
+  const uint32_t header_size = Le32(data);
   if (header_size < 40 || header_size > size) return "not a BITMAPINFOHEADER";
-  int32_t width = int32_t(Le32(data + 4));
-  int32_t height = int32_t(Le32(data + 8));
-  uint16_t bits = Le16(data + 14);
-  uint32_t compression = Le32(data + 16);
+  const int32_t width = int32_t(Le32(data + 4));
+  const int32_t height = int32_t(Le32(data + 8));
+  const uint16_t bits = Le16(data + 14);
+  const uint32_t compression = Le32(data + 16);
   uint32_t colours = Le32(data + 32);
   if (compression != 0) return "compressed bitmaps are not read";
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return "unsupported bit depth";
-  bool top_down = height < 0;
-  int64_t rows = top_down ? -int64_t(height) : height;
-  if (width <= 0 || rows <= 0 || width > 16384 || rows > 16384) return "implausible size";
-  if (bits <= 8 && (colours == 0 || colours > (1u << bits))) colours = 1u << bits;
-  if (bits == 24) colours = 0;
-  size_t palette = header_size;
-  size_t pixels = palette + size_t(colours) * 4;
-  size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
-  if (pixels > size || stride * size_t(rows) > size - pixels) return "pixel data is cut short";
+  const bool top_down = height < 0;
+  const int64_t rows = top_down ? -int64_t(height) : height;
+  if (width <= 0 || rows <= 0 || width > kMaxBmpSide || rows > kMaxBmpSide || width * rows > kMaxBmpPixels)
+    return "implausible size";
+  if (bits <= 8) {
+    if (colours > (1u << bits)) return "a palette longer than its bit depth can name";
+    if (colours == 0) colours = 1u << bits;
+  } else if (colours != 0) {
+    return "a 24-bit bitmap with a palette";
+  }
+  const uint64_t palette = header_size;
+  const uint64_t pixels = palette + uint64_t(colours) * 4;
+  const uint64_t stride = BmpStride(uint64_t(width), bits);
+  if (pixels > size || stride * uint64_t(rows) > size - pixels) return "pixel data is cut short";
 
   out.bit_count = bits;
   out.image = Image(width, int(rows));
