@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/files.h"
 #include "host/bmp_file.h"
 #include "host/simulator.h"
 #include "ostrel/modules.h"
@@ -754,10 +755,8 @@ void Bench::WriteTable(const std::string& text) {
   if (text.find('\0') != std::string::npos) throw BadRequest("a table file holds text, not NUL bytes");
   std::error_code error;
   std::filesystem::create_directories(home_ / "gauges", error);
-  std::ofstream out(home_ / kTableFile, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw BadRequest(std::string("cannot write ") + kTableFile);
+  // Beside and renamed over: the old table stays whole until the new one is.
+  cli::SaveFile(home_ / kTableFile, text);
   // The gauge reads table 0 at every initialisation.
   Gauge& g = gauges_[boost];
   Guard(g, [&] { g.module->Initialize(); });

@@ -18,8 +18,12 @@
 ** the file and the line, whether the scene was wrong or the host refused what
 ** it asked (a frame before the gauge is installed, a fault in the module).
 **
+** Each picture is written beside its place and renamed over it, so a
+** picture there before stays whole until the new one is.
+**
 ** Exit status: 0 every scene drawn; 1 a scene, module or file failed (the
-** message on standard error names it); 2 the command line is wrong.
+** message on standard error names it); 2 the command line is wrong, or
+** names a scene that is not a file or a picture that would overwrite a scene.
 */
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/files.h"
 #include "gaugeview/scene.h"
 #include "host/host.h"
 
@@ -118,13 +123,19 @@ int Main(int argc, char** argv) {
       if (fs::path(scenes[i]).stem() == fs::path(scenes[j]).stem())
         throw cli::UsageError(scenes[j] + " and " + scenes[i] + " would write the same picture");
   for (const std::string& scene : scenes) {
+    fs::path picture = out / fs::path(scene).stem();
+    picture += ".png";
+    for (const std::string& input : scenes) cli::RefuseSameFile(picture, {Absolute(input)});
+  }
+  for (const std::string& scene : scenes) {
     // Paths stay paths, or leave as NativePath: path::string() is UTF-8 on
     // Windows, which the host's ANSI file calls misread beyond ASCII.
     fs::path picture_path = out / fs::path(scene).stem();
     picture_path += ".png";
     std::string picture = cli::NativePath(picture_path);
-    if (!host::WritePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, cli::NativePath(modules))), picture))
-      throw cli::Error("cannot write " + picture);
+    std::string png = host::EncodePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, cli::NativePath(modules))));
+    if (png.empty()) throw cli::Error("cannot encode " + picture);
+    cli::SaveFile(picture_path, png);
     std::printf("%s\n", picture.c_str());
     std::fflush(stdout);
   }

@@ -188,6 +188,16 @@ bool WritePng(const Image& image, const std::string& path) {
                         image.width * 3) != 0;
 }
 
+std::string EncodePng(const Image& image) {
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 3, image.pixels.data(), image.width * 3))
+    png.clear();
+  return png;
+}
+
 Image Resized(const Image& source, int width, int height) {
   if (width < 1 || height < 1) return Image();
   if (source.width < 1 || source.height < 1) return Image(width, height);

@@ -61,6 +61,8 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out);
 
 // Writes an image as PNG; returns false if the file cannot be written.
 bool WritePng(const Image& image, const std::string& path);
+// The bytes of the image as a PNG file (empty if it cannot be encoded).
+std::string EncodePng(const Image& image);
 
 // The image scaled to width x height, each axis on its own: shrinking, a
 // pixel is the average of the source pixels it covers (in proportion to how

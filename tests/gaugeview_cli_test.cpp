@@ -116,4 +116,35 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
   }
 }
 
+// Pictures are saved, not written in place: a link where a picture goes is
+// replaced, and a picture never overwrites a scene.
+TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
+  testing_support::ScratchDirectory scratch("gaugeview_cli_");
+  const std::string dir = scratch.path().string();
+  const std::string scene = "module Pelk.Ostrel_MPH\nstart\nshot\n";
+  std::ofstream(dir + "/s.png", std::ios::binary) << scene;
+  fs::create_directory(dir + "/run");
+  testing_support::ProgramResult r = testing_support::RunProgram(
+      testing_support::kGaugeviewProgram, {"--modules", testing_support::ModuleDir(), "-o", dir, dir + "/s.png"}, {},
+      dir + "/run");
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find("is the same file as the input"), std::string::npos) << r.err;
+  std::ifstream in(dir + "/s.png", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), scene);
+
+  std::ofstream(dir + "/t.scene", std::ios::binary) << scene;
+  std::ofstream(dir + "/kept", std::ios::binary) << "not a picture";
+  std::error_code error;
+  fs::create_directory(dir + "/out");
+  fs::create_symlink(dir + "/kept", dir + "/out/t.png", error);
+  if (error) GTEST_SKIP() << "links cannot be made here";
+  r = testing_support::RunProgram(testing_support::kGaugeviewProgram,
+                                  {"--modules", testing_support::ModuleDir(), "-o", dir + "/out", dir + "/t.scene"},
+                                  {}, dir + "/run");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir + "/out/t.png")));
+  EXPECT_GT(fs::file_size(dir + "/out/t.png"), 100u);
+  EXPECT_EQ(fs::file_size(dir + "/kept"), 13u);
+}
+
 }  // namespace

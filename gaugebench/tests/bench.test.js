@@ -235,6 +235,20 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
     /^line 16:1: table 0: '\[MapTable0\]' is not written exactly so .*did you mean \[maptable0\]\?\)$/);
   expect(fs.readdirSync(server.home)).toEqual(['gauges']);
   expect(fs.readdirSync(path.join(server.home, 'gauges')).sort()).toEqual(['turvane.cfg', 'turvane.dat']);
+
+  // A link at the table file is replaced by the saved table; what it
+  // pointed to is left alone.
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-outside-'));
+  const table = path.join(server.home, 'gauges', 'turvane.cfg');
+  fs.writeFileSync(path.join(outside, 'kept.txt'), await text.inputValue());
+  fs.rmSync(table);
+  fs.symlinkSync(path.join(outside, 'kept.txt'), table);
+  await text.fill((await text.inputValue()).replace('[MapTable0]', '[maptable0]'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-warnings')).toHaveText('');
+  expect(fs.lstatSync(table).isSymbolicLink()).toBe(false);
+  expect(fs.readFileSync(path.join(outside, 'kept.txt'), 'utf8')).toContain('[MapTable0]');
+  fs.rmSync(outside, { recursive: true, force: true });
 });
 
 test('foreign hosts, missing tokens and bad requests change nothing', async ({ page }) => {
