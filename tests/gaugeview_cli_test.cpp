@@ -130,7 +130,8 @@ TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
   EXPECT_EQ(r.exit_code, 2) << r.err;
   EXPECT_NE(r.err.find("is the same file as the input"), std::string::npos) << r.err;
   std::ifstream in(dir + "/s.png", std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), scene);
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == scene)
+      << "the scene was overwritten";
 
   std::ofstream(dir + "/t.scene", std::ios::binary) << scene;
   std::ofstream(dir + "/kept", std::ios::binary) << "not a picture";
