@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/cli.h"
 #include "cli/files.h"
 #include "host/bmp_file.h"
 #include "host/simulator.h"
@@ -138,19 +139,8 @@ Bench::Bench(const Options& options)
   for (Gauge& g : gauges_) Compose(g);
   for (const std::string& file : options.scenes) {
     Scene s;
-    s.file = file;
     s.name = std::filesystem::path(file).stem().string();
-    std::ifstream in(file);
-    if (!in) throw host::HostError("cannot read scene " + file);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-      if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-      std::istringstream words(line);
-      SceneCommand c{number, "", {}};
-      if (!(words >> c.command)) continue;
-      for (std::string w; words >> w;) c.args.push_back(w);
-      s.commands.push_back(std::move(c));
-    }
+    s.script = scene::Read(file);
     scenes_.push_back(std::move(s));
   }
 }
@@ -630,29 +620,106 @@ void Bench::StepClimb() {
 
 // ---- scenes ---------------------------------------------------------------------------
 
+// A scene's commands on the panel.  The panel's gauges are loaded, installed
+// and running from the start, its radio model attached, its files those of
+// the folder the bench was started in; a shot is a pause of a second on the
+// live panel with its caption.  What the panel cannot do is refused, at the
+// scene's line, with the reason.
+class Bench::SceneTarget final : public scene::Target {
+ public:
+  SceneTarget(Bench& bench, Scene& s) : bench_(bench), s_(s) {}
+
+  bool HasGauge() const override { return Current() != nullptr; }
+  void Module(const std::string& name) override {
+    bool on_panel = false;
+    for (const Gauge& g : bench_.gauges_) on_panel = on_panel || (g.name == name && g.module);
+    if (!on_panel) throw cli::Error(name + " is not on this panel");
+    s_.current_gauge = name;
+  }
+  // The bench started every gauge already; a scene's start is a fresh
+  // initialisation, the way the scene's own first frames see the gauge.
+  void Start() override { Initialize(); }
+  void Install() override { Refuse("install", "the bench installs its gauges at start and keeps them installed"); }
+  void Initialize() override { OnGauge([](host::Module& m) { m.Initialize(); }); }
+  void Kill() override { Refuse("kill", "the bench keeps its gauges installed while it runs"); }
+  void SetNumber(uint32_t token, double value) override {
+    bench_.host_.SetNumber(token, value);
+    ++bench_.revision_;
+  }
+  void SetInteger(uint32_t token, uint32_t value) override {
+    bench_.host_.SetInteger(token, value);
+    ++bench_.revision_;
+  }
+  void SetFailure(uint32_t key, bool active) override { bench_.host_.SetFailure(key, active); }
+  void Selection(uint32_t selection) override { bench_.host_.selection = selection; }
+  // The panel runs the frames, every gauge of it.
+  void Frames(int count) override { s_.waiting = count; }
+  void Click(int x, int y) override { OnGauge([&](host::Module& m) { m.Click(x, y); }); }
+  void Press(int x, int y) override { OnGauge([&](host::Module& m) { m.Press(x, y); }); }
+  void Release() override { OnGauge([](host::Module& m) { m.Release(); }); }
+  // The panel stays at its scale; the shots' captions say the enlargement,
+  // as gaugeview's do.
+  void Zoom(int zoom) override { s_.zoom = zoom; }
+  void Backdrop(bool panel) override {
+    if (!panel) Refuse("backdrop black", "the bench's gauges stand on its panel");
+  }
+  void Simulator(const std::string&) override {}   // the radio model is attached from the start
+  void Sandbox() override { Refuse("sandbox", "the bench's gauges read their files from the folder it was started in"); }
+  void Copy(const std::string&, const std::string&) override {
+    Refuse("copy", "the bench writes no file but the boost table");
+  }
+  void Shot(const std::string& caption) override {
+    s_.caption = caption;
+    if (s_.zoom > 1) s_.caption += (caption.empty() ? "(" : " (") + std::to_string(s_.zoom) + "x)";
+    if (s_.running) s_.waiting = 18;
+  }
+
+ private:
+  Gauge* Current() const {
+    for (Gauge& g : bench_.gauges_)
+      if (g.name == s_.current_gauge && g.module) return &g;
+    return nullptr;
+  }
+  template <class Call> void OnGauge(Call call) {
+    Gauge& g = *Current();
+    bench_.Guard(g, [&] { call(*g.module); });
+  }
+  [[noreturn]] static void Refuse(const char* command, const char* why) {
+    throw cli::Error(std::string(command) + " is not for the bench: " + why);
+  }
+
+  Bench& bench_;
+  Scene& s_;
+};
+
+void Bench::RunSceneLine(Scene& s) {
+  SceneTarget target(*this, s);
+  scene::Run(s.script, s.script.lines[s.next++], target);
+}
+
 void Bench::RunScene(size_t index, const std::string& how) {
   if (index >= scenes_.size()) throw BadRequest("no scene " + std::to_string(index));
   Scene& s = scenes_[index];
+  const size_t length = s.script.lines.size();
   if (how == "run") {
-    if (s.next >= s.commands.size()) s.next = 0, s.error.clear();
+    if (s.next >= length) s.next = 0, s.error.clear();
     s.running = true;
   } else if (how == "pause") {
     s.running = false;
   } else if (how == "step") {
     s.running = false;
-    if (s.next >= s.commands.size()) s.next = 0, s.error.clear();
+    if (s.next >= length) s.next = 0, s.error.clear();
     s.waiting = 0;
     // One command; "frames N" runs its frames at once.
-    if (s.next < s.commands.size()) {
-      const SceneCommand& c = s.commands[s.next++];
+    if (s.next < length) {
       try {
-        RunSceneCommand(s, c);
+        RunSceneLine(s);
         while (s.waiting > 0) {
           --s.waiting;
           for (Gauge& g : gauges_)
             if (g.name == s.current_gauge) Guard(g, [&] { g.module->Frame(); });
         }
-      } catch (const host::HostError& e) {
+      } catch (const std::exception& e) {
         s.error = e.what();
       }
     }
@@ -672,69 +739,13 @@ void Bench::StepScene() {
       continue;
     }
     try {
-      while (s.next < s.commands.size() && s.waiting == 0) RunSceneCommand(s, s.commands[s.next++]);
-    } catch (const host::HostError& e) {
+      while (s.next < s.script.lines.size() && s.waiting == 0) RunSceneLine(s);
+    } catch (const std::exception& e) {
       s.error = e.what();
       s.running = false;
     }
-    if (s.next >= s.commands.size() && s.waiting == 0) s.running = false;
+    if (s.next >= s.script.lines.size() && s.waiting == 0) s.running = false;
     ++revision_;
-  }
-}
-
-void Bench::RunSceneCommand(Scene& s, const SceneCommand& c) {
-  std::string where = s.file + ":" + std::to_string(c.line);
-  auto arg = [&](size_t i) -> const std::string& {
-    if (i >= c.args.size()) throw host::HostError(where + ": " + c.command + " needs more arguments");
-    return c.args[i];
-  };
-  Gauge* current = nullptr;
-  for (Gauge& g : gauges_)
-    if (g.name == s.current_gauge) current = &g;
-  auto need = [&]() -> Gauge& {
-    if (!current || !current->module) throw host::HostError(where + ": no gauge of the panel is current");
-    return *current;
-  };
-  const std::string& cmd = c.command;
-  if (cmd == "module") {
-    bool on_panel = false;
-    for (Gauge& g : gauges_) on_panel = on_panel || (g.name == arg(0) && g.module);
-    if (!on_panel) throw host::HostError(where + ": " + arg(0) + " is not on this panel");
-    s.current_gauge = arg(0);
-  } else if (cmd == "set") {
-    host_.SetNumber(ParseNumber(arg(0), where), ParseReal(arg(1), where));
-    ++revision_;
-  } else if (cmd == "set-int") {
-    host_.SetInteger(ParseNumber(arg(0), where), ParseNumber(arg(1), where));
-    ++revision_;
-  } else if (cmd == "failure") {
-    host_.SetFailure(ParseNumber(arg(0), where), arg(1) == "on");
-  } else if (cmd == "selection") {
-    host_.selection = ParseNumber(arg(0), where);
-  } else if (cmd == "frames") {
-    s.waiting = int(std::min<uint32_t>(ParseNumber(arg(0), where), 100000));
-  } else if (cmd == "click" || cmd == "press") {
-    Gauge& g = need();
-    int x = int(ParseNumber(arg(0), where)), y = int(ParseNumber(arg(1), where));
-    Guard(g, [&] { cmd == "click" ? g.module->Click(x, y) : g.module->Press(x, y); });
-  } else if (cmd == "release") {
-    Gauge& g = need();
-    Guard(g, [&] { g.module->Release(); });
-  } else if (cmd == "start" || cmd == "initialize") {
-    // The bench started every gauge already; a scene's start is a fresh
-    // initialisation, the way the scene's own first frames see the gauge.
-    Gauge& g = need();
-    Guard(g, [&] { g.module->Initialize(); });
-  } else if (cmd == "shot") {
-    s.caption.clear();
-    for (const std::string& w : c.args) s.caption += (s.caption.empty() ? "" : " ") + w;
-    if (s.running) s.waiting = 18;
-  } else if (cmd == "install" || cmd == "kill" || cmd == "zoom" || cmd == "backdrop" || cmd == "simulator" ||
-             cmd == "sandbox" || cmd == "copy") {
-    // The panel keeps its gauges installed, its radio model attached and
-    // its files where they are: these change nothing on the bench.
-  } else {
-    throw host::HostError(where + ": unknown command " + cmd);
   }
 }
 

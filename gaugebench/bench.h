@@ -1,7 +1,7 @@
 // The gauge bench's model: the loaded gauges on their panel, the simulator
 // side (variables, failures, the radio model, the key-event log), the climb
 // and the scene player.  Everything here runs on the server's one thread;
-// the HTTP side (main.cpp) only calls in between two frames.
+// the HTTP side (server.cpp) only calls in between two frames.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/scene.h"
 
 namespace bench {
 
@@ -93,20 +94,16 @@ struct ClimbPoint {
   bool     written;     // the gauge wrote it this frame
 };
 
-struct SceneCommand {
-  int         line;
-  std::string command;
-  std::vector<std::string> args;
-};
-
+// A scene played on the panel: the scene language's commands acting on the
+// panel's own gauges, one frame's worth at a time.
 struct Scene {
   std::string               name;
-  std::string               file;
-  std::vector<SceneCommand> commands;
-  size_t                    next = 0;
+  scene::Script             script;
+  size_t                    next = 0;         // the line to run next
   int                       waiting = 0;      // frames left of a "frames N"
   bool                      running = false;
   std::string               current_gauge;
+  int                       zoom = 1;
   std::string               caption;          // the last shot's caption
   std::string               error;
 };
@@ -168,6 +165,7 @@ class Bench {
   const std::vector<ClimbPoint>& climb() const { return climb_; }
   bool climbing() const { return climb_next_.has_value(); }
   const std::vector<Scene>& scenes() const { return scenes_; }
+  host::Host& host() { return host_; }   // the simulator side, for the tests
   const host::Image& background() const { return background_; }
   int width() const { return background_.width; }
   int height() const { return background_.height; }
@@ -194,7 +192,8 @@ class Bench {
   void TakeEvents(const std::string& gauge);
   void StepClimb();
   void StepScene();
-  void RunSceneCommand(Scene& s, const SceneCommand& c);
+  void RunSceneLine(Scene& s);
+  class SceneTarget;
   void BuildControls();
 
   host::Host               host_;

@@ -13,7 +13,7 @@
 **
 ** A scene is a UTF-8 text file of commands, one a line; # starts a comment;
 ** numbers are decimal or 0x-prefixed hexadecimal.  The commands are in the
-** table in scene.cpp, listed by --help and described with an example each in
+** table in host/scene.cpp, listed by --help and described with an example each in
 ** docs/scenes.md.  A scene that fails stops at its line: the message names
 ** the file and the line, whether the scene was wrong or the host refused what
 ** it asked (a frame before the gauge is installed, a fault in the module).
@@ -34,7 +34,8 @@
 
 #include "cli/cli.h"
 #include "cli/files.h"
-#include "gaugeview/scene.h"
+#include "gaugeview/pictures.h"
+#include "host/scene.h"
 #include "host/host.h"
 
 namespace {
@@ -61,7 +62,7 @@ std::string Usage() {
          "\n"
          "A scene is a text file of commands, one a line; # starts a comment; numbers are\n"
          "decimal or 0x hexadecimal (docs/scenes.md has an example of each):\n" +
-         gaugeview::CommandList() + "\n" + cli::kExitCodes;
+         scene::CommandList() + "\n" + cli::kExitCodes;
 }
 
 void Info(const std::string& path) {

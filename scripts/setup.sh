@@ -18,6 +18,7 @@ packages=(
   valgrind libc6-dbg:i386             # memcheck of the 32-bit native tests
   clang libclang-rt-14-dev            # fuzz/run*.sh: libFuzzer, i386 sanitizer runtimes
   libboost1.81-dev                    # gaugebench: Beast (HTTP, WebSocket), Asio, JSON, header only
+  zlib1g-dev:i386 libz-mingw-w64-dev  # gaugebench: the pictures' deflate and CRC, both builds
   chromium                            # gaugebench's browser test (Playwright drives it)
 )
 # Node and npm for the gauge bench's page scripts and its browser test; an

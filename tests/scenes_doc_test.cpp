@@ -1,4 +1,4 @@
-// docs/scenes.md against gaugeview's own command table: a section for every
+// docs/scenes.md against the scene language's own command table: a section for every
 // command, in the table's order, with the table's form and summary and an
 // example that the interpreter takes; the page's full example runs.
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gaugeview/scene.h"
+#include "gaugeview/pictures.h"
+#include "host/scene.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
@@ -58,10 +59,10 @@ std::string Lower(std::string s) {
 
 TEST(ScenesDoc, DescribesEveryCommandOfTheTableWithAnExampleTheToolTakes) {
   const std::vector<Section> page = ReadPage(testing_support::SourcePath("docs/scenes.md"));
-  const std::vector<gaugeview::Command>& commands = gaugeview::Commands();
+  const std::vector<scene::Command>& commands = scene::Commands();
   ASSERT_EQ(page.size(), commands.size() + 1) << "one section per command";
   for (size_t i = 0; i < commands.size(); ++i) {
-    const gaugeview::Command& c = commands[i];
+    const scene::Command& c = commands[i];
     const Section& s = page[i + 1];
     SCOPED_TRACE(c.name);
     EXPECT_EQ(s.heading, std::string(c.name) + (*c.arguments ? " " : "") + c.arguments);
@@ -71,7 +72,7 @@ TEST(ScenesDoc, DescribesEveryCommandOfTheTableWithAnExampleTheToolTakes) {
     for (const std::string& example : s.examples) {
       std::istringstream lines(example);
       for (std::string line; std::getline(lines, line);) {
-        EXPECT_EQ(gaugeview::CheckLine(line), "") << line;
+        EXPECT_EQ(scene::CheckLine(line), "") << line;
         used |= line.rfind(std::string(c.name) + " ", 0) == 0 || line == c.name;
       }
     }
@@ -106,7 +107,7 @@ TEST(ScenesDoc, CheckLineRefusesWhatTheInterpreterRefuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string error = gaugeview::CheckLine(c.line);
+    std::string error = scene::CheckLine(c.line);
     if (*c.error == 0) EXPECT_EQ(error, "");
     else EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }

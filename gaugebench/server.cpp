@@ -1,0 +1,108 @@
+#include "gaugebench/server.h"
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <random>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "cli/cli.h"
+#include "gaugebench/sessions.h"
+#include "gaugebench/views.h"
+
+namespace bench {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+std::string NewToken() {
+  std::random_device random;
+  std::string token;
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) token += digits[random() % 16];
+  return token;
+}
+
+class Server {
+ public:
+  Server(asio::io_context& io, Bench& bench, const ServeOptions& options)
+      : bench_(bench), acceptor_(io), timer_(io), period_(std::chrono::microseconds(1000000 / options.fps)) {
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options.port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(false));
+    acceptor_.bind(endpoint);
+    acceptor_.listen();
+    routes_ = std::make_unique<Routes>(bench, "127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()),
+                                       NewToken());
+    hub_ = std::make_unique<Hub>(*routes_);
+    hub_->notice = [this] { return Notice(); };
+  }
+
+  const std::string& host() const { return routes_->host(); }
+
+  void Run() {
+    Accept();
+    next_ = std::chrono::steady_clock::now();
+    Tick();
+  }
+
+ private:
+  void Accept() {
+    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+      if (!ec) std::make_shared<HttpSession>(std::move(socket), *hub_)->Read();
+      Accept();
+    });
+  }
+
+  void Tick() {
+    bench_.Step();
+    uint64_t sum = bench_.revision();
+    for (const Gauge& g : bench_.gauges()) sum = sum * 31 + g.version;
+    if (sum != last_sum_) {
+      last_sum_ = sum;
+      hub_->Broadcast(Notice());
+    }
+    next_ += period_;
+    auto now = std::chrono::steady_clock::now();
+    if (next_ < now - period_ * 4) next_ = now;  // fell behind: do not race to catch up
+    timer_.expires_at(next_);
+    timer_.async_wait([this](boost::system::error_code ec) {
+      if (!ec) Tick();
+    });
+  }
+
+  std::string Notice() const { return boost::json::serialize(NoticeView(bench_)); }
+
+  Bench& bench_;
+  tcp::acceptor acceptor_;
+  asio::steady_timer timer_;
+  std::unique_ptr<Routes> routes_;
+  std::unique_ptr<Hub> hub_;
+  std::chrono::steady_clock::duration period_;
+  std::chrono::steady_clock::time_point next_;
+  uint64_t last_sum_ = 0;
+};
+
+}  // namespace
+
+void Serve(Bench& bench, const ServeOptions& options, const std::function<void(const std::string& url)>& ready) {
+  asio::io_context io;
+  std::unique_ptr<Server> server;
+  try {
+    server = std::make_unique<Server>(io, bench, options);
+  } catch (const boost::system::system_error& e) {
+    throw cli::Error("cannot serve on 127.0.0.1:" + std::to_string(options.port) + ": " + e.code().message());
+  }
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](boost::system::error_code, int) { io.stop(); });
+  server->Run();
+  ready("http://" + server->host() + "/");
+  io.run();
+}
+
+}  // namespace bench

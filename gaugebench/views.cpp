@@ -1,0 +1,166 @@
+#include "gaugebench/views.h"
+
+#include <cstdio>
+
+#include "ostrel/version.h"
+
+namespace bench {
+
+namespace json = boost::json;
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", value);
+  return text;
+}
+
+namespace {
+
+const char* KindName(ControlKind k) {
+  switch (k) {
+    case ControlKind::kNumber: return "number";
+    case ControlKind::kSwitch: return "switch";
+    case ControlKind::kFrequency: return "frequency";
+    case ControlKind::kEngineWord: return "engine";
+  }
+  return "";
+}
+
+}  // namespace
+
+json::object LayoutView(const Bench& b) {
+  json::array gauges;
+  for (const Gauge& g : b.gauges()) {
+    gauges.push_back(json::object{{"name", g.name},
+                                  {"x", g.px},
+                                  {"y", g.py},
+                                  {"width", g.pw},
+                                  {"height", g.ph},
+                                  {"scale", g.scale},
+                                  {"missing", g.missing}});
+  }
+  json::array groups;
+  for (const ControlGroup& group : b.groups()) {
+    json::array controls;
+    for (const Control& c : group.controls)
+      controls.push_back(json::object{{"id", c.id},       {"kind", KindName(c.kind)}, {"token", Hex(c.token)},
+                                      {"label", c.label}, {"unit", c.unit},           {"min", c.min},
+                                      {"max", c.max},     {"step", c.step},           {"readOnly", c.read_only}});
+    groups.push_back(json::object{{"gauge", group.gauge}, {"title", group.title}, {"controls", controls}});
+  }
+  json::array failures;
+  for (uint32_t key : b.failure_keys()) {
+    json::array names;
+    for (const Gauge& g : b.gauges()) {
+      if (!g.module || !g.module->installed()) continue;
+      bool lists = false;
+      for (const host::Element* e : g.module->elements())
+        for (const frame::FailureRecord* f = e->record->failures; f && f->key; ++f) lists = lists || f->key == key;
+      if (lists) names.push_back(json::string(g.name));
+    }
+    failures.push_back(json::object{{"key", key}, {"gauges", names}});
+  }
+  json::array scenes;
+  for (const Scene& s : b.scenes()) scenes.push_back(json::string(s.name));
+  return json::object{{"title", b.panel_title()}, {"warning", b.warning()}, {"width", b.width()},
+                      {"height", b.height()},
+                      {"gauges", gauges},         {"groups", groups},        {"failures", failures},
+                      {"scenes", scenes},         {"version", OSTREL_VERSION}};
+}
+
+json::object StateView(Bench& b, uint64_t log_since) {
+  json::array gauges;
+  for (const Gauge& g : b.gauges())
+    gauges.push_back(json::object{{"version", g.version}, {"error", g.error}});
+  json::object values;
+  for (const ControlGroup& group : b.groups())
+    for (const Control& c : group.controls) values[c.id] = b.ControlValue(c);
+  json::array log;
+  uint64_t first = b.log_total() - b.log().size();
+  for (size_t i = 0; i < b.log().size(); ++i) {
+    if (first + i < log_since) continue;
+    const LoggedEvent& e = b.log()[i];
+    log.push_back(json::object{{"n", first + i},
+                               {"time", e.seconds},
+                               {"frame", e.frame},
+                               {"event", Hex(e.event)},
+                               {"argument", e.argument},
+                               {"name", Bench::EventName(e.event)},
+                               {"fromArea", e.from_area},
+                               {"gauge", e.gauge}});
+  }
+  json::object failures;
+  for (uint32_t key : b.failure_keys()) failures[std::to_string(key)] = b.FailureActive(key);
+  json::object named;
+  for (const auto& [name, text] : b.NamedVariables()) named[name] = text;
+  json::array climb;
+  for (const ClimbPoint& p : b.climb())
+    climb.push_back(json::object{{"altitude", p.altitude}, {"word", p.word}, {"written", p.written}});
+  json::array scenes;
+  for (const Scene& s : b.scenes())
+    scenes.push_back(json::object{{"name", s.name},
+                                  {"next", s.next},
+                                  {"length", s.script.lines.size()},
+                                  {"running", s.running},
+                                  {"gauge", s.current_gauge},
+                                  {"caption", s.caption},
+                                  {"error", s.error},
+                                  {"line", s.next < s.script.lines.size() ? s.script.lines[s.next].number : 0}});
+  return json::object{{"frame", b.frame()},     {"revision", b.revision()}, {"gauges", gauges},
+                      {"values", values},       {"log", log},               {"logTotal", b.log_total()},
+                      {"failures", failures},   {"named", named},           {"climb", climb},
+                      {"climbing", b.climbing()}, {"scenes", scenes}};
+}
+
+json::object GaugeView(const Bench& b, size_t index) {
+  const Gauge& g = b.gauges().at(index);
+  json::array elements;
+  json::array areas;
+  if (g.module && g.module->installed()) {
+    static const char* kKinds[] = {"static image", "needle", "string", "?", "icon"};
+    for (const host::Element* e : g.module->elements()) {
+      json::object o{{"kind", kKinds[e->kind() <= 4 ? int(e->kind()) : 3]},
+                     {"bitmap", e->record->bitmap},
+                     {"hidden", e->hidden()}};
+      if (e->kind() == frame::kNeedle) {
+        o["value"] = e->value;
+        o["target"] = e->target;
+        o["direction"] = e->direction;
+      } else if (e->kind() == frame::kIcon) {
+        o["icon"] = e->icon_index;
+      } else if (e->kind() == frame::kString) {
+        o["text"] = e->text;
+      }
+      elements.push_back(o);
+    }
+    for (const host::Area& a : g.module->areas())
+      areas.push_back(json::object{{"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height},
+                                   {"cursor", a.record->cursor}, {"help", Hex(a.record->help)}});
+  }
+  return json::object{{"name", g.name},         {"path", g.path},   {"error", g.error}, {"missing", g.missing},
+                      {"gaugeName", g.module ? g.module->gauge_name() : ""},
+                      {"elements", elements},   {"areas", areas}};
+}
+
+json::object HitView(const Bench& b, const Bench::Hit& h) {
+  return json::object{{"gauge", h.gauge},
+                      {"name", h.gauge >= 0 ? b.gauges()[h.gauge].name : ""},
+                      {"area", h.area},
+                      {"cursor", h.cursor},
+                      {"help", h.help ? Hex(h.help) : ""}};
+}
+
+json::object TableView(const Bench& b) {
+  json::array warnings;
+  for (const TableWarning& w : b.TableWarnings())
+    warnings.push_back(json::object{{"table", w.table}, {"line", w.line}, {"column", w.column}, {"text", w.text}});
+  return json::object{{"text", b.TableText()}, {"report", b.TableReport()}, {"warnings", warnings}};
+}
+
+json::object NoticeView(const Bench& b) {
+  json::array versions;
+  for (const Gauge& g : b.gauges()) versions.push_back(g.version);
+  return json::object{{"frame", b.frame()}, {"revision", b.revision()}, {"versions", versions}};
+}
+
+}  // namespace bench

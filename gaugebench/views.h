@@ -1,0 +1,31 @@
+// What the page reads: the bench's model as JSON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <boost/json.hpp>
+
+#include "gaugebench/bench.h"
+
+namespace bench {
+
+// "0x3d"
+std::string Hex(uint32_t value);
+
+// What stays while the bench runs: the panel, its gauges, the controls, the
+// failure keys and the scenes' names.
+boost::json::object LayoutView(const Bench& bench);
+// What changes: pictures' versions, values, the log since entry `log_since`,
+// failures, named variables, the climb and the scenes' places.
+boost::json::object StateView(Bench& bench, uint64_t log_since);
+// One gauge's elements and mouse areas.
+boost::json::object GaugeView(const Bench& bench, size_t index);
+// What lies under a point of the panel.
+boost::json::object HitView(const Bench& bench, const Bench::Hit& hit);
+// The boost table file, the gauge's report and the checker's warnings.
+boost::json::object TableView(const Bench& bench);
+// The notice the WebSocket carries: what the page needs to know to fetch.
+boost::json::object NoticeView(const Bench& bench);
+
+}  // namespace bench

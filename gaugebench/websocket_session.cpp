@@ -1,0 +1,90 @@
+// The page's WebSockets and the hub that tells them the notices.
+#include "gaugebench/sessions.h"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/role.hpp>
+
+namespace bench {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+// ---- the WebSockets -----------------------------------------------------------------
+
+void Hub::Keep(const std::shared_ptr<WebSocketSession>& socket) {
+  sockets_.push_back(socket);
+  socket->Send(notice());
+}
+
+void Hub::Forget(WebSocketSession* socket) {
+  for (auto it = sockets_.begin(); it != sockets_.end(); ++it)
+    if (it->lock().get() == socket || it->expired()) {
+      sockets_.erase(it);
+      return;
+    }
+}
+
+void Hub::Broadcast(const std::string& notice) {
+  for (auto it = sockets_.begin(); it != sockets_.end();) {
+    if (auto s = it->lock()) {
+      s->Send(notice);
+      ++it;
+    } else {
+      it = sockets_.erase(it);
+    }
+  }
+}
+
+void WebSocketSession::Accept(http::request<http::string_body> request) {
+  ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  ws_.read_message_max(4096);
+  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+    if (ec) return;
+    self->hub_.Keep(self);
+    self->Read();
+  });
+}
+
+void WebSocketSession::Read() {
+  // The page sends nothing the bench acts on; reading keeps the socket
+  // answering pings and notices the close.
+  ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    if (ec) {
+      self->hub_.Forget(self.get());
+      return;
+    }
+    self->buffer_.consume(self->buffer_.size());
+    self->Read();
+  });
+}
+
+// Notices are states, not a history: while one is being written only the
+// latest waiting one is kept.
+void WebSocketSession::Send(std::string message) {
+  if (busy_) {
+    pending_ = std::move(message);
+    has_pending_ = true;
+    return;
+  }
+  writing_ = std::move(message);
+  Write();
+}
+
+void WebSocketSession::Write() {
+  busy_ = true;
+  ws_.text(true);
+  ws_.async_write(asio::buffer(writing_), [self = shared_from_this()](beast::error_code ec, size_t) {
+    self->busy_ = false;
+    if (ec) return;
+    if (self->has_pending_) {
+      self->has_pending_ = false;
+      self->writing_ = std::move(self->pending_);
+      self->Write();
+    }
+  });
+}
+
+}  // namespace bench

@@ -1,0 +1,159 @@
+#include "gaugeview/pictures.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/cli.h"
+#include "host/font.h"
+#include "host/simulator.h"
+
+namespace gaugeview {
+
+namespace fs = std::filesystem;
+
+// The scene's own current directory: restored, and its sandbox removed, when
+// the scene ends.
+struct Pictures::Directory {
+  fs::path saved, sandbox;
+  Directory() {
+    std::error_code error;
+    saved = fs::current_path(error);
+    if (error) throw cli::Error("cannot tell the current folder: " + error.message());
+  }
+  ~Directory() {
+    std::error_code ignored;
+    fs::current_path(saved, ignored);
+    if (!sandbox.empty()) fs::remove_all(sandbox, ignored);
+  }
+  void Sandbox() {
+    if (!sandbox.empty()) return;
+    std::error_code error;
+    fs::path temp = fs::temp_directory_path(error);
+    if (error) throw cli::Error("sandbox: no temporary folder: " + error.message());
+    for (int n = 0; n < 1000 && sandbox.empty(); ++n) {
+      fs::path candidate = temp / ("gaugeview-" + std::to_string(n));
+      if (fs::create_directory(candidate, error)) sandbox = candidate;
+      else if (error) throw cli::Error("sandbox: cannot make a folder in " + cli::NativePath(temp) + ": " +
+                                       error.message());
+    }
+    if (sandbox.empty()) throw cli::Error("sandbox: " + cli::NativePath(temp) + " holds 1000 gaugeview folders already");
+    fs::current_path(sandbox, error);
+    if (error) throw cli::Error("sandbox: cannot enter " + cli::NativePath(sandbox) + ": " + error.message());
+  }
+};
+
+namespace {
+
+// Painted panel metal with a few rivets: what a panel shows around a gauge.
+host::Image PanelTexture(int width, int height) {
+  host::Image panel(width, height);
+  uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      int grain = int((seed >> 16) % 9) - 4;
+      int shade = 62 + grain + ((x / 3 + y) % 23 == 0 ? 3 : 0);
+      panel.at(x, y) = {uint8_t(shade), uint8_t(shade + 6), uint8_t(shade + 2)};
+    }
+  }
+  for (int cy : {8, height - 9})
+    for (int cx : {8, width - 9})
+      for (int y = -3; y <= 3; ++y)
+        for (int x = -3; x <= 3; ++x)
+          if (x * x + y * y <= 9 && panel.inside(cx + x, cy + y))
+            panel.at(cx + x, cy + y) = x + y < 0 ? host::Rgb{120, 126, 122} : host::Rgb{40, 44, 42};
+  return panel;
+}
+
+host::Image Zoomed(const host::Image& image, int zoom) {
+  if (zoom <= 1) return image;
+  host::Image big(image.width * zoom, image.height * zoom);
+  for (int y = 0; y < big.height; ++y)
+    for (int x = 0; x < big.width; ++x) big.at(x, y) = image.at(x / zoom, y / zoom);
+  return big;
+}
+
+}  // namespace
+
+Pictures::Pictures(const fs::path& scene_dir, const fs::path& module_dir)
+    : scene_dir_(scene_dir), module_dir_(module_dir), directory_(std::make_unique<Directory>()) {}
+
+// The modules go before the directory is restored and the sandbox removed.
+Pictures::~Pictures() = default;
+
+void Pictures::Module(const std::string& name) {
+  auto it = loaded_.find(name);
+  if (it == loaded_.end())
+    it = loaded_.emplace(name, &host_.Load(cli::NativePath(module_dir_ / (name + host::kModuleSuffix))))
+             .first;
+  current_ = it->second;
+}
+
+void Pictures::Simulator(const std::string&) { host::AdfRadio::Attach(host_); }
+
+void Pictures::Sandbox() { directory_->Sandbox(); }
+
+void Pictures::Copy(const std::string& file, const std::string& dest) {
+  fs::path to = dest;
+  std::error_code error;
+  if (to.has_parent_path()) fs::create_directories(to.parent_path(), error);
+  if (!error) fs::copy_file(scene_dir_ / file, to, fs::copy_options::overwrite_existing, error);
+  if (error) throw cli::Error("cannot copy " + file + " to " + dest + ": " + error.message());
+}
+
+void Pictures::Shot(const std::string& text) {
+  std::string caption = text;
+  if (zoom_ > 1) caption += (caption.empty() ? "(" : " (") + std::to_string(zoom_) + "x)";
+  host::Module::Bounds bounds = current_->DrawingBounds();
+  host::Image picture = panel_ ? current_->RenderOver(PanelTexture(bounds.width, bounds.height))
+                               : current_->Render();
+  shots_.push_back({Zoomed(picture, zoom_), caption});
+}
+
+std::vector<Shot> RunScene(const std::string& file, const std::string& module_dir) {
+  scene::Script script = scene::Read(file);
+  std::error_code error;
+  Pictures pictures(fs::absolute(file, error).parent_path(), module_dir);
+  for (const scene::Line& line : script.lines) scene::Run(script, line, pictures);
+  if (pictures.shots().empty()) throw cli::Error(file + ": the scene takes no shot");
+  return std::move(pictures.shots());
+}
+
+namespace {
+
+void DrawCaption(host::Image& target, const std::string& text, int x0, int y0, int width) {
+  constexpr int kScale = 2, kAdvance = (host::font::kGlyphWidth + 1) * kScale;
+  int x = x0 + std::max(0, (width - int(text.size()) * kAdvance) / 2);
+  for (char c : text) {
+    for (int row = 0; row < (host::font::kGlyphHeight + host::font::kGlyphDescent) * kScale; ++row)
+      for (int col = 0; col < host::font::kGlyphWidth * kScale; ++col)
+        if (host::font::GlyphPixel(c, col / kScale, row / kScale) && target.inside(x + col, y0 + row))
+          target.at(x + col, y0 + row) = {230, 230, 225};
+    x += kAdvance;
+  }
+}
+
+int CaptionWidth(const std::string& text) { return int(text.size()) * (host::font::kGlyphWidth + 1) * 2; }
+
+}  // namespace
+
+host::Image ContactSheet(const std::vector<Shot>& shots) {
+  constexpr int kGap = 16, kCaption = 28;
+  int width = kGap, height = 0;
+  for (const Shot& s : shots) {
+    width += std::max(s.image.width, CaptionWidth(s.caption)) + kGap;
+    height = std::max(height, s.image.height);
+  }
+  host::Image sheet(width, height + 2 * kGap + kCaption, {24, 26, 28});
+  int x = kGap;
+  for (const Shot& s : shots) {
+    int cell = std::max(s.image.width, CaptionWidth(s.caption));
+    host::Blit(sheet, s.image, x + (cell - s.image.width) / 2, kGap, false);
+    DrawCaption(sheet, s.caption, x, kGap + height + 8, cell);
+    x += cell + kGap;
+  }
+  return sheet;
+}
+
+}  // namespace gaugeview

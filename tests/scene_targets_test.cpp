@@ -1,0 +1,135 @@
+// One table of scene commands run against both sides that speak the scene
+// language: gaugeview's pictures (modules loaded by the scene, shots drawn)
+// and the gauge bench's live panel (its gauges loaded and running).  Each
+// does what a command says, or refuses it at its line with the reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "gaugebench/bench.h"
+#include "gaugeview/pictures.h"
+#include "host/scene.h"
+#include "tests/support/module_path.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a scene left behind: its error ("" when every line ran), the host
+// and the last shot's caption.
+struct Outcome {
+  std::string error;
+  host::Host* host = nullptr;
+  std::string caption;
+};
+
+struct Case {
+  const char* scene;
+  const char* gaugeview;   // "" runs; otherwise a part of the error
+  const char* bench;
+  std::function<void(const Outcome&)> check;   // on both, when it ran
+};
+
+const Case kCases[] = {
+  {"module Pelk.Ostrel_MPH\nstart\nset 0x3d nan\nframes 2\n", "", "",
+   [](const Outcome& o) { EXPECT_TRUE(std::isnan(o.host->Number(0x3d))); }},
+  {"set-int 0x10 0x0345\nselection 3\nfailure 7 on\n", "", "",
+   [](const Outcome& o) {
+     EXPECT_EQ(o.host->Integer(0x10), 0x345u);
+     EXPECT_EQ(o.host->selection, 3u);
+     EXPECT_TRUE(o.host->FailureActive(7));
+   }},
+  {"module Pelk.Ostrel_MPH\nstart\nclick 50 50\npress 50 50\nframes 1\nrelease\ninitialize\n", "", "", nullptr},
+  {"zoom 3\nbackdrop panel\nsimulator adf\nmodule Pelk.Ostrel_MPH\nstart\nshot at rest\n", "", "",
+   [](const Outcome& o) { EXPECT_EQ(o.caption, "at rest (3x)"); }},
+  {"frames 2\n", ":1: frames needs a gauge", ":1: frames needs a gauge", nullptr},
+  {"shot early\n", ":1: shot needs a gauge", ":1: shot needs a gauge", nullptr},
+  {"module Pelk.Ostrel_Nonesuch\n", ":1: ", ":1: Pelk.Ostrel_Nonesuch is not on this panel", nullptr},
+  {"module Pelk.Ostrel_MPH\ninstall\n", "", ":2: install is not for the bench", nullptr},
+  {"module Pelk.Ostrel_MPH\nstart\nkill\n", "", ":3: kill is not for the bench", nullptr},
+  {"backdrop black\n", "", ":1: backdrop black is not for the bench", nullptr},
+  {"sandbox\n", "", ":1: sandbox is not for the bench", nullptr},
+  {"copy source.txt copied/source.txt\n", "", ":1: copy is not for the bench", nullptr},
+};
+
+Outcome RunOnPictures(const std::string& file, std::unique_ptr<gaugeview::Pictures>& pictures) {
+  Outcome outcome;
+  scene::Script script = scene::Read(file);
+  pictures = std::make_unique<gaugeview::Pictures>(fs::path(file).parent_path(), testing_support::ModuleDir());
+  try {
+    for (const scene::Line& line : script.lines) scene::Run(script, line, *pictures);
+  } catch (const cli::Error& e) {
+    outcome.error = e.what();
+  }
+  outcome.host = &pictures->host();
+  if (!pictures->shots().empty()) outcome.caption = pictures->shots().back().caption;
+  return outcome;
+}
+
+TEST(SceneTargets, GaugeviewAndTheBenchTakeTheSameCommandsOrSayWhyNot) {
+  testing_support::ScratchDirectory scratch("scene_targets_");
+  std::ofstream(scratch.path() / "source.txt") << "copied\n";
+  std::vector<std::string> files;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    files.push_back((scratch.path() / ("case" + std::to_string(i) + ".scene")).string());
+    std::ofstream(files.back()) << kCases[i].scene;
+  }
+  // A module file is loaded once at a time: gaugeview's side first, each
+  // scene with a host of its own, then the bench with every gauge.
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(std::string("gaugeview: ") + c.scene);
+    std::unique_ptr<gaugeview::Pictures> pictures;
+    Outcome o = RunOnPictures(files[i], pictures);
+    if (*c.gaugeview) {
+      EXPECT_NE(o.error.find(files[i] + c.gaugeview), std::string::npos) << o.error;
+    } else {
+      EXPECT_EQ(o.error, "");
+      if (c.check) c.check(o);
+    }
+  }
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  options.scenes = files;
+  bench::Bench bench(options);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(std::string("bench: ") + c.scene);
+    const bench::Scene* s = &bench.scenes()[i];
+    do bench.RunScene(i, "step");
+    while (s->error.empty() && s->next < s->script.lines.size());
+    Outcome o{s->error, &bench.host(), s->caption};
+    if (*c.bench) {
+      EXPECT_NE(o.error.find(files[i] + c.bench), std::string::npos) << o.error;
+    } else {
+      EXPECT_EQ(o.error, "");
+      if (c.check) c.check(o);
+    }
+  }
+  EXPECT_TRUE(fs::exists(scratch.path() / "copied" / "source.txt")) << "gaugeview's copy";
+}
+
+// A scene the language refuses stops the bench from starting, at its line.
+TEST(SceneTargets, TheBenchRefusesAMalformedSceneAtStart) {
+  testing_support::ScratchDirectory scratch("scene_targets_");
+  const std::string file = (scratch.path() / "bad.scene").string();
+  std::ofstream(file) << "module Pelk.Ostrel_MPH\nflap 3\n";
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  options.scenes = {file};
+  try {
+    bench::Bench bench(options);
+    FAIL() << "the bench took the scene";
+  } catch (const cli::Error& e) {
+    EXPECT_NE(std::string(e.what()).find(file + ":2: unknown command flap"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
