@@ -1,52 +1,70 @@
-# The release archive, dist/ostrel-gauges-<version>.zip (scripts/build.sh),
-# laid out as the user unpacks it over the simulator's folder:
+# The release archive, dist/ostrel-gauges-<version>.zip (scripts/build.sh).
+# It is unpacked into the simulator's folder, whose top level gains two
+# entries: gauges/, merged into the simulator's own, and one folder named
+# after the pack for everything else.
 #
-#   gauges/                 the eight modules and the sample turvane.cfg
-#   Ostrel gauge pack.txt   the end user's manual, from docs/manual.md (which
-#                           takes in docs/boost.md and docs/variables.md)
-#   panel.cfg.sample        a panel window placing all eight gauges
-#   LICENSE.txt, CHANGELOG.txt
-#   tools/                  the Windows tools (ostrel_release_tool) and, in
-#                           tools/scenes/, the scenes that show each gauge
-#   previews/               the preview pictures, drawn by the previews target
+#   gauges/                     the eight modules, and nothing else: a user's
+#                               own gauges/turvane.cfg is never replaced
+#   Ostrel gauge pack/
+#     Ostrel gauge pack.txt     the end user's manual, from docs/manual.md
+#                               (which takes in docs/boost.md and
+#                               docs/variables.md)
+#     turvane.cfg               the sample boost tables; the manual says when
+#                               to copy it into gauges/ (until then the gauge
+#                               runs on its built-in table)
+#     panel.cfg.sample          a panel window placing all eight gauges
+#     panel.bmp                 its background, drawn by resources/draw.py
+#     LICENSE.txt, CHANGELOG.txt
+#     tools/                    the Windows tools (ostrel_release_tool) and,
+#                               in tools/scenes/, the scenes that show each
+#                               gauge, with the copy of turvane.cfg that the
+#                               boost scene uses
+#     previews/                 the preview pictures (the previews target)
 #
-# Text files get CR LF line ends, as Notepad wants them.  The archive is
-# reproducible: time stamps from SOURCE_DATE_EPOCH, which scripts/build.sh
-# sets, and the files in sorted order (cmake/SortedArchive.cmake).
+# Every text file gets CR LF line ends, as the era's Notepad wants them, and
+# is plain ASCII (cmake/plain_text.py).  The archive is reproducible: time
+# stamps from SOURCE_DATE_EPOCH, which scripts/build.sh sets, and the files
+# in sorted order (cmake/SortedArchive.cmake).
 if(NOT WIN32)
   return()
 endif()
 
 set(release_texts ${CMAKE_BINARY_DIR}/release-texts)
-set(manual_name "Ostrel gauge pack.txt")
+set(manual_name "${OSTREL_PRODUCT_NAME}.txt")
 set(to_text ${PROJECT_SOURCE_DIR}/cmake/plain_text.py)
-set(text_files "")
-foreach(pair IN ITEMS
-    "docs/manual.md|${manual_name}|--markdown"
-    "LICENSE.txt|LICENSE.txt|--verbatim"
-    "CHANGELOG.txt|CHANGELOG.txt|--verbatim"
-    "panel.cfg.sample|panel.cfg.sample|--verbatim")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 source)
-  list(GET pair 1 target)
-  list(GET pair 2 mode)
-  add_custom_command(OUTPUT "${release_texts}/${target}"
-    COMMAND python3 ${to_text} ${mode} --version ${PROJECT_VERSION}
-            "${PROJECT_SOURCE_DIR}/${source}" "${release_texts}/${target}"
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${to_text}
-            ${PROJECT_SOURCE_DIR}/docs/boost.md ${PROJECT_SOURCE_DIR}/docs/variables.md
-    COMMENT "Writing ${target}")
-  list(APPEND text_files "${release_texts}/${target}")
-endforeach()
-add_custom_target(release_texts ALL DEPENDS ${text_files})
-install(FILES ${text_files} DESTINATION .)
-
-# The scenes gaugeview shows each gauge with, and the sample table the boost
-# scene copies from beside itself.
 file(GLOB scenes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/gauges/*/*.scene)
 list(SORT scenes)
-install(FILES ${scenes} ${PROJECT_SOURCE_DIR}/gauges/boost/turvane.cfg
-        DESTINATION ${OSTREL_INSTALL_TOOLS}/scenes)
+set(text_files "")
+# ostrel_release_text(<source> <place in the archive> <mode>)
+function(ostrel_release_text source target mode)
+  set(output "${release_texts}/${target}")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND python3 ${to_text} ${mode} --version ${PROJECT_VERSION} "${source}" "${output}"
+    DEPENDS "${source}" ${to_text}
+            ${PROJECT_SOURCE_DIR}/docs/boost.md ${PROJECT_SOURCE_DIR}/docs/variables.md
+    COMMENT "Writing ${target}")
+  get_filename_component(folder "${target}" DIRECTORY)
+  install(FILES "${output}" DESTINATION "${folder}")
+  set(text_files ${text_files} "${output}" PARENT_SCOPE)
+endfunction()
+set(pack "${OSTREL_INSTALL_PACK}")
+ostrel_release_text(${PROJECT_SOURCE_DIR}/docs/manual.md "${pack}/${manual_name}" --markdown)
+foreach(name LICENSE.txt panel.cfg.sample)
+  ostrel_release_text(${PROJECT_SOURCE_DIR}/${name} "${pack}/${name}" --verbatim)
+endforeach()
+ostrel_release_text(${PROJECT_SOURCE_DIR}/CHANGELOG.txt "${pack}/CHANGELOG.txt" --changelog)
+ostrel_release_text(${PROJECT_SOURCE_DIR}/gauges/boost/turvane.cfg "${pack}/turvane.cfg" --verbatim)
+# The scenes gaugeview shows each gauge with, and the copy of the sample
+# table that the boost scene takes from beside itself.
+foreach(scene IN LISTS scenes ITEMS ${PROJECT_SOURCE_DIR}/gauges/boost/turvane.cfg)
+  get_filename_component(name ${scene} NAME)
+  ostrel_release_text(${scene} "${OSTREL_INSTALL_TOOLS}/scenes/${name}" --verbatim)
+endforeach()
+add_custom_target(release_texts ALL DEPENDS ${text_files})
+
+# The sample panel's background, drawn by the artwork program like the
+# gauges' bitmaps.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/panel/panel.bmp DESTINATION "${pack}")
 
 # The preview pictures: every scene drawn from the real modules under Wine.
 # Not part of the default build (the tests do not need them); scripts/build.sh
@@ -59,7 +77,7 @@ add_custom_target(previews
           --modules ${OSTREL_MODULE_OUTPUT} -o ${previews} ${scenes}
   DEPENDS gaugeview ${OSTREL_ALL_GAUGES}
   VERBATIM)
-install(DIRECTORY ${previews}/ DESTINATION previews OPTIONAL)
+install(DIRECTORY ${previews}/ DESTINATION "${pack}/previews" OPTIONAL)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ostrel-gauges)

@@ -15,8 +15,11 @@
 
 set(OSTREL_PRODUCT_NAME "Ostrel gauge pack")
 set(OSTREL_COPYRIGHT "Copyright (C) 2026 the Ostrel gauge pack authors; zlib licence")
+# The archive's top level: gauges/, merged into the simulator's own, and one
+# folder named after the pack for everything else.
 set(OSTREL_INSTALL_GAUGES gauges)
-set(OSTREL_INSTALL_TOOLS tools)
+set(OSTREL_INSTALL_PACK "${OSTREL_PRODUCT_NAME}")
+set(OSTREL_INSTALL_TOOLS "${OSTREL_INSTALL_PACK}/tools")
 
 function(ostrel_version_resource target)
   cmake_parse_arguments(V "APPLICATION" "DESCRIPTION" "" ${ARGN})
@@ -48,6 +51,6 @@ function(ostrel_release_tool target)
     ostrel_version_resource(${target} APPLICATION DESCRIPTION "${T_DESCRIPTION}")
     target_link_options(${target} PRIVATE -s -Wl,--no-insert-timestamp)
   endif()
-  install(TARGETS ${target} RUNTIME DESTINATION ${OSTREL_INSTALL_TOOLS})
+  install(TARGETS ${target} RUNTIME DESTINATION "${OSTREL_INSTALL_TOOLS}")
   add_dependencies(gauge_pack ${target})
 endfunction()

@@ -3,6 +3,9 @@
 plain ASCII, @VERSION@ replaced by the pack's version.
 
   plain_text.py --verbatim --version V IN OUT   the file as it is
+  plain_text.py --changelog --version V IN OUT  a changelog as released: the
+      entries under [Unreleased] are in this build, so they go under [V]
+      (merged into [V]'s own section when there is one)
   plain_text.py --markdown --version V IN OUT   Markdown turned into text:
       headings underlined, tables aligned in columns, code blocks indented,
       `code`, **strong** and [links](target) shown as their words, and
@@ -131,11 +134,64 @@ def markdown(lines):
     return out
 
 
+def changelog(lines, version):
+    """The [Unreleased] section's entries filed under the version being
+    released, subsection by subsection."""
+    def sections(lines):
+        """[(heading or None, [(subheading or None, [lines])])]"""
+        out = [(None, [(None, [])])]
+        for line in lines:
+            if line.startswith("## "):
+                out.append((line, [(None, [])]))
+            elif line.startswith("### "):
+                out[-1][1].append((line, []))
+            else:
+                out[-1][1][-1][1].append(line)
+        return out
+
+    parts = sections(lines)
+    unreleased = [p for p in parts if p[0] and p[0].strip().lower() == "## [unreleased]"]
+    if not unreleased:
+        return lines
+    parts = [p for p in parts if p not in unreleased]
+    own = [i for i, p in enumerate(parts) if p[0] and p[0].startswith(f"## [{version}]")]
+    if own:
+        heading, subs = parts[own[0]]
+    else:
+        heading, subs = f"## [{version}]", [(None, [""])]
+    merged = {}
+    order = []
+    for sub, body in subs + [s for p in unreleased for s in p[1]]:
+        body = [l for l in body]
+        while body and not body[-1].strip():
+            body.pop()
+        if sub not in merged:
+            merged[sub] = []
+            order.append(sub)
+        merged[sub] += [l for l in body if l.strip() or merged[sub]]
+    new_subs = [(sub, merged[sub] + [""]) for sub in order if sub is None or merged[sub]]
+    first = own[0] if own else 1
+    if own:
+        parts[first] = (heading, new_subs)
+    else:
+        parts.insert(first, (heading, new_subs))
+    out = []
+    for heading, subs in parts:
+        if heading:
+            out.append(heading)
+        for sub, body in subs:
+            if sub:
+                out.append(sub)
+            out += body
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     mode = parser.add_mutually_exclusive_group(required=True)
     mode.add_argument("--markdown", action="store_true")
     mode.add_argument("--verbatim", action="store_true")
+    mode.add_argument("--changelog", action="store_true")
     parser.add_argument("--version", required=True)
     parser.add_argument("input")
     parser.add_argument("output")
@@ -146,6 +202,8 @@ def main():
     for number, line in enumerate(lines, 1):
         if any(ord(c) > 126 or (ord(c) < 32 and c != "\t") for c in line):
             sys.exit(f"{args.input}:{number}: not plain ASCII: {line!r}")
+    if args.changelog:
+        lines = changelog(lines, args.version)
     if args.markdown:
         lines = markdown(expand_includes(lines, os.path.dirname(os.path.abspath(args.input))))
     while lines and not lines[-1]:

@@ -12,7 +12,9 @@ with "_") is one module's artwork.  It defines
     def draw() -> {resource number: PIL.Image.Image}
 
 and this program saves each image as an 8-bit palette BMP named by its
-resource number in decimal, after checking it against SIZES.
+resource number in decimal, after checking it against SIZES.  An artwork
+that is not a module's bitmaps (the sample panel's background) names its
+folder in MODULE and its files in NAMES = {number: "<file name>.bmp"}.
 """
 import argparse
 import importlib.util
@@ -79,8 +81,12 @@ def render(mod, path):
     return out
 
 
+def file_name(mod, number):
+    return getattr(mod, "NAMES", {}).get(number, f"{number}.bmp")
+
+
 def generate(dest):
-    """Writes every module's bitmaps under `dest`; returns {module: [numbers]}."""
+    """Writes every artwork's bitmaps under `dest`; returns {folder: [file names]}."""
     sys.path.insert(0, ARTWORK)
     try:
         made = {}
@@ -92,24 +98,24 @@ def generate(dest):
             folder = os.path.join(dest, mod.MODULE)
             os.makedirs(folder, exist_ok=True)
             for number, img in images.items():
-                img.save(os.path.join(folder, f"{number}.bmp"), format="BMP")
-            made[mod.MODULE] = sorted(images)
+                img.save(os.path.join(folder, file_name(mod, number)), format="BMP")
+            made[mod.MODULE] = sorted(file_name(mod, n) for n in images)
         return made
     finally:
         sys.path.remove(ARTWORK)
 
 
 def bitmaps_in(folder):
-    """Numbered .bmp files in a module folder (names like 101.bmp)."""
+    """The .bmp files in an artwork's folder."""
     if not os.path.isdir(folder):
         return set()
-    return {n for n in os.listdir(folder) if n.endswith(".bmp") and n[:-4].isdigit()}
+    return {n for n in os.listdir(folder) if n.endswith(".bmp")}
 
 
 def remove_stale(made):
-    for module, numbers in made.items():
+    for module, names in made.items():
         folder = os.path.join(HERE, module)
-        for name in bitmaps_in(folder) - {f"{n}.bmp" for n in numbers}:
+        for name in bitmaps_in(folder) - set(names):
             os.remove(os.path.join(folder, name))
             print(f"removed stale {module}/{name}")
 
@@ -117,10 +123,9 @@ def remove_stale(made):
 def check(made, fresh):
     """Differences between the bitmaps under `fresh` and the committed ones."""
     problems = []
-    for module, numbers in made.items():
+    for module, names in made.items():
         folder = os.path.join(HERE, module)
-        for n in numbers:
-            name = f"{n}.bmp"
+        for name in names:
             committed = os.path.join(folder, name)
             if not os.path.exists(committed):
                 problems.append(f"{module}/{name} is missing")
@@ -128,7 +133,7 @@ def check(made, fresh):
             with open(committed, "rb") as a, open(os.path.join(fresh, module, name), "rb") as b:
                 if a.read() != b.read():
                     problems.append(f"{module}/{name} differs from what the artwork draws")
-        for name in sorted(bitmaps_in(folder) - {f"{n}.bmp" for n in numbers}):
+        for name in sorted(bitmaps_in(folder) - set(names)):
             problems.append(f"{module}/{name} is drawn by no artwork")
     return problems
 
@@ -158,8 +163,8 @@ def main(argv=None):
             return 0
         made = generate(HERE)
         remove_stale(made)
-        for module, numbers in made.items():
-            print(f"{module}: {', '.join(f'{n}.bmp' for n in numbers)}")
+        for module, names in made.items():
+            print(f"{module}: {', '.join(names)}")
         return 0
     except ArtworkError as e:
         print(f"draw.py: {e}", file=sys.stderr)

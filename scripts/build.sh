@@ -23,8 +23,10 @@ mkdir -p dist
 cp build/windows/package/ostrel-gauges-*.zip dist/
 archive=$(echo dist/ostrel-gauges-*.zip)
 (cd dist && cmake -E tar xf "$(basename "$archive")")
-wanted=(gauges/turvane.cfg "Ostrel gauge pack.txt" panel.cfg.sample LICENSE.txt CHANGELOG.txt
-        tools/gaugeview.exe tools/turvane-check.exe tools/gaugebench.exe previews/airspeed.png)
+pack="Ostrel gauge pack"
+wanted=("$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/panel.cfg.sample" "$pack/panel.bmp"
+        "$pack/LICENSE.txt" "$pack/CHANGELOG.txt" "$pack/tools/gaugeview.exe" "$pack/tools/turvane-check.exe"
+        "$pack/tools/gaugebench.exe" "$pack/previews/airspeed.png")
 while read -r module; do wanted+=("gauges/$module.gau"); done <build/windows/modules.txt   # cmake/Gauges.cmake
 for file in "${wanted[@]}"; do
   [ -f "dist/$file" ] || { echo "build.sh: $archive lacks $file" >&2; exit 1; }

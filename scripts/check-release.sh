@@ -23,12 +23,21 @@ archive="$work/package/ostrel-gauges-$version.zip"
 
 # The pack's modules in load order (cmake/Gauges.cmake writes the list).
 mapfile -t modules <"$build_dir/modules.txt"
-texts=("Ostrel gauge pack.txt" panel.cfg.sample LICENSE.txt CHANGELOG.txt)
+pack="Ostrel gauge pack"
 listing=$(cmake -E tar tf "$archive")
-wanted=(gauges/turvane.cfg "${texts[@]}" tools/gaugeview.exe tools/turvane-check.exe tools/gaugebench.exe
-        tools/scenes/turvane.cfg)
-for module in "${modules[@]}"; do wanted+=("gauges/$module.gau"); done
-for scene in "$scripts"/../gauges/*/*.scene; do wanted+=("tools/scenes/$(basename "$scene")"); done
+
+# The layout: gauges/ holds the modules and nothing else (so that unpacking
+# never replaces a user's own gauges/turvane.cfg), and everything else is in
+# the pack's one folder: the simulator's top folder gains two entries.
+tops=$(sed 's|/.*||' <<<"$listing" | sort -u | tr '\n' '|')
+[ "$tops" = "gauges|$pack|" ] || fail "the archive's top level is '$tops', not gauges and '$pack'"
+in_gauges=$(grep '^gauges/' <<<"$listing" | sort | tr '\n' ' ')
+wanted_gauges=$(for module in "${modules[@]}"; do echo "gauges/$module.gau"; done | sort | tr '\n' ' ')
+[ "$in_gauges" = "$wanted_gauges" ] || fail "gauges/ holds '$in_gauges', not the modules alone"
+wanted=("$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/panel.cfg.sample" "$pack/panel.bmp"
+        "$pack/LICENSE.txt" "$pack/CHANGELOG.txt" "$pack/tools/gaugeview.exe" "$pack/tools/turvane-check.exe"
+        "$pack/tools/gaugebench.exe" "$pack/tools/scenes/turvane.cfg")
+for scene in "$scripts"/../gauges/*/*.scene; do wanted+=("$pack/tools/scenes/$(basename "$scene")"); done
 for file in "${wanted[@]}"; do
   grep -qxF "$file" <<<"$listing" || fail "the archive lacks $file"
 done
@@ -41,19 +50,51 @@ sim="$work/$folder"
 mkdir -p "$sim"
 (cd "$sim" && cmake -E tar xf "$archive")
 
-for text in "${texts[@]}"; do
-  file="$sim/$text"
-  [ -s "$file" ] || fail "$text is empty"
+# Every text file a user opens: CR LF on every line, plain ASCII.  A text
+# file is one holding no NUL byte.
+seen=""
+while IFS= read -r -d '' file; do
+  name=${file#"$sim/"}
+  if [ ! -s "$file" ]; then fail "$name is empty"; fi
+  if LC_ALL=C grep -qaP '\x00' "$file"; then continue; fi
+  seen+="|$name"
   if grep -q $'[^\r]$' "$file" || grep -q '^$' "$file" || [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" != '\r\n' ]; then
-    fail "$text does not end every line with CR LF"
+    fail "$name does not end every line with CR LF"
   fi
-  LC_ALL=C grep -q $'[\x80-\xff]' "$file" && fail "$text is not plain ASCII"
+  LC_ALL=C grep -q $'[\x80-\xff]' "$file" && fail "$name is not plain ASCII"
+done < <(find "$sim" -type f -print0)
+for file in "$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/tools/scenes/boost.scene"; do
+  [[ "$seen|" == *"|$file|"* ]] || fail "$file was not checked as a text file"
 done
-latest=$(grep -m1 -oE '^## \[[0-9]+\.[0-9]+\.[0-9]+\]' "$sim/CHANGELOG.txt" || true)
-[ "$latest" = "## [$version]" ] || fail "the changelog's latest entry is '$latest', not $version"
-grep -qi "gauge pack $version" "$sim/Ostrel gauge pack.txt" || fail "the manual does not name version $version"
 
-for tool in "$sim"/tools/*.exe; do
+# The changelog as released: no section for changes to come, the first the
+# archive's own version.
+grep -qi 'unreleased' "$sim/$pack/CHANGELOG.txt" && fail "the changelog has an Unreleased section"
+latest=$(grep -m1 -E '^## ' "$sim/$pack/CHANGELOG.txt" | grep -oE '^## \[[^]]*\]' || true)
+[ "$latest" = "## [$version]" ] || fail "the changelog's first section is '$latest', not $version"
+grep -qi "gauge pack $version" "$sim/$pack/Ostrel gauge pack.txt" || fail "the manual does not name version $version"
+wide=$(tr -d '\r' <"$sim/$pack/Ostrel gauge pack.txt" | awk 'length > 78 { print NR": "$0 }' | head -3)
+[ -z "$wide" ] || fail "the manual has lines wider than 78 columns: $wide"
+# It names only files the archive holds: no sources, no Markdown.
+names=$(grep -noE '(docs|tests|host)/[A-Za-z_./]+|[A-Za-z_]+\.md\b' "$sim/$pack/Ostrel gauge pack.txt" | head -3 || true)
+[ -z "$names" ] || fail "the manual names files of the sources: $names"
+
+# The sample panel's background: a Windows bitmap of the size the sample
+# gives, which its gauge lines fit (tests/manual_test.cpp places them).
+python3 - "$sim/$pack/panel.bmp" "$sim/$pack/panel.cfg.sample" <<'PY' || fail "panel.bmp does not fit panel.cfg.sample"
+import re, struct, sys
+bmp = open(sys.argv[1], "rb").read()
+sample = open(sys.argv[2], encoding="ascii").read()
+assert bmp[:2] == b"BM" and struct.unpack_from("<I", bmp, 2)[0] == len(bmp), "not a BMP file"
+width, height = struct.unpack_from("<ii", bmp, 18)
+bits, compression = struct.unpack_from("<HI", bmp, 28)
+assert bits in (8, 24) and compression == 0, f"{bits} bits a pixel, compression {compression}"
+size = re.search(r"is (\d+) x (\d+) pixels", sample)
+assert size and (width, abs(height)) == (int(size[1]), int(size[2])), f"{width} x {height}"
+assert re.search(r"^file=panel\.bmp\r?$", sample, re.M), "the sample names another file"
+PY
+
+for tool in "$sim/$pack"/tools/*.exe; do
   dlls=$(i686-w64-mingw32-objdump -p "$tool" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
   for dll in $dlls; do
     case "$dll" in libgcc* | libstdc* | libwinpthread* | *mingw*) fail "$(basename "$tool") needs $dll" ;; esac
@@ -76,7 +117,7 @@ windows="Z:${sim//\//\\}"
 } >"$sim/release-check.scene"
 rm -f "$sim/gauges/turvane.dat"
 mkdir -p "$sim/shots"
-(cd "$sim" && LC_ALL=C.UTF-8 "$scripts/wine-run" "$windows\\tools\\gaugeview.exe" \
+(cd "$sim" && LC_ALL=C.UTF-8 "$scripts/wine-run" "$windows\\$pack\\tools\\gaugeview.exe" \
    --modules "$windows\\gauges" -o "$windows\\shots" "$windows\\release-check.scene" >/dev/null) \
   || fail "gaugeview could not load the modules from $windows"
 [ -s "$sim/shots/release-check.png" ] || fail "gaugeview drew nothing"

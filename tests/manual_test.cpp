@@ -3,11 +3,12 @@
 // header says, as gaugeview --info shows it.  (The manual's variables and
 // key events are docs/variables.md, which tests/variables_doc_test.cpp
 // checks.)  The sample panel window must place all eight modules, each
-// inside the background and clear of the others.
+// inside its background bitmap and clear of the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -25,7 +26,7 @@ namespace {
 constexpr const auto& kModules = ostrel::kPackModules;
 
 std::string ReadSource(const std::string& relative) {
-  std::ifstream in(testing_support::SourcePath(relative));
+  std::ifstream in(testing_support::SourcePath(relative), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -87,6 +88,19 @@ TEST(ManualTest, SamplePanelPlacesEveryGaugeClearOfTheOthers) {
   ASSERT_TRUE(std::regex_search(sample, match, std::regex(R"(is (\d+) x (\d+) pixels)")))
       << "the sample says how large its background is";
   const int panel_width = std::stoi(match[1]), panel_height = std::stoi(match[2]);
+  ASSERT_TRUE(std::regex_search(sample, std::regex(R"(\nfile=panel\.bmp\n)")));
+  {
+    // The background the archive ships beside the sample is that size.
+    const std::string bmp = ReadSource("resources/panel/panel.bmp");
+    ASSERT_GE(bmp.size(), 26u);
+    ASSERT_EQ(bmp.substr(0, 2), "BM");
+    const auto word = [&](size_t at) {
+      return int32_t(uint8_t(bmp[at]) | uint8_t(bmp[at + 1]) << 8 | uint8_t(bmp[at + 2]) << 16 |
+                     uint32_t(uint8_t(bmp[at + 3])) << 24);
+    };
+    EXPECT_EQ(word(18), panel_width);
+    EXPECT_EQ(std::abs(word(22)), panel_height);
+  }
   ASSERT_TRUE(std::regex_search(sample, match, std::regex(R"(\nsize_mm=(\d+))")));
   const int size_mm = std::stoi(match[1]);
 
@@ -126,6 +140,84 @@ TEST(ManualTest, SamplePanelPlacesEveryGaugeClearOfTheOthers) {
           << a.name << " overlaps " << b.name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The manual with every run of white space as one space, so that a
+// sentence matches however its lines are wrapped.
+std::string FlatManual() {
+  const std::string text = ReadSource("docs/manual.md") + "\n" + ReadSource("docs/boost.md");
+  std::string flat;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (!space) flat += c;
+    else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+  }
+  return flat;
+}
+
+int Number(const std::smatch& match, int group) { return std::stoi(match[group]); }
+
+// What the manual says of the gauges' shapes and of the boost gauge's
+// files, against the modules and the sample file themselves.
+TEST(ManualTest, FactsTheModulesShow) {
+  const std::string manual = FlatManual();
+  std::smatch said;
+  testing_support::ScratchDirectory scratch{"ostrel_manual_"};
+  host::Host host;
+
+  // Only the left part of the crank answers the mouse.
+  ASSERT_TRUE(std::regex_search(manual, said, std::regex(R"(the left (\d+) of its (\d+) pixels)")));
+  {
+    host::Module& crank = host.Load(testing_support::ModulePath("Pelk.Ostrel_ADF_Crank"));
+    crank.Start();
+    int right = 0;
+    for (const host::Area& a : crank.areas())
+      if (a.record->handler) right = std::max(right, a.x + a.width);
+    EXPECT_EQ(right, Number(said, 1));
+    EXPECT_EQ(crank.width(), Number(said, 2));
+  }
+
+  // The knob's readout, as the knob draws it once turned.
+  ASSERT_TRUE(std::regex_search(
+      manual, said,
+      std::regex(R"(readout, (\d+) x (\d+) of the knob's own pixels, hangs (\d+) pixels below the knob \((\d+) x (\d+)\) and reaches (\d+) pixels past each of its sides)")));
+  {
+    host::Module& knob = host.Load(testing_support::ModulePath("Pelk.Ostrel_ADF_Knob2"));
+    knob.Start();
+    knob.Click(knob.width() - 2, knob.height() / 2);
+    knob.Frames(2);
+    const host::Module::Bounds drawn = knob.DrawingBounds();
+    EXPECT_EQ(knob.width(), Number(said, 4));
+    EXPECT_EQ(knob.height(), Number(said, 5));
+    EXPECT_EQ(drawn.width, Number(said, 1));
+    EXPECT_EQ(drawn.x, -Number(said, 6));
+    EXPECT_EQ(drawn.x + drawn.width, knob.width() + Number(said, 6));
+    EXPECT_EQ(drawn.height, knob.height() + Number(said, 3) + Number(said, 2));
+  }
+
+  // The built-in table's report, with no table file: seven rows, the last
+  // one as the manual gives it.
+  ASSERT_TRUE(std::regex_search(manual, said, std::regex(R"(Its report lists seven rows all the same, the seventh `([^`]+)`)")));
+  {
+    host::Module& boost = host.Load(testing_support::ModulePath("boostgauge"));
+    boost.Start();
+    std::ifstream in(scratch.path() / "gauges" / "turvane.dat");
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("alt", 0) == 0) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back(), said[1].str());
+  }
+
+  // The sample table file's size, in the characters the gauge reads (a
+  // CR LF is one).
+  ASSERT_TRUE(std::regex_search(manual, said, std::regex(R"(the sample file is (\d+) \(its line ends count as one character each\))")));
+  const std::string sample = ReadSource("gauges/boost/turvane.cfg");
+  EXPECT_EQ(int(sample.size() - std::count(sample.begin(), sample.end(), '\r')), Number(said, 1));
 }
 
 }  // namespace
