@@ -63,11 +63,20 @@ def table(rows):
         # gives the other cells on one line and the prose wrapped below.
         widths = [max(len(r[i]) if i < len(r) else 0 for r in [header] + body)
                   for i in range(count - 1)]
+        while sum(widths) + 2 * (count - 2) > WIDTH:
+            shrinkable = [i for i in range(count - 1) if widths[i] > floors[i]]
+            if not shrinkable:
+                break
+            widths[max(shrinkable, key=lambda i: widths[i])] -= 1
 
         def block(row):
-            head = "  ".join(c.ljust(w) for c, w in zip(row[:-1], widths)).rstrip()
+            cells = [textwrap.wrap(c, w, break_long_words=False) or [""]
+                     for c, w in zip(row[:-1], widths)]
+            head = ["  ".join((c[n] if n < len(c) else "").ljust(w)
+                              for c, w in zip(cells, widths)).rstrip()
+                    for n in range(max(len(c) for c in cells))]
             prose = textwrap.wrap(row[-1] if len(row) == count else "", WIDTH - 4) or [""]
-            return [head] + ["    " + p for p in prose]
+            return head + ["    " + p for p in prose]
 
         out = block(header) + ["-" * min(WIDTH, sum(widths) + 2 * (count - 2))]
         for row in body:

@@ -29,10 +29,10 @@ listing=$(cmake -E tar tf "$archive")
 # The layout: gauges/ holds the modules and nothing else (so that unpacking
 # never replaces a user's own gauges/turvane.cfg), and everything else is in
 # the pack's one folder: the simulator's top folder gains two entries.
-tops=$(sed 's|/.*||' <<<"$listing" | sort -u | tr '\n' '|')
-[ "$tops" = "gauges|$pack|" ] || fail "the archive's top level is '$tops', not gauges and '$pack'"
-in_gauges=$(grep '^gauges/' <<<"$listing" | sort | tr '\n' ' ')
-wanted_gauges=$(for module in "${modules[@]}"; do echo "gauges/$module.gau"; done | sort | tr '\n' ' ')
+tops=$(sed 's|/.*||' <<<"$listing" | LC_ALL=C sort -u | tr '\n' '|')
+[ "$tops" = "$pack|gauges|" ] || fail "the archive's top level is '$tops', not gauges and '$pack'"
+in_gauges=$(grep "^gauges/" <<<"$listing" | LC_ALL=C sort | tr '\n' ' ')
+wanted_gauges=$(for module in "${modules[@]}"; do echo "gauges/$module.gau"; done | LC_ALL=C sort | tr '\n' ' ')
 [ "$in_gauges" = "$wanted_gauges" ] || fail "gauges/ holds '$in_gauges', not the modules alone"
 wanted=("$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/panel.cfg.sample" "$pack/panel.bmp"
         "$pack/LICENSE.txt" "$pack/CHANGELOG.txt" "$pack/tools/gaugeview.exe" "$pack/tools/turvane-check.exe"
