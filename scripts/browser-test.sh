@@ -11,5 +11,6 @@ export GAUGEBENCH_TABLE="$PWD/gauges/boost/turvane.cfg"
 export GAUGEBENCH_OUTPUT="$PWD/build/native/gaugebench/test-results"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+PATH="$(scripts/node-dir):$PATH"   # a Node.js as new as Playwright asks for
 cd gaugebench
 exec node_modules/.bin/playwright test --config tests/playwright.config.js "$@"

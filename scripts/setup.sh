@@ -22,7 +22,9 @@ packages=(
   chromium                            # gaugebench's browser test (Playwright drives it)
 )
 # Node and npm for the gauge bench's page scripts and its browser test; an
-# existing Node (with its own npm) is used as it is.
+# existing Node (with its own npm) is used as it is.  The browser test runs
+# on a newer Node.js than Debian 12's when the system's is too old for it
+# (scripts/node-dir).
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
@@ -34,7 +36,8 @@ for p in "${packages[@]}"; do
   fi
 done
 # The gauge bench's npm packages, pinned by its lockfile (no browser
-# download: the test uses the system Chromium).
+# download: the test uses the system Chromium), and a Node.js its browser
+# test can run on.
 npm_step() {
   local dir
   dir="$PWD/gaugebench"
@@ -42,6 +45,7 @@ npm_step() {
      [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
+  scripts/node-dir --install >/dev/null
 }
 # Runs when the script ends well, whichever way it ends.
 trap 'status=$?; if [ $status -eq 0 ]; then npm_step || status=1; fi; exit $status' EXIT
