@@ -1,14 +1,18 @@
 # Compiles through ccache when it is installed (scripts/setup.sh installs
 # it), with one cache per user beside the project's other per-user caches,
-# in the folder scripts/cache-dir names (~/.cache/ostrel/ccache).  A fresh clone, a new build
-# folder or the other preset's twin of a file then costs a cache look-up
-# instead of a compile, wherever the clone lies:
+# in the folder scripts/cache-dir names (~/.cache/ostrel/ccache).  A fresh
+# clone, a new build folder or the other preset's twin of a file then costs
+# a cache look-up instead of a compile, wherever the clone lies:
 #   - paths under the source tree are hashed relative to the build folder
 #     (CCACHE_BASEDIR), and the build folder itself is not hashed
 #     (CCACHE_NOHASHDIR), so clones in different places share entries;
 #   - the precompiled headers are cached too (the sloppiness settings
 #     ccache asks for with them).  Every clone's files are new, so their
-#     times are not taken as a sign of a file still being written.
+#     times are not taken as a sign of a file still being written.  A
+#     precompiled header names the project's own headers by their include
+#     path, [["host/host.h"]], never by an absolute one: the compiled header
+#     keeps the paths it was made from, and ccache hands one clone's to
+#     every other, whose files of the same name then count as other files.
 # What a build writes is the same with or without the cache: ccache only
 # reuses the compiler's own output for the same preprocessed input, flags
 # and compiler.  -DOSTREL_CCACHE=OFF builds without it; the reproducibility
