@@ -40,11 +40,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
 std::string ReadFile(const std::filesystem::path& path, size_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";
@@ -81,6 +76,22 @@ double ParseReal(const std::string& text, const std::string& where) {
   double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end || !std::isfinite(v)) throw host::HostError(where + ": not a number: " + text);
   return v;
+}
+
+// The gauges of the module folder by their panel names (the file name
+// without its suffix), at most a few thousand of them.
+std::vector<std::string> ModuleNames(const std::string& module_dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(module_dir, ec), end; !ec && it != end && names.size() < 4096;
+       it.increment(ec)) {
+    std::string file = it->path().filename().string();
+    std::string suffix = host::kModuleSuffix;
+    if (file.size() > suffix.size() && Lower(file.substr(file.size() - suffix.size())) == suffix)
+      names.push_back(file.substr(0, file.size() - suffix.size()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -180,66 +191,22 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   for (Gauge& g : gauges_) Place(g);
 }
 
-// A window section of a panel configuration:
-//   [WindowNN]  file=BITMAP  size_mm=WIDTH  gaugeNN=NAME,X,Y[,WIDTH]
+// A window of a panel configuration, laid out and checked by the host's
+// reader (host/panel_config.h) once its gauges have started and their sizes
+// are known.
 void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
-  std::ifstream in(file);
-  if (!in) throw host::HostError("cannot read panel configuration " + file);
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "[window%02d]", window);
-  std::string line, section, bitmap;
-  double size_mm = 0;
-  struct Entry { std::string name; int x, y, width; };
-  std::vector<Entry> entries;
-  std::map<std::string, std::string> titles;
-  bool found = false;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::string where = file + ":" + std::to_string(number);
-    if (size_t c = line.find("//"); c != std::string::npos) line.erase(c);
-    line = Trim(line);
-    if (line.empty()) continue;
-    if (line[0] == '[') {
-      section = Lower(line);
-      found = found || section == wanted;
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Lower(Trim(line.substr(0, eq))), value = Trim(line.substr(eq + 1));
-    if (section == "[window titles]") titles[key] = value;
-    if (section != wanted) continue;
-    if (key == "file") {
-      bitmap = value;
-    } else if (key == "size_mm") {
-      size_mm = ParseReal(value.substr(0, value.find(',')), where);
-    } else if (key.rfind("gauge", 0) == 0) {
-      std::vector<std::string> parts;
-      std::stringstream fields(value);
-      for (std::string f; std::getline(fields, f, ',');) parts.push_back(Trim(f));
-      if (parts.size() < 3) throw host::HostError(where + ": a gauge line needs name,x,y[,width]");
-      Entry e{parts[0], int(ParseNumber(parts[1], where)), int(ParseNumber(parts[2], where)), 0};
-      if (parts.size() > 3 && !parts[3].empty()) e.width = int(ParseNumber(parts[3], where));
-      // A name may carry the gauge's own name after '!'; the file is what comes first.
-      e.name = e.name.substr(0, e.name.find('!'));
-      entries.push_back(e);
-    }
-  }
-  if (!found) throw host::HostError(file + ": no section [Window" + std::string(wanted + 7, 2) + "]");
-  char title_key[16];
-  std::snprintf(title_key, sizeof title_key, "window%02d", window);
-  title_ = titles.count(title_key) ? titles[title_key] : std::filesystem::path(file).filename().string();
+  panel_file_ = host::ReadPanelFile(file);
+  window_ = host::ReadPanelWindow(panel_file_, window);
+  title_ = window_.title.empty() ? std::filesystem::path(file).filename().string() : window_.title;
 
-  int right = 0, bottom = 0;
-  if (!bitmap.empty()) {
-    std::string error;
-    auto image = ReadBmp((std::filesystem::path(file).parent_path() / bitmap).string(), error);
-    // Without its bitmap the window's size in pixels is unknown: the panel
-    // is painted metal as large as the gauges need, and a gauge without a
-    // width stands at its own size.
-    if (image) background_ = std::move(*image);
-    else warning_ = error + "; the gauges without a width are drawn at their own size";
+  host::PanelBitmap bitmap;
+  bitmap.path = host::PanelBitmapPath(panel_file_, window_);
+  std::optional<host::Image> image;
+  if (!bitmap.path.empty()) {
+    image = ReadBmp(bitmap.path, bitmap.error);
+    if (image) bitmap.width = image->width, bitmap.height = image->height;
   }
-  for (const Entry& e : entries) {
+  for (const host::PanelGauge& e : window_.gauges) {
     Gauge g;
     g.name = e.name;
     g.path = (std::filesystem::path(module_dir) / (e.name + host::kModuleSuffix)).string();
@@ -250,29 +217,39 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
     // One module holds one gauge's state: it can stand on a panel once.
     if (twice) g.error = "listed twice; the bench shows the first";
     // A gauge is named by its file in the module folder, never by a path.
-    else if (g.name.empty() || g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.')
+    else if (g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.')
       g.error = "not a gauge file name", g.missing = true;
     else LoadGauge(g);
     gauges_.push_back(std::move(g));
   }
   BuildControls();
   StartGauges();
-  for (size_t i = 0; i < gauges_.size(); ++i) {
-    Gauge& g = gauges_[i];
-    if (g.module && g.module->installed()) {
-      double width = entries[i].width;
-      if (width <= 0) {
-        bool known = background_.width > 0 || bitmap.empty();
-        double panel_width = background_.width > 0 ? background_.width : size_mm;
-        width = known && size_mm > 0 ? g.module->width_mm() / size_mm * panel_width : g.module->width();
-      }
-      g.scale = std::max(width, 1.0) / std::max(g.module->width(), 1);
+
+  std::vector<host::PanelGaugeSize> sizes;
+  for (const Gauge& g : gauges_) {
+    host::PanelGaugeSize s;
+    s.missing = g.missing;
+    if (g.module && g.module->installed() && g.bounds.width > 0 && g.bounds.height > 0) {
+      s.known = true;
+      s.width = g.module->width();
+      s.width_mm = g.module->width_mm();
+      s.bx = g.bounds.x, s.by = g.bounds.y, s.bw = g.bounds.width, s.bh = g.bounds.height;
     }
-    right = std::max(right, g.x + int(std::ceil((g.module ? g.bounds.width : 120) * g.scale)) + kGap);
-    bottom = std::max(bottom, g.y + int(std::ceil((g.module ? g.bounds.height : 120) * g.scale)) + kGap);
+    if (g.module) {
+      s.registers = host_.NamesRegisteredBy(*g.module);
+      s.reads = host_.NamesBoundBy(*g.module);
+    }
+    sizes.push_back(std::move(s));
   }
-  if (background_.width == 0) background_ = PanelTexture(std::max(right, int(size_mm)), std::max(bottom, 120));
-  for (Gauge& g : gauges_) Place(g);
+  layout_ = host::LayOutPanelWindow(panel_file_, window_, bitmap, sizes);
+  checks_ = host::CheckPanelLayout(panel_file_, window_, layout_, sizes, ModuleNames(module_dir));
+  background_ = image ? std::move(*image) : PanelTexture(layout_.width, layout_.height);
+  for (size_t i = 0; i < gauges_.size(); ++i) {
+    const host::PanelPlacement& p = layout_.gauges[i];
+    Gauge& g = gauges_[i];
+    g.scale = p.scale;
+    g.px = p.px, g.py = p.py, g.pw = p.pw, g.ph = p.ph;
+  }
 }
 
 void Bench::LoadGauge(Gauge& g) {

@@ -15,6 +15,7 @@
 
 #include "host/host.h"
 #include "host/scene.h"
+#include "host/panel_config.h"
 
 namespace bench {
 
@@ -173,8 +174,16 @@ class Bench {
   // Bumped whenever something the page shows besides the frames changed.
   uint64_t revision() const { return revision_; }
   const std::string& panel_title() const { return title_; }
-  // What the page should say about the layout ("" for nothing).
-  const std::string& warning() const { return warning_; }
+  // What the page should say about the layout ("" for nothing): why the
+  // window is laid out as it is; it holds for as long as the bench runs.
+  const std::string& warning() const { return layout_.notice; }
+  // With --panel: the file as read, the window, its layout and the layout's
+  // checks (overlaps, outside the window, missing modules, order); what the
+  // reader kept without understanding it is in window().notes.
+  const host::PanelFile& panel_file() const { return panel_file_; }
+  const host::PanelWindow& window() const { return window_; }
+  const host::PanelLayout& layout() const { return layout_; }
+  const std::vector<host::PanelCheck>& layout_checks() const { return checks_; }
   static std::string EventName(uint32_t event);
 
  private:
@@ -202,7 +211,11 @@ class Bench {
   std::deque<LoggedEvent>  log_;
   uint64_t                 log_total_ = 0;
   host::Image              background_;
-  std::string              title_, warning_;
+  std::string              title_;
+  host::PanelFile          panel_file_;
+  host::PanelWindow        window_;
+  host::PanelLayout        layout_;
+  std::vector<host::PanelCheck> checks_;
   uint64_t                 frame_ = 0;
   uint64_t                 revision_ = 1;
   double                   started_;

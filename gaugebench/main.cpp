@@ -188,6 +188,10 @@ int main(int argc, char** argv) {
     bench::Serve(bench, {static_cast<unsigned short>(port), int(fps)}, [&](const std::string& url) {
       std::printf("gaugebench: serving %s\n", url.c_str());
       if (!bench.warning().empty()) std::fprintf(stderr, "gaugebench: %s\n", bench.warning().c_str());
+      for (const host::PanelNote& n : bench.window().notes)
+        std::fprintf(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, n.line, n.text).c_str());
+      for (const host::PanelCheck& c : bench.layout_checks())
+        std::fprintf(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, c.line, c.text).c_str());
       for (const bench::Gauge& g : bench.gauges())
         if (!g.error.empty()) std::fprintf(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());
       std::fflush(stdout);

@@ -62,7 +62,18 @@ json::object LayoutView(const Bench& b) {
   }
   json::array scenes;
   for (const Scene& s : b.scenes()) scenes.push_back(json::string(s.name));
-  return json::object{{"title", b.panel_title()}, {"warning", b.warning()}, {"width", b.width()},
+  // The layout checks, and what the panel file's reader kept unread, by line.
+  json::array checks;
+  for (const host::PanelCheck& c : b.layout_checks()) {
+    json::array which;
+    for (int i : c.gauges) which.push_back(i);
+    checks.push_back(json::object{{"kind", c.kind}, {"gauges", which}, {"line", c.line}, {"text", c.text}});
+  }
+  json::array notes;
+  for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
+  return json::object{{"title", b.panel_title()}, {"warning", b.warning()}, {"notice", b.warning()},
+                      {"panelFile", b.panel_file().path}, {"checks", checks}, {"notes", notes},
+                      {"width", b.width()},
                       {"height", b.height()},
                       {"gauges", gauges},         {"groups", groups},        {"failures", failures},
                       {"scenes", scenes},         {"version", OSTREL_VERSION}};

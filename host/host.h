@@ -285,6 +285,10 @@ class Host {
 
   // Named variables registered now.
   const NamedVariable* FindNamed(const std::string& name) const;
+  // The names a module holds registered now, and the names it bound (found
+  // or not, each once, in the order it first bound them).
+  std::vector<std::string> NamesRegisteredBy(const Module& module) const;
+  std::vector<std::string> NamesBoundBy(const Module& module) const;
 
   // The selection the host highlights in strings (0 for none).
   uint32_t selection = 0;

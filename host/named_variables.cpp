@@ -53,4 +53,18 @@ const NamedVariable* Host::FindNamed(const std::string& name) const {
   return it == named_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> Host::NamesRegisteredBy(const Module& module) const {
+  std::vector<std::string> names;
+  for (const auto& [name, v] : named_)
+    if (v.owner == &module) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> Host::NamesBoundBy(const Module& module) const {
+  std::vector<std::string> names;
+  for (const Binding& b : bindings_)
+    if (b.owner == &module && std::find(names.begin(), names.end(), b.name) == names.end()) names.push_back(b.name);
+  return names;
+}
+
 }  // namespace host

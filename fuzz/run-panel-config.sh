@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the panel configuration's fuzz target with clang (32-bit,
+# libFuzzer, AddressSanitizer and UBSan) and runs it on its seeds.
+#   fuzz/run-panel-config.sh --runs N      N inputs from seed 1, on a fresh copy of the seeds
+#   fuzz/run-panel-config.sh --seconds S   S seconds, keeping what earlier runs found
+# Extra libFuzzer options may follow (-jobs=2 -workers=2).  Builds into
+# build/fuzz-panel/, or $FUZZ_BUILD_DIR.  Exits nonzero when an input
+# crashes the target; the input is kept in <build dir>/artifacts/.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${FUZZ_BUILD_DIR:-$source_dir/build/fuzz-panel}
+
+usage() { echo "usage: $0 --runs N | --seconds S [libFuzzer options]" >&2; exit 2; }
+[ $# -ge 2 ] || usage
+case $1 in
+  --runs) limit=(-runs="$2" -seed=1) ;;
+  --seconds) limit=(-max_total_time="$2") ;;
+  *) usage ;;
+esac
+[[ $2 =~ ^[0-9]+$ ]] || usage
+mode=$1
+shift 2
+
+mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
+target=$build_dir/panel_config_fuzz
+sources=("$source_dir/fuzz/panel_config_fuzz.cpp" "$source_dir/host/panel_config.cpp")
+stale=0
+[ -x "$target" ] || stale=1
+for f in "${sources[@]}" "$source_dir/host/panel_config.h"; do
+  [ "$f" -nt "$target" ] && stale=1
+done
+if [ "$stale" = 1 ]; then
+  clang++ -m32 -std=c++20 -O1 -g -Wall -Wextra -Wno-missing-field-initializers \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I "$source_dir" "${sources[@]}" -o "$target.tmp"
+  mv "$target.tmp" "$target"
+fi
+
+corpus=$build_dir/corpus
+if [ "$mode" = --runs ]; then rm -rf "$corpus"; fi
+mkdir -p "$corpus" "$build_dir/artifacts"
+cp "$source_dir"/fuzz/corpus/panel_config/* "$corpus"/
+
+exec "$target" -max_len=4400 -timeout=10 -print_final_stats=1 \
+  -dict="$source_dir/fuzz/panel_config.dict" \
+  -artifact_prefix="$build_dir/artifacts/" "${limit[@]}" "$@" "$corpus"
