@@ -20,7 +20,7 @@ double Degrees(double radians) { return radians * 180.0 / 3.14159265358979323846
 
 // Direction from the pivot to a pixel, clockwise from straight up, 0 to 360.
 double DirectionTo(int pivot_x, int pivot_y, int x, int y) {
-  double d = Degrees(std::atan2(double(x - pivot_x), double(pivot_y - y)));
+  double d = Degrees(std::atan2(double(x) - pivot_x, double(pivot_y) - y));  // any 32-bit places
   return d < 0 ? d + 360.0 : d;
 }
 
@@ -177,22 +177,23 @@ Element& Module::element(size_t index) const {
 }
 
 Module::Bounds Module::DrawingBounds() const {
-  Bounds b{0, 0, width(), height()};
-  auto take = [&](int x, int y, int w, int h) {
-    int right = std::max(b.x + b.width, x + w), bottom = std::max(b.y + b.height, y + h);
-    b.x = std::min(b.x, x);
-    b.y = std::min(b.y, y);
-    b.width = right - b.x;
-    b.height = bottom - b.y;
+  // In 64 bits: a module's positions and box sizes are whatever it wrote.
+  int64_t left = 0, top = 0, right = width(), bottom = height();
+  auto take = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
+    left = std::min(left, x), top = std::min(top, y);
+    right = std::max(right, x + w), bottom = std::max(bottom, y + h);
   };
   for (const Element* e : order_) {
     if (e->kind() == frame::kString) {
-      take(e->record->x, e->record->y, int(e->string()->box_width), int(e->string()->box_height));
+      take(e->record->x, e->record->y, e->string()->box_width, e->string()->box_height);
     } else if (e->kind() != frame::kNeedle) {
       for (const Bitmap& bitmap : e->images) take(e->record->x, e->record->y, bitmap.image.width, bitmap.image.height);
     }
   }
-  return b;
+  if (!ImageSizeFits(right - left, bottom - top))
+    throw HostError(path_ + ": its drawing, " + std::to_string(right - left) + " x " + std::to_string(bottom - top) +
+                    " pixels, is more than the host draws");
+  return {int(left), int(top), int(right - left), int(bottom - top)};
 }
 
 int Module::width() const { return order_.empty() ? 0 : order_.front()->images[0].image.width; }

@@ -116,8 +116,21 @@ void MixDown(const AxisWeights& down, int y, const Image& from, Image& to, std::
 // Filled by copying blocks: the compiler fills 3-byte pixels one at a time,
 // which costs several times a block copy.  Black comes from a block of
 // zeros, another colour from one row filled pixel by pixel.
+bool ImageSizeFits(int64_t width, int64_t height) {
+  return width >= 0 && height >= 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+         width * height <= kMaxImagePixels;
+}
+
+void CheckImageSize(int64_t width, int64_t height, const std::string& what) {
+  if (ImageSizeFits(width, height)) return;
+  throw ImageSizeError(what + " of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels is more than the host draws (at most " + std::to_string(kMaxImageSide) +
+                       " pixels a side and " + std::to_string(kMaxImagePixels) + " in all)");
+}
+
 Image::Image(int w, int h, Rgb fill) : width(w), height(h) {
-  const size_t row = size_t(std::max(w, 0)), count = row * size_t(std::max(h, 0));
+  CheckImageSize(w, h);
+  const size_t row = size_t(w), count = row * size_t(h);  // within the caps: no wrap
   pixels.reserve(count);
   if (fill.black()) {
     static const Rgb kBlack[4096] = {};
@@ -200,6 +213,9 @@ std::string EncodePng(const Image& image) {
 
 Image Resized(const Image& source, int width, int height) {
   if (width < 1 || height < 1) return Image();
+  // The intermediate image, one axis done, is no larger than the source or
+  // the result.
+  CheckImageSize(width, height, "a picture resized");
   if (source.width < 1 || source.height < 1) return Image(width, height);
   if (width == source.width && height == source.height) return source;
   // One axis, then the other: across, each new pixel mixing source pixels

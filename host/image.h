@@ -4,10 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// The largest picture the host makes: at most kMaxImageSide pixels a side
+// and kMaxImagePixels in all (96 MiB of pixels; a panel window of the era's
+// screens is a few million).  A size is checked against the caps, in 64
+// bits, before anything is allocated or multiplied; over them, or negative,
+// it is an ImageSizeError saying so.
+inline constexpr int64_t kMaxImageSide = 16384;
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 25;
+
+struct ImageSizeError : std::length_error {
+  using std::length_error::length_error;
+};
+
+// Whether a picture of width x height pixels is within the caps.
+bool ImageSizeFits(int64_t width, int64_t height);
+// Throws ImageSizeError, naming the size, `what` the picture is, when it is not.
+void CheckImageSize(int64_t width, int64_t height, const std::string& what = "a picture");
 
 // A plain record, so pictures copy and clear as blocks of bytes: Rgb{} is
 // black, a bare `Rgb c;` is not initialised.
@@ -22,7 +40,7 @@ struct Image {
   std::vector<Rgb> pixels;               // row by row, top row first
 
   Image() = default;
-  Image(int w, int h, Rgb fill = {});  // every pixel `fill`, black unless told
+  Image(int w, int h, Rgb fill = {});  // every pixel `fill`, black unless told; CheckImageSize first
   Rgb& at(int x, int y) { return pixels[size_t(y) * width + x]; }
   const Rgb& at(int x, int y) const { return pixels[size_t(y) * width + x]; }
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -68,7 +86,8 @@ std::string EncodePng(const Image& image);
 // pixel is the average of the source pixels it covers (in proportion to how
 // much of each it covers); enlarging, the linear mix of the two source
 // pixels nearest its centre.  At its own size the copy is exact.  A size
-// below 1 gives an empty image, an empty source a black one.
+// below 1 gives an empty image, an empty source a black one; a size over the
+// caps is an ImageSizeError, before any work.
 Image Resized(const Image& source, int width, int height);
 
 // Copies source onto target with its top-left corner at x, y; with

@@ -237,22 +237,24 @@ void DrawTurned(Image& target, const Bitmap& bitmap, int pivot_x, int pivot_y, i
 // Draws a string element's box and text with the host's fixed-pitch font,
 // placed by the element's format flags, selected characters highlighted.
 void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int oy) {
+  // In 64 bits: the box's place and size are the module's, any 32-bit values.
   const frame::StringElement* s = e.string();
-  int x0 = s->header.x + ox, y0 = s->header.y + oy, w = int(s->box_width), h = int(s->box_height);
+  const int64_t x0 = int64_t(s->header.x) + ox, y0 = int64_t(s->header.y) + oy;
+  const int64_t w = s->box_width, h = s->box_height;
   bool transparent = s->header.draw_flags & frame::kDrawTransparent;
   Rgb background = Colour(s->background_colour);
   if (!(transparent && background.black())) {
-    int left = std::max(x0, 0), right = int(std::min<int64_t>(int64_t(x0) + w, target.width));
-    for (int y = std::max(y0, 0); y < std::min<int64_t>(int64_t(y0) + h, target.height); ++y)
-      if (left < right) Fill(&target.at(left, y), size_t(right - left), background);
+    int64_t left = std::max<int64_t>(x0, 0), right = std::min<int64_t>(x0 + w, target.width);
+    for (int64_t y = std::max<int64_t>(y0, 0); y < std::min<int64_t>(y0 + h, target.height); ++y)
+      if (left < right) Fill(&target.at(int(left), int(y)), size_t(right - left), background);
   }
 
   constexpr uint32_t kCentre = 0x1, kRight = 0x2, kMiddle = 0x4, kBottom = 0x8, kNoClip = 0x100;
   const int advance = font::kGlyphWidth + 1;
-  int text_width = int(e.text.size()) * advance - 1;
+  const int64_t text_width = int64_t(e.text.size()) * advance - 1;
   uint32_t f = s->format_flags;
-  int tx = f & kCentre ? x0 + (w - text_width) / 2 : f & kRight ? x0 + w - text_width : x0;
-  int ty = f & kMiddle ? y0 + (h - font::kGlyphHeight) / 2 : f & kBottom ? y0 + h - font::kGlyphHeight : y0;
+  int64_t tx = f & kCentre ? x0 + (w - text_width) / 2 : f & kRight ? x0 + w - text_width : x0;
+  int64_t ty = f & kMiddle ? y0 + (h - font::kGlyphHeight) / 2 : f & kBottom ? y0 + h - font::kGlyphHeight : y0;
 
   uint32_t first = 1, last = 0;  // nothing highlighted
   for (const frame::SelectionRange* r = s->selections; selection && r && r->selection; ++r)
@@ -265,12 +267,20 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
       const unsigned bits = font::GlyphRow(e.text[i], row);
       for (int col = 0; bits >> col; ++col) {
         if (!(bits >> col & 1)) continue;
-        int px = tx + int(i) * advance + col, py = ty + row;
+        int64_t px = tx + int64_t(i) * advance + col, py = ty + row;
         bool clipped = !(f & kNoClip) && (px < x0 || py < y0 || px >= x0 + w || py >= y0 + h);
-        if (!clipped && target.inside(px, py)) target.at(px, py) = ink;
+        if (!clipped && px >= 0 && py >= 0 && px < target.width && py < target.height)
+          target.at(int(px), int(py)) = ink;
       }
     }
   }
+}
+
+// Where an element's corner lands on the canvas: the sum in 64 bits, held
+// within +-2^30, which keeps an element placed far off the canvas off it
+// without the positions beyond overflowing.
+int Place(int32_t at, int offset) {
+  return int(std::clamp<int64_t>(int64_t(at) + offset, -(int64_t(1) << 30), int64_t(1) << 30));
 }
 
 // Draws the tree on a canvas whose origin is the gauge's top-left corner
@@ -290,16 +300,16 @@ void DrawTree(Image& canvas, const std::vector<Element*>& order, uint32_t select
     bool skip_black = e.record->draw_flags & frame::kDrawTransparent;
     switch (e.kind()) {
       case frame::kStaticImage:
-        Blit(canvas, e.images[0], e.record->x + ox, e.record->y + oy, skip_black);
+        Blit(canvas, e.images[0], Place(e.record->x, ox), Place(e.record->y, oy), skip_black);
         break;
       case frame::kIcon:
         if (e.icon_index < e.images.size())
-          Blit(canvas, e.images[e.icon_index], e.record->x + ox, e.record->y + oy, skip_black);
+          Blit(canvas, e.images[e.icon_index], Place(e.record->x, ox), Place(e.record->y, oy), skip_black);
         break;
       case frame::kNeedle: {
         double turn = e.table_directions.empty() ? e.direction : e.direction - 90.0;
-        DrawTurned(canvas, e.images[0], e.record->offset_x, e.record->offset_y, e.record->x + ox,
-                   e.record->y + oy, turn, skip_black);
+        DrawTurned(canvas, e.images[0], e.record->offset_x, e.record->offset_y, Place(e.record->x, ox),
+                   Place(e.record->y, oy), turn, skip_black);
         break;
       }
       case frame::kString:
