@@ -29,21 +29,7 @@ using namespace boostgauge;
 
 fuzz_support::MemoryFiles files;
 
-struct Table {
-  uint16_t altitude[kMapSlots], low[kMapSlots], high[kMapSlots];
-  uint16_t last_row;
-};
-
-Table Snapshot() {
-  Table t;
-  std::memcpy(t.altitude, map_altitude, sizeof t.altitude);
-  std::memcpy(t.low, map_low, sizeof t.low);
-  std::memcpy(t.high, map_high, sizeof t.high);
-  t.last_row = map_last_row;
-  return t;
-}
-
-bool SameSlots(const Table& a, const Table& b, int first) {
+bool SameSlots(const MapTable& a, const MapTable& b, int first) {
   for (int i = first; i < kMapSlots; ++i) {
     if (a.altitude[i] != b.altitude[i] || a.low[i] != b.low[i] || a.high[i] != b.high[i])
       return false;
@@ -52,13 +38,16 @@ bool SameSlots(const Table& a, const Table& b, int first) {
 }
 
 // A pattern no reader result is likely to match by chance: every slot differs.
-void SetPattern(uint16_t last_row) {
+MapTable Pattern(uint16_t last_row, uint16_t index) {
+  MapTable t;
   for (int i = 0; i < kMapSlots; ++i) {
-    map_altitude[i] = uint16_t(0xA100 + i);
-    map_low[i] = uint16_t(0xB200 + i);
-    map_high[i] = uint16_t(0xC300 + i);
+    t.altitude[i] = uint16_t(0xA100 + i);
+    t.low[i] = uint16_t(0xB200 + i);
+    t.high[i] = uint16_t(0xC300 + i);
   }
-  map_last_row = last_row;
+  t.last_row = last_row;
+  t.index = index;
+  return t;
 }
 
 void Check(bool ok) {
@@ -79,31 +68,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.ClearReport();
   bool have_file = size > 0;
   if (have_file) {
-    table_index = uint16_t(data[0] % 10);
-    SetPattern(uint16_t(data[0] / 10 % kMapSlots));
+    map_table = Pattern(uint16_t(data[0] / 10 % kMapSlots), uint16_t(data[0] % 10));
     files.SetConfig(data + 1, size - 1);
   } else {
-    table_index = 0;
-    SetPattern(0);
+    map_table = Pattern(0, 0);
     files.RemoveConfig();
   }
 
-  const Table before = Snapshot();
+  const MapTable before = map_table;
   int32_t found = LoadMapTable();
-  const Table after = Snapshot();
+  const MapTable after = map_table;
 
   Check(found == 0 || found == 1);
-  Check(map_last_row < kMapSlots);
+  Check(after.last_row < kMapSlots && after.index == before.index);
   if (!have_file) {
     Check(found == 0);
-    Check(map_last_row == 6 && map_altitude[0] == 2000 && map_altitude[5] == 20000);
+    Check(after.last_row == 6 && after.altitude[0] == 2000 && after.altitude[5] == 20000);
   } else if (found == 0) {
     Check(after.last_row == before.last_row && SameSlots(after, before, 0));
   } else {
-    Check(SameSlots(after, before, map_last_row + 1));
+    Check(SameSlots(after, before, after.last_row + 1));
   }
 
   WriteMapReport();
-  Check(ReportLines() == long(map_last_row) + 3);
+  Check(ReportLines() == long(after.last_row) + 3);
   return 0;
 }

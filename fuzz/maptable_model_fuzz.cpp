@@ -34,10 +34,7 @@ using namespace boostgauge;
 
 fuzz_support::MemoryFiles files;
 
-struct Table {
-  uint16_t altitude[kMapSlots], low[kMapSlots], high[kMapSlots];
-  uint16_t last_row;
-};
+using Table = MapTable;
 
 // ---- the model --------------------------------------------------------------------
 
@@ -188,15 +185,6 @@ void SetPattern(Table& t, uint16_t last_row) {
   t.last_row = last_row;
 }
 
-void Install(const Table& t) {
-  for (int i = 0; i < kMapSlots; ++i) {
-    map_altitude[i] = t.altitude[i];
-    map_low[i] = t.low[i];
-    map_high[i] = t.high[i];
-  }
-  map_last_row = t.last_row;
-}
-
 [[noreturn]] void Differs(const char* what, int slot, long reader, long model) {
   std::fprintf(stderr, "maptable_model_fuzz: %s", what);
   if (slot >= 0) std::fprintf(stderr, " of slot %d", slot);
@@ -210,8 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Table expected;
   int index = size > 0 ? data[0] % 10 : 0;
   SetPattern(expected, uint16_t(size > 0 ? data[0] / 10 % kMapSlots : 0));
-  Install(expected);
-  table_index = uint16_t(index);
+  expected.index = uint16_t(index);
+  map_table = expected;
   files.ClearReport();
   int expected_found = 0;
   if (size > 0) {
@@ -223,12 +211,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   int found = LoadMapTable();
+  const Table& got = map_table;
   if (found != expected_found) Differs("the load's result", -1, found, expected_found);
-  if (map_last_row != expected.last_row) Differs("the last row", -1, map_last_row, expected.last_row);
+  if (got.last_row != expected.last_row) Differs("the last row", -1, got.last_row, expected.last_row);
+  if (got.index != expected.index) Differs("the table number", -1, got.index, expected.index);
   for (int i = 0; i < kMapSlots; ++i) {
-    if (map_altitude[i] != expected.altitude[i]) Differs("the altitude", i, map_altitude[i], expected.altitude[i]);
-    if (map_low[i] != expected.low[i]) Differs("the low-stage value", i, map_low[i], expected.low[i]);
-    if (map_high[i] != expected.high[i]) Differs("the high-stage value", i, map_high[i], expected.high[i]);
+    if (got.altitude[i] != expected.altitude[i]) Differs("the altitude", i, got.altitude[i], expected.altitude[i]);
+    if (got.low[i] != expected.low[i]) Differs("the low-stage value", i, got.low[i], expected.low[i]);
+    if (got.high[i] != expected.high[i]) Differs("the high-stage value", i, got.high[i], expected.high[i]);
   }
   WriteMapReport();
   if (files.Report() != ModelReport(expected)) {

@@ -733,7 +733,7 @@ std::string Bench::TableReport() const { return ReadFile(home_ / kReportFile, kT
 
 std::vector<TableWarning> Bench::TableWarnings() const {
   if (!table_checker) return {};
-  return table_checker((home_ / kTableFile).string(), home_.string());
+  return table_checker(home_ / kTableFile);
 }
 
 void Bench::WriteTable(const std::string& text) {

@@ -83,11 +83,8 @@ struct TableWarning {
   std::string text;
 };
 
-// Checks the table file at a path, as the boost gauge will read it; any
-// file it needs to write goes inside `scratch_parent`, the folder the bench
-// was started in, and is gone when it returns.
-using TableChecker =
-    std::function<std::vector<TableWarning>(const std::string& path, const std::string& scratch_parent)>;
+// Checks the table file at a path, as the boost gauge will read it.
+using TableChecker = std::function<std::vector<TableWarning>(const std::filesystem::path& path)>;
 
 struct ClimbPoint {
   double   altitude;

@@ -106,13 +106,10 @@ void OpenBrowser(const std::string& url) {
 #endif
 }
 
-// The table checker's word on the boost table file.  It runs the gauge's own
-// reader in a scratch folder it makes inside the bench's folder, and makes
-// that folder the current directory while it reads; that is safe here
-// because frames and requests all run on the server's one thread, so no
-// gauge reads the real gauges/ folder meanwhile.
-std::vector<bench::TableWarning> CheckTable(const std::string& path, const std::string& scratch_parent) {
-  turvane_check::FileCheck check = turvane_check::CheckFile(path, -1, scratch_parent);
+// The table checker's word on the boost table file (it reads the file
+// itself, in memory, and writes nothing).
+std::vector<bench::TableWarning> CheckTable(const std::filesystem::path& path) {
+  turvane_check::FileCheck check = turvane_check::CheckFile(path);
   std::vector<bench::TableWarning> out;
   if (check.state != turvane_check::FileState::kRead) out.push_back({-1, 0, 0, check.error});
   for (const turvane_check::Warning& w : check.warnings) out.push_back({w.table, w.line, w.column, w.text});

@@ -425,30 +425,16 @@ TEST_F(TurvaneCheck, CtrlZIsNamedWhenTheReaderStopsThere) {
 
 namespace {
 
-// A scratch folder the caller names (the gauge bench keeps every file it
-// writes inside its own folder): the gauge runs there and leaves nothing
-// behind, neither there nor in the caller's gauges/ folder, and the current
-// directory is the caller's again afterwards, also when the folder cannot be
-// used.
-TEST_F(TurvaneCheck, ScratchFolderTheCallerNames) {
-  WriteConfig("[MapTable0]\nalt0=2000,9.0,1.0\n");
-  const FileCheck usual = CheckFile(config.string());
-  ASSERT_NE(Table(usual, 0), nullptr);
-  const fs::path here = fs::current_path();
-  fs::create_directory("bench");
-  FileCheck inside = CheckFile(config.string(), -1, "bench");
-  EXPECT_EQ(fs::current_path(), here);
-  EXPECT_EQ(Warnings(inside), Warnings(usual));
-  ASSERT_NE(Table(inside, 0), nullptr);
-  EXPECT_EQ(Table(inside, 0)->report, Table(usual, 0)->report);
-  EXPECT_TRUE(fs::is_empty("bench"));
-  EXPECT_FALSE(fs::exists(fs::path("gauges") / "turvane.dat"));
-
-  FileCheck nowhere = CheckFile(config.string(), -1, "no-such-folder");
-  EXPECT_EQ(fs::current_path(), here);
-  EXPECT_EQ(nowhere.state, FileState::kUnreadable);
-  EXPECT_THAT(nowhere.error, ::testing::HasSubstr("no-such-folder"));
-  EXPECT_FALSE(fs::exists("no-such-folder"));
+// A file in a folder whose name holds letters outside any one code page is
+// read as well as any other, and the check writes nothing beside it.
+TEST_F(TurvaneCheck, AnyFolderName) {
+  const fs::path folder = fs::path(u8"Flight Sim 98 \u00dc \u041f\u0430\u043d\u0435\u043b\u044c");
+  fs::create_directories(folder);
+  std::ofstream(folder / "turvane.cfg", std::ios::binary) << "[MapTable0]\nalt0=2000,9.0,1.0\n";
+  FileCheck check = CheckFile(folder / "turvane.cfg");
+  EXPECT_EQ(check.state, FileState::kRead) << check.error;
+  EXPECT_THAT(Warnings(check), ::testing::HasSubstr("'[MapTable0]' is not written exactly so"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -4,19 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "gauges/boost/maptable.h"
 
 namespace turvane_check {
 
 constexpr int kSlots = 12;
 constexpr int kTables = 10;
 
-// The gauge's columns after a load.
-struct Columns {
-  uint16_t altitude[kSlots] = {}, low[kSlots] = {}, high[kSlots] = {};
-  uint16_t last_row = 0;
-};
+// The gauge's table after a load: the reader's own record.
+using Columns = boostgauge::MapTable;
 
 struct Warning {
   int table = -1;            // -1: the file as a whole
@@ -29,8 +29,10 @@ struct TableResult {
   bool found = false;        // what LoadMapTable answered
   bool built_in = false;     // no file: the gauge's built-in table
   size_t header_line = 0;    // where the header the gauge found lies
-  Columns columns;           // loaded into a freshly loaded module
-  std::string report;        // the exact text of turvane.dat after the load
+  Columns columns{};         // loaded into a freshly loaded module
+  // The text of turvane.dat after the load, its numbers as the gauge writes
+  // them on Windows, its line ends this platform's.
+  std::string report;
   std::string lamp;
 };
 
@@ -45,21 +47,11 @@ struct FileCheck {
 };
 
 // Checks every table the file holds (and table 0 always), or only `table`
-// when it is 0 to 9.  Never throws.
-//
-// The gauge reads and writes fixed names under the current directory, so
-// the check copies the file into a hidden scratch folder made inside
-// `scratch_parent` (the system's temporary folder when empty; one that does
-// not exist is not made, and the answer is then kUnreadable), makes that
-// folder current around each load, and removes it at the end.  The current
-// directory is the caller's again whenever this returns, error or not; but
-// while it runs no other thread may depend on the current directory, and
-// no two checks may run at once (the gauge's reader has one set of tables).
-FileCheck CheckFile(const std::string& path, int table = -1, const std::string& scratch_parent = "");
-
-// Loads `table` of the file as the gauge does, into a freshly loaded module
-// (the built-in table when the file is missing), ready for the computation
-// in flight.h.  False when the file cannot be read.
-bool LoadForFlight(const std::string& path, int table, Columns* loaded);
+// when it is 0 to 9.  Never throws.  Only a regular file is read, and of it
+// only the start the gauge reads is held, in memory; the gauge's reader is
+// handed that, so the check writes no file and leaves the current folder
+// alone.  One check at a time: the boost computation it flies for the
+// leftover rows has one set of state.
+FileCheck CheckFile(const std::filesystem::path& path, int table = -1);
 
 }  // namespace turvane_check

@@ -66,8 +66,9 @@ double StandardAmbientMb16(double altitude_ft) {
   return millibars * 16.0;
 }
 
-int32_t ManifoldWord(const FlightInputs& inputs, int stage) {
+int32_t ManifoldWord(const boostgauge::MapTable& table, const FlightInputs& inputs, int stage) {
   ImportTable.services = &services;
+  boostgauge::map_table = table;
   current = inputs;
   boostgauge::blower_stage = uint16_t(stage);
   boostgauge::scale_peak = boostgauge::kInitialScalePeak;

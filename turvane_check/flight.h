@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gauges/boost/maptable.h"
+
 namespace turvane_check {
 
 // What the simulator shows the computation at one evaluation.
@@ -23,10 +25,10 @@ constexpr double kPartThrottle = 9830;   // 60 % of full scale
 // atmosphere (troposphere to 36089 ft, isothermal layer above).
 double StandardAmbientMb16(double altitude_ft);
 
-// One evaluation in a stage (0 low, 1 high) of the table now in the gauge's
-// columns, from the state the gauge has after initialization (peak 10000).
+// One evaluation in a stage (0 low, 1 high) with `table` in the gauge, from
+// the state the gauge has after initialization (peak 10000).
 // The manifold-pressure word the gauge writes, in 1/1024 inch of mercury,
 // or -1 when it writes nothing (no boost in this band and stage).
-int32_t ManifoldWord(const FlightInputs& inputs, int stage);
+int32_t ManifoldWord(const boostgauge::MapTable& table, const FlightInputs& inputs, int stage);
 
 }  // namespace turvane_check

@@ -54,7 +54,7 @@ struct Sample {
 const char* const kSeriesNames[4] = {"low stage, full throttle", "low stage, 60 % throttle",
                                      "high stage, full throttle", "high stage, 60 % throttle"};
 
-Sample Evaluate(double altitude) {
+Sample Evaluate(const Columns& table, double altitude) {
   Sample s;
   s.altitude = altitude;
   s.ambient = StandardAmbientMb16(altitude);
@@ -63,7 +63,7 @@ Sample Evaluate(double altitude) {
     in.altitude_ft = altitude;
     in.ambient_mb16 = s.ambient;
     in.base_input = k % 2 == 0 ? kFullThrottle : kPartThrottle;
-    s.word[k] = ManifoldWord(in, k / 2);
+    s.word[k] = ManifoldWord(table, in, k / 2);
   }
   return s;
 }
@@ -93,13 +93,9 @@ bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
   return ok;
 }
 
-bool WriteProfile(const Options& o, FILE* err) {
-  int table = o.table < 0 ? 0 : o.table;
-  Columns c;
-  if (!LoadForFlight(o.file, table, &c)) {
-    std::fprintf(err, "turvane-check: %s: cannot be read\n", o.file.c_str());
-    return false;
-  }
+// `c`: the table as it loads into a freshly loaded module.
+bool WriteProfile(const Options& o, const Columns& c, FILE* err) {
+  const int table = o.table < 0 ? 0 : o.table;
   const double end = TopOfProfile(c);
   std::vector<double> edges;
   for (int i = 0; i <= c.last_row && i < kSlots; ++i)
@@ -113,7 +109,7 @@ bool WriteProfile(const Options& o, FILE* err) {
     at.erase(std::unique(at.begin(), at.end()), at.end());
     std::string csv = "altitude_ft,ambient_mb16,ambient_inHg,low_full_inHg,low_part_inHg,high_full_inHg,high_part_inHg\n";
     for (double a : at) {
-      Sample s = Evaluate(a);
+      Sample s = Evaluate(c, a);
       char buf[96];
       std::snprintf(buf, sizeof buf, "%.0f,%.17g,%.4f", a, s.ambient, s.ambient / 16 * 0.02953);
       csv += buf;
@@ -131,11 +127,11 @@ bool WriteProfile(const Options& o, FILE* err) {
     const char* colours[4] = {"#1f5fbf", "#1f5fbf", "#c0392b", "#c0392b"};
     for (int k = 0; k < 4; ++k) ch.series.push_back(chart::Series{kSeriesNames[k], colours[k], k % 2 == 1, {}});
     // Every foot is evaluated; a line gets a point where its value changes.
-    Sample before = Evaluate(0);
+    Sample before = Evaluate(c, 0);
     for (int k = 0; k < 4; ++k)
       ch.series[k].points.push_back({0, before.word[k] < 0 ? NAN : before.word[k] / 1024.0});
     for (double a = 1; a <= end; ++a) {
-      Sample s = Evaluate(a);
+      Sample s = Evaluate(c, a);
       for (int k = 0; k < 4; ++k) {
         if (s.word[k] == before.word[k] && a < end) continue;
         auto y = [](int32_t w) { return w < 0 ? NAN : w / 1024.0; };
@@ -230,7 +226,9 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     for (const std::string& n : check.notes) std::fprintf(out, "%s: note: %s\n", o.file.c_str(), n.c_str());
     for (const TableResult& t : check.tables) PrintTable(t, out);
   }
-  bool written = (o.csv.empty() && o.plot.empty()) || WriteProfile(o, err);
+  bool written = o.csv.empty() && o.plot.empty();
+  for (const TableResult& t : check.tables)
+    if (!written && t.index == (o.table < 0 ? 0 : o.table)) written = WriteProfile(o, t.columns, err);
   if (check.state == FileState::kMissing || !written) return 2;
   return check.warnings.empty() ? 0 : 1;
 }

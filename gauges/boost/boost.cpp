@@ -61,7 +61,7 @@ struct Additions : NoAdditions {
   }
   static void BeforeInitializeElements() { HideLamps(); }
   static void AfterInitializeElements() {
-    table_index = 0;
+    map_table.index = 0;
     scale_peak = kInitialScalePeak;
     ShowLamp(LoadMapTable() == 1 ? green_lamp : amber_lamp);
     WriteMapReport();
@@ -75,7 +75,7 @@ double GAUGE_CALL BoostCallback(ModuleVariable*) {
 }
 
 double GAUGE_CALL TableDigitCallback(ModuleVariable*) {
-  return select_mode ? double(table_index) : kDigitWindowEmpty;
+  return select_mode ? double(map_table.index) : kDigitWindowEmpty;
 }
 
 double GAUGE_CALL StageIconCallback(ModuleVariable*) { return double(blower_stage); }
@@ -98,7 +98,7 @@ int32_t GAUGE_CALL TableSelectClick(uint32_t, uint32_t) {
 }
 
 int32_t GAUGE_CALL TableDigitClick(uint32_t, uint32_t) {
-  if (select_mode == 1) table_index = table_index < 9 ? table_index + 1 : 0;
+  if (select_mode == 1) map_table.index = map_table.index < 9 ? map_table.index + 1 : 0;
   return 1;
 }
 

@@ -16,6 +16,13 @@
 ** file are looked at, and a section ends after its twelfth row.
 **
 ** Everything works in fixed buffers local to the call; nothing is allocated.
+** The reader reaches its files only through a MapFiles (maptable.h), and
+** works on the MapTable it is given.
+**
+** Built into the table checker (BOOSTGAUGE_IN_CHECKER), the reader also
+** reports its text and tokens to the checker's trace, and writes the
+** report's numbers as the Windows run-time does on every platform: exact
+** ties at one decimal (20.25, 2.75) away from zero.
 */
 #include "gauges/boost/maptable.h"
 
@@ -32,19 +39,13 @@
 // are msvcrt's.
 #if defined(_WIN32)
 #define CRT_SPRINTF __ms_sprintf
-#define CRT_FPRINTF __ms_fprintf
 #else
 #define CRT_SPRINTF std::sprintf
-#define CRT_FPRINTF std::fprintf
 #endif
 
 namespace boostgauge {
 
-uint16_t map_altitude[kMapSlots];
-uint16_t map_low[kMapSlots];
-uint16_t map_high[kMapSlots];
-uint16_t map_last_row;
-uint16_t table_index;
+MapTable map_table;
 
 namespace {
 
@@ -59,6 +60,14 @@ constexpr char kReportFile[] = "./gauges/turvane.dat";
 constexpr size_t kTextBuffer = 4096;     // file text plus its terminating zero
 constexpr size_t kHeaderLength = 11;     // "[maptable0]"
 constexpr double kFixedOne = 1024.0;     // 10 fraction bits
+// The title and twelve lines of at most 36 characters ("alt11 = 65535, lo = 64.0, hi = 64.0\n").
+constexpr size_t kReportBuffer = 512;
+
+#if defined(BOOSTGAUGE_IN_CHECKER)
+#define BOOSTGAUGE_TRACE(files, call) ((files).call)
+#else
+#define BOOSTGAUGE_TRACE(files, call) ((void)0)
+#endif
 
 // The built-in table: the reader's own result for these decimal values.
 struct DefaultRow { uint16_t altitude, low, high; };
@@ -73,22 +82,41 @@ constexpr DefaultRow kDefaultRows[] = {
 };
 constexpr uint16_t kDefaultLastRow = 6;  // one past the rows: the report shows slot 6 too
 
+// ---- the module's files ---------------------------------------------------------
+
+int32_t ReadConfigFile(void*, char* text, uint32_t capacity) {
+  FILE* file = TextFileOpen(kConfigFile, "r");
+  if (!file) return -1;
+  uint32_t length = 0;
+  int c;
+  while (length + 1 < capacity && (c = TextFileGetc(file)) != EOF) text[length++] = static_cast<char>(c);
+  std::fclose(file);
+  return int32_t(length);
+}
+
+void WriteReportFile(void*, const char* text, uint32_t) {
+  FILE* file = TextFileOpen(kReportFile, "w");
+  if (!file) return;
+  std::fputs(text, file);
+  std::fclose(file);
+}
+
 // strtok over a cursor of the caller's: skips delimiters, cuts the token at
 // the next delimiter (consumed) or the end of the text.  nullptr: no token.
-char* NextToken(char*& cursor, const char* delimiters) {
+char* NextToken(const MapFiles& files, char*& cursor, const char* delimiters) {
+  (void)files;
   char* start = cursor + std::strspn(cursor, delimiters);
   if (*start == '\0') {
     cursor = start;
-    BOOSTGAUGE_TRACE(token(delimiters, nullptr, nullptr));
+    BOOSTGAUGE_TRACE(files, trace_token(files.context, delimiters, nullptr, nullptr));
     return nullptr;
   }
   char* end = start + std::strcspn(start, delimiters);
-  BOOSTGAUGE_TRACE(token(delimiters, start, end));
+  BOOSTGAUGE_TRACE(files, trace_token(files.context, delimiters, start, end));
   cursor = *end ? end + 1 : end;
   *end = '\0';
   return start;
 }
-
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -136,81 +164,84 @@ double ReadDecimal(char* text) {
 
 uint16_t ReadBoost(char* token) { return TruncatedLow16(ReadDecimal(token) * kFixedOne); }
 
-// At most capacity - 1 characters of the file, read in text mode.
-void ReadText(FILE* file, char* text, size_t capacity) {
-  size_t length = 0;
-  int c;
-  while (length + 1 < capacity && (c = TextFileGetc(file)) != EOF) text[length++] = static_cast<char>(c);
-  BOOSTGAUGE_TRACE(text(text, length));
-}
-
 // The rows of one section, from the character behind its header line.
 // Returns the number of the row whose key was read last.
-uint16_t ParseRows(char* cursor) {
+uint16_t ParseRows(MapTable& table, const MapFiles& files, char* cursor) {
   uint16_t r = 0;
-  if (!NextToken(cursor, "=")) return r;                  // the first key, never examined
-  char* altitude = NextToken(cursor, ",");
+  if (!NextToken(files, cursor, "=")) return r;                  // the first key, never examined
+  char* altitude = NextToken(files, cursor, ",");
   while (altitude) {
-    map_altitude[r] = ReadWholeNumber(altitude);
-    char* low = NextToken(cursor, ",");
+    table.altitude[r] = ReadWholeNumber(altitude);
+    char* low = NextToken(files, cursor, ",");
     if (!low) break;
-    map_low[r] = ReadBoost(low);
-    char* high = NextToken(cursor, "a[");                 // up to the next key or header
+    table.low[r] = ReadBoost(low);
+    char* high = NextToken(files, cursor, "a[");                 // up to the next key or header
     if (!high) break;
-    map_high[r] = ReadBoost(high);
-    char* key = NextToken(cursor, "=");
+    table.high[r] = ReadBoost(high);
+    char* key = NextToken(files, cursor, "=");
     if (!key || std::strchr(key, ']')) break;             // end of text, or the next header
     if (r == kMapSlots - 1) break;                        // the table is full: it ends here
-    altitude = NextToken(cursor, ",");
+    altitude = NextToken(files, cursor, ",");
     ++r;
   }
   return r;
 }
 
-}  // namespace
-
-void LoadDefaultMapTable() {
-  for (int i = 0; i < int(sizeof kDefaultRows / sizeof kDefaultRows[0]); ++i) {
-    map_altitude[i] = kDefaultRows[i].altitude;
-    map_low[i] = kDefaultRows[i].low;
-    map_high[i] = kDefaultRows[i].high;
-  }
-  map_last_row = kDefaultLastRow;
+// One line of the report.
+int ReportLine(char* out, int i, const MapTable& table) {
+#if defined(BOOSTGAUGE_IN_CHECKER)
+  // v / 1024 has at most ten decimals, all of which the Windows run-time
+  // works with, and it rounds the exact value half away from zero.
+  auto tenths = [](uint16_t v) { return (uint32_t(v) * 10u + 512u) / 1024u; };
+  const uint32_t low = tenths(table.low[i]), high = tenths(table.high[i]);
+  return std::snprintf(out, 64, "alt%d = %d, lo = %u.%u, hi = %u.%u\n", i, int(table.altitude[i]),
+                       unsigned(low / 10), unsigned(low % 10), unsigned(high / 10), unsigned(high % 10));
+#else
+  return CRT_SPRINTF(out, "alt%d = %d, lo = %3.1f, hi = %3.1f\n", i, int(table.altitude[i]),
+                     table.low[i] / kFixedOne, table.high[i] / kFixedOne);
+#endif
 }
 
-int32_t LoadMapTable() {
+}  // namespace
+
+const MapFiles module_files = {ReadConfigFile, WriteReportFile, nullptr, nullptr, nullptr};
+
+void LoadDefaultMapTable(MapTable& table) {
+  for (int i = 0; i < int(sizeof kDefaultRows / sizeof kDefaultRows[0]); ++i) {
+    table.altitude[i] = kDefaultRows[i].altitude;
+    table.low[i] = kDefaultRows[i].low;
+    table.high[i] = kDefaultRows[i].high;
+  }
+  table.last_row = kDefaultLastRow;
+}
+
+int32_t LoadMapTable(MapTable& table, const MapFiles& files) {
   char text[kTextBuffer] = {};
-  FILE* file = TextFileOpen(kConfigFile, "r");
-  if (!file) {
-    LoadDefaultMapTable();
+  const int32_t length = files.read_config(files.context, text, sizeof text);
+  if (length < 0) {
+    LoadDefaultMapTable(table);
     return 0;
   }
+  BOOSTGAUGE_TRACE(files, trace_text(files.context, text, size_t(length)));
   char header[kHeaderLength + 1];
-  CRT_SPRINTF(header, "[maptable%1.1d]", int(table_index % 10));   // 11 characters
-  ReadText(file, text, sizeof text);
+  CRT_SPRINTF(header, "[maptable%1.1d]", int(table.index % 10));   // 11 characters
   char* section = std::strstr(text, header);
-  if (!section) {
-    std::fclose(file);
-    return 0;
-  }
+  if (!section) return 0;
   // Skip the header and the line feed behind it; a header at the very end of
   // the text has nothing behind it, not even that character.
   char* rows = section + kHeaderLength;
   if (*rows) ++rows;
-  map_last_row = ParseRows(rows);
-  std::fclose(file);
+  table.last_row = ParseRows(table, files, rows);
   return 1;
 }
 
-void WriteMapReport() {
-  FILE* file = TextFileOpen(kReportFile, "w");
-  if (!file) return;
-  std::fputs("Altitude and MAP values loaded:\n\n", file);
-  for (int i = 0; i <= map_last_row && i < kMapSlots; ++i) {
-    CRT_FPRINTF(file, "alt%d = %d, lo = %3.1f, hi = %3.1f\n", i, int(map_altitude[i]),
-                 map_low[i] / kFixedOne, map_high[i] / kFixedOne);
-  }
-  std::fclose(file);
+void WriteMapReport(const MapTable& table, const MapFiles& files) {
+  char text[kReportBuffer];
+  static const char kTitle[] = "Altitude and MAP values loaded:\n\n";
+  std::memcpy(text, kTitle, sizeof kTitle);
+  uint32_t length = sizeof kTitle - 1;
+  for (int i = 0; i <= table.last_row && i < kMapSlots; ++i) length += uint32_t(ReportLine(text + length, i, table));
+  files.write_report(files.context, text, length);
 }
 
 }  // namespace boostgauge

@@ -57,7 +57,7 @@ double Looked(ModuleVariable& v) {
 // The first slot whose upper altitude is at or above a; slot 11 above them all.
 int BandOf(uint16_t a) {
   for (int i = 0; i < kMapSlots; ++i)
-    if (map_altitude[i] >= a) return i;
+    if (map_table.altitude[i] >= a) return i;
   return kMapSlots - 1;
 }
 
@@ -114,7 +114,7 @@ void RaiseManifoldPressure() {
   uint16_t curve = TruncatedLow16(kFixedOne * p * CurveOf(input));
   uint16_t base = curve >= floor ? curve : floor;
   if (blower_stage > 1) return;
-  uint16_t stage = blower_stage == 0 ? map_low[band] : map_high[band];
+  uint16_t stage = blower_stage == 0 ? map_table.low[band] : map_table.high[band];
   if (stage == 0 || !record) return;
   uint16_t gate;
   std::memcpy(&gate, record + kGateWord, sizeof gate);

@@ -1,0 +1,42 @@
+// The user's table file as the checker reads it: a regular file only, held
+// open and read piece by piece where the checker looks, never whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace turvane_check {
+
+class TableFile {
+ public:
+  enum class Opened { kOpen, kMissing, kRefused };
+
+  TableFile() = default;
+  ~TableFile();
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  // Opens the file for reading.  kMissing when nothing is there (a link to
+  // nothing included); kRefused when it is not a regular file (a folder, a
+  // named pipe, a device, a socket, a loop of links: never waited on) or
+  // cannot be opened, with the reason in *why.
+  Opened Open(const std::filesystem::path& path, std::string* why);
+
+  uint64_t size() const { return size_; }
+
+  // Up to `length` bytes from `offset` appended to *out; false on a read
+  // error.  Fewer at the end of the file.
+  bool ReadAt(uint64_t offset, size_t length, std::string* out) const;
+
+ private:
+#if defined(_WIN32)
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  uint64_t size_ = 0;
+};
+
+}  // namespace turvane_check
