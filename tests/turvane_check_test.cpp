@@ -4,11 +4,16 @@
 // from the same file in the stand-in host.  Then the command line's exit
 // statuses, the flight profile against the module's own output, and files
 // that are not table files at all.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "ostrel/version.h"
 #include "tests/support/boost_lamps.h"
@@ -124,6 +129,12 @@ struct Case {
 
 const std::string kEnd = "alt1=65535,0.0,0.0\n";
 
+std::string Crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 const Case kCases[] = {
   {"header in capitals", "[MapTable0]\nalt0=2000,9.0,1.0\n", 0,
    "1:1: table 0: '[MapTable0]' is not written exactly so (small letters, no spaces): the gauge matches "
@@ -225,6 +236,31 @@ const Case kCases[] = {
   {"zero byte", "[maptable0]\nalt0=2000,9.0,1.0\n" + kEnd + std::string(1, '\0') + "[maptable1]\n", 0,
    "4:1: a zero byte: the gauge's text ends here, so nothing after it (12 characters) is searched for a table "
    "or read\n"},
+  // CR LF: places are counted in the file's own lines, a CR LF being one
+  // line end, both for text the gauge reads and for text it never looks at.
+  {"header in capitals, CR LF", "# one\r\n# two\r\n# three\r\n[MapTable0]\r\nalt0=2000,9.0,1.0\r\n", 0,
+   "4:1: table 0: '[MapTable0]' is not written exactly so (small letters, no spaces): the gauge matches "
+   "[maptable0] letter for letter, so table 0 is not found (did you mean [maptable0]?)\n"},
+  {"units, CR LF", "# one\r\n[maptable0]\r\nalt0=2000ft,9.0,1.0\r\nalt1=65535,0.0,0.0\r\n", 0,
+   "3:6: table 0: row 0: the altitude '2000ft' is read only as far as '2000' and stored as 2000; 'ft' is "
+   "ignored (a unit or a typo? Write the number alone (feet, inches of mercury))\n"},
+  {"table cut by the limit, CR LF",   // the limit counts characters: a CR LF is one
+   Crlf(Filler(67) + "[maptable0]\nalt0=2000,9.0,1.0\nalt1=5000,12.2,2.0\nalt2=10000,17.5,3.0\nalt3=65535,0.0,0.0\n"), 0,
+   "72:7: the gauge reads only the first 4095 characters of the file: the rest (14 bytes) is never read\n"
+   "72:6: table 0: row 3 breaks off after its altitude: its low and high slots keep old values (0 after the "
+   "module loads, or what an earlier table left there), yet the report lists it: the 4095-character limit "
+   "cuts it\n"
+   "72:7: table 0: table 0 is cut by the 4095-character limit: the rows after this point are not read\n"
+   "72:6: table 0: row 3: the band up to 6 ft is not above the band before it (10000 ft): the gauge takes the "
+   "first band at or above the altitude, so this row is never used; list the bands from low to high\n"},
+  {"header past the limit, CR LF", [] {
+     std::string t;
+     for (int i = 0; i < 70; ++i) t += std::string(58, '#') + "\r\n";
+     return t + "[maptable0]\r\nalt0=2000,9.0,1.0\r\n";
+   }(), 0,
+   "70:25: the gauge reads only the first 4095 characters of the file: the rest (68 bytes) is never read\n"
+   "71:1: table 0: [maptable0] lies past the point where the gauge stops reading, so table 0 is not found; "
+   "move it up or shorten the text before it\n"},
   {"table 3 alone", "[maptable3]\nalt0=2000,9.0,1.0\n" + kEnd, 3, ""},
   {"table 3 misspelt", "[Maptable3]\nalt0=2000,9.0,1.0\n" + kEnd, 3,
    "1:1: table 3: '[Maptable3]' is not written exactly so (small letters, no spaces): the gauge matches "
@@ -319,13 +355,28 @@ TEST_F(TurvaneCheck, FlightProfileIsTheModulesOutput) {
   fs::copy_file(sample, config);
   Outcome o = RunTool({"--quiet", "--csv", "profile.csv", "--plot", "profile.svg", config.string()});
   ASSERT_EQ(o.status, 0) << o.err;
-  std::istringstream csv(ReadBinary("profile.csv"));
+  const std::string csv_text = ReadBinary("profile.csv");
+#if defined(_WIN32)
+  const std::string line_end = "\r\n";   // as Notepad needs them
+#else
+  const std::string line_end = "\n";
+#endif
+  size_t ends = 0;
+  for (size_t at = 0; (at = csv_text.find('\n', at)) != std::string::npos; ++at) ends += line_end == "\n" || (at > 0 && csv_text[at - 1] == '\r');
+  EXPECT_EQ(csv_text.find('\r') == std::string::npos, line_end == "\n");
+  EXPECT_EQ(ends, size_t(std::count(csv_text.begin(), csv_text.end(), '\n')));
+  std::istringstream csv(csv_text);
   std::string line;
-  std::getline(csv, line);
+  auto next_line = [&] {
+    if (!std::getline(csv, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  next_line();
   EXPECT_EQ(line, "altitude_ft,ambient_mb16,ambient_inHg,low_full_inHg,low_part_inHg,high_full_inHg,high_part_inHg");
   std::map<std::string, std::vector<std::string>> rows;
   double last = 0;
-  while (std::getline(csv, line)) {
+  while (next_line()) {
     std::vector<std::string> cells;
     std::stringstream in(line);
     for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
@@ -435,6 +486,105 @@ TEST_F(TurvaneCheck, AnyFolderName) {
   EXPECT_EQ(check.state, FileState::kRead) << check.error;
   EXPECT_THAT(Warnings(check), ::testing::HasSubstr("'[MapTable0]' is not written exactly so"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The report as the gauge writes it on Windows, whatever system checks: the
+// Windows run-time rounds an exact tie at one decimal away from zero (the
+// C library elsewhere rounds it to even: 20.25 would read 20.2).  The
+// values are exact in the table's fixed point: 20.25 is 20736 / 1024.
+TEST_F(TurvaneCheck, ReportRoundsExactTiesAsWindowsDoes) {
+  WriteConfig("[maptable0]\nalt0=2000,20.25,7.25\nalt1=30000,20.249,0.05\nalt2=65535,12.25,2.75\n");
+  FileCheck check = CheckFile(config.string());
+  ASSERT_NE(Table(check, 0), nullptr);
+  std::string expected =
+      "Altitude and MAP values loaded:\n\n"
+      "alt0 = 2000, lo = 20.3, hi = 7.3\n"
+      "alt1 = 30000, lo = 20.2, hi = 0.0\n"
+      "alt2 = 65535, lo = 12.3, hi = 2.8\n";
+#if defined(_WIN32)
+  for (size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2) expected.insert(at, "\r");
+  StartWithTable(0);   // the real module, under the Windows run-time
+  EXPECT_EQ(ReadBinary(fs::path("gauges") / "turvane.dat"), expected);
+#endif
+  EXPECT_EQ(Table(check, 0)->report, expected);
+  EXPECT_THAT(RunTool({"--help"}).out, ::testing::HasSubstr("20.25 is 20.3"));
+}
+
+// Only a regular file is read: anything else is refused with what it is
+// (exit 2), and a named pipe is never waited on.
+TEST_F(TurvaneCheck, OnlyRegularFilesAreRead) {
+  fs::create_directory("folder.cfg");
+  struct Special { std::string path; const char* reason; };
+  std::vector<Special> cases = {{"folder.cfg", "is a directory, not a table file"}};
+#if defined(_WIN32)
+  cases.push_back({"NUL", "is a device, not a table file"});
+#else
+  ASSERT_EQ(mkfifo("pipe.cfg", 0600), 0);
+  fs::create_symlink("loop-b.cfg", "loop-a.cfg");
+  fs::create_symlink("loop-a.cfg", "loop-b.cfg");
+  cases.push_back({"pipe.cfg", "is a named pipe, not a table file"});
+  cases.push_back({"/dev/null", "is a device, not a table file"});
+  cases.push_back({"/dev/zero", "is a device, not a table file"});
+  cases.push_back({"loop-a.cfg", "is a loop of links, not a table file"});
+#endif
+  for (const Special& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileCheck check = CheckFile(c.path);
+    EXPECT_EQ(check.state, FileState::kUnreadable);
+    EXPECT_EQ(check.error, c.reason);
+    Outcome o = RunTool({c.path});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "turvane-check: " + c.path + ": " + c.reason + "\n");
+  }
+}
+
+// An output is never the table file, however it is named; and an output is
+// written whole beside its target and renamed over it: a link there is
+// replaced, not followed, and a target that cannot be replaced is left as
+// it was, with nothing left beside it.
+TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
+  const std::string table = "[maptable0]\nalt0=2000,9.0,1.0\nalt1=65535,0.0,0.0\n";
+  WriteConfig(table);
+  fs::create_hard_link(config, "hard.cfg");
+  std::vector<std::vector<std::string>> refused = {
+      {"--csv", config.string(), config.string()},
+      {"--plot", (fs::path("gauges") / ".." / config).string(), config.string()},
+      {"--csv", "hard.cfg", config.string()},
+  };
+#if !defined(_WIN32)
+  fs::create_symlink(fs::absolute(config), "link.cfg");
+  refused.push_back({"--plot", "link.cfg", config.string()});
+#endif
+  for (const auto& args : refused) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome o = RunTool(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "turvane-check: " + args[0] + " " + args[1] + " is the table file itself: it would be "
+                     "overwritten\n");
+    EXPECT_EQ(ReadBinary(config), table);
+  }
+  EXPECT_EQ(RunTool({"--csv", "same.out", "--plot", "same.out", config.string()}).status, 2);
+
+  fs::create_directory("folder.csv");
+  Outcome o = RunTool({"--quiet", "--csv", "folder.csv", config.string()});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_THAT(o.err, ::testing::HasSubstr("turvane-check: folder.csv: cannot be written: "));
+  EXPECT_TRUE(fs::is_directory("folder.csv"));
+  EXPECT_TRUE(fs::is_empty("folder.csv"));
+#if !defined(_WIN32)
+  std::ofstream("elsewhere.txt") << "keep";
+  fs::create_symlink("elsewhere.txt", "profile.csv");
+  ASSERT_EQ(RunTool({"--quiet", "--csv", "profile.csv", config.string()}).status, 0);
+  EXPECT_EQ(ReadBinary("elsewhere.txt"), "keep");
+  EXPECT_FALSE(fs::is_symlink("profile.csv"));
+  EXPECT_THAT(ReadBinary("profile.csv"), ::testing::StartsWith("altitude_ft,"));
+#endif
+  for (const auto& entry : fs::directory_iterator("."))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".new")) << entry.path();
 }
 
 }  // namespace

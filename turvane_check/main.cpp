@@ -9,7 +9,9 @@
 ** file holds (and table 0 always; only table N with --table):
 **   - the rows as the gauge stores them: altitude, low- and high-stage boost
 **     in inches of mercury exactly as the computation uses them;
-**   - the exact text the gauge writes to turvane.dat after loading it;
+**   - the exact text the gauge writes to turvane.dat after loading it on
+**     Windows (the Windows run-time rounds an exact tie at one decimal away
+**     from zero; the checker does so on every system);
 **   - the lamp the panel shows.
 ** Without the file it shows the built-in table the gauge falls back on.
 **
@@ -28,8 +30,15 @@
 ** gauge's own computation; empty cells and gaps in the lines are where it
 ** writes nothing.
 **
-** Exit    0 no warnings; 1 warnings; 2 the file cannot be read (a missing
-**         file still shows the built-in table) or the command line is wrong.
+** Only a regular file is read as TABLEFILE, and of it only the start the
+** gauge reads is held; nothing is written but the files asked for, each
+** beside its target first and then renamed over it, and never over
+** TABLEFILE itself.
+**
+** Exit    0 no warnings; 1 warnings; 2 the file cannot be read or is not a
+**         regular file (a missing file still shows the built-in table), a
+**         --csv or --plot file is the table file or cannot be written, or
+**         the command line is wrong.
 */
 #include "turvane_check/run.h"
 

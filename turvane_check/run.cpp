@@ -14,6 +14,7 @@
 #include "turvane_check/chart.h"
 #include "turvane_check/checker.h"
 #include "turvane_check/flight.h"
+#include "turvane_check/output_file.h"
 
 namespace turvane_check {
 namespace {
@@ -34,9 +35,14 @@ constexpr char kUsage[] =
     "  --help, -h      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
+    "The turvane.dat text shown is what the gauge writes on Windows, whatever\n"
+    "system this runs on: its numbers rounded as the Windows C run-time rounds\n"
+    "them, an exact tie at one decimal away from zero (20.25 is 20.3).\n"
+    "\n"
     "Exit status: 0 no warnings, 1 warnings (on standard error), 2 the file\n"
-    "cannot be read (a missing file: the built-in table is shown) or the\n"
-    "command line is wrong.\n";
+    "cannot be read or is not a regular file (a missing file: the built-in\n"
+    "table is shown), a --csv or --plot file is the table file or cannot be\n"
+    "written, or the command line is wrong.\n";
 
 struct Options {
   std::string file, csv, plot;
@@ -85,12 +91,18 @@ std::string Inches(int32_t word) {
   return buf;
 }
 
+// Line ends as text files have them on this system.
+#if defined(_WIN32)
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
+
 bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) std::fprintf(err, "turvane-check: %s: cannot be written: %s\n", path.c_str(), std::strerror(errno));
-  return ok;
+  std::string why;
+  if (SaveFile(path, text, &why)) return true;
+  std::fprintf(err, "turvane-check: %s: cannot be written: %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 // `c`: the table as it loads into a freshly loaded module.
@@ -107,14 +119,15 @@ bool WriteProfile(const Options& o, const Columns& c, FILE* err) {
     for (double e : edges) { at.push_back(e); if (e + 1 <= end) at.push_back(e + 1); }
     std::sort(at.begin(), at.end());
     at.erase(std::unique(at.begin(), at.end()), at.end());
-    std::string csv = "altitude_ft,ambient_mb16,ambient_inHg,low_full_inHg,low_part_inHg,high_full_inHg,high_part_inHg\n";
+    std::string csv = "altitude_ft,ambient_mb16,ambient_inHg,low_full_inHg,low_part_inHg,high_full_inHg,high_part_inHg";
+    csv += kLineEnd;
     for (double a : at) {
       Sample s = Evaluate(c, a);
       char buf[96];
       std::snprintf(buf, sizeof buf, "%.0f,%.17g,%.4f", a, s.ambient, s.ambient / 16 * 0.02953);
       csv += buf;
       for (int32_t w : s.word) csv += "," + Inches(w);
-      csv += "\n";
+      csv += kLineEnd;
     }
     ok = WriteFile(o.csv, csv, err) && ok;
   }
@@ -213,6 +226,14 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     o.file = a;
   }
   if (o.file.empty()) return usage_error("no table file given");
+  for (const auto& [option, output] : {std::pair{"--csv", &o.csv}, std::pair{"--plot", &o.plot}}) {
+    if (output->empty() || !SameFile(*output, o.file)) continue;
+    std::fprintf(err, "turvane-check: %s %s is the table file itself: it would be overwritten\n", option,
+                 output->c_str());
+    return 2;
+  }
+  if (!o.csv.empty() && !o.plot.empty() && SameFile(o.csv, o.plot))
+    return usage_error("--csv and --plot name one file");
 
   FileCheck check = CheckFile(o.file, o.table);
   if (check.state == FileState::kUnreadable) {
@@ -226,9 +247,13 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     for (const std::string& n : check.notes) std::fprintf(out, "%s: note: %s\n", o.file.c_str(), n.c_str());
     for (const TableResult& t : check.tables) PrintTable(t, out);
   }
-  bool written = o.csv.empty() && o.plot.empty();
-  for (const TableResult& t : check.tables)
-    if (!written && t.index == (o.table < 0 ? 0 : o.table)) written = WriteProfile(o, t.columns, err);
+  bool written = true;
+  if (!o.csv.empty() || !o.plot.empty()) {
+    // The table of the profile loads into a fresh module, as the check has it.
+    const int profiled = o.table < 0 ? 0 : o.table;
+    for (const TableResult& t : check.tables)
+      if (t.index == profiled) written = WriteProfile(o, t.columns, err);
+  }
   if (check.state == FileState::kMissing || !written) return 2;
   return check.warnings.empty() ? 0 : 1;
 }
