@@ -21,7 +21,7 @@ esac
 mkdir -p "$build_dir/generated/ostrel"
 build_dir=$(cd "$build_dir" && pwd)   # the target changes directory before reading its corpus
 target=$build_dir/turvane_check_fuzz
-sources=("$source_dir/fuzz/turvane_check_fuzz.cpp" "$source_dir"/turvane_check/{checker,flight,chart,run}.cpp
+sources=("$source_dir/fuzz/turvane_check_fuzz.cpp" "$source_dir"/turvane_check/{checker,flight,chart,output_file,reader,run,table_file}.cpp
          "$source_dir/cli/cli.cpp"
          "$source_dir/gauges/boost/maptable.cpp" "$source_dir/gauges/boost/pressure.cpp")
 
@@ -43,7 +43,7 @@ for f in "${sources[@]}" "$source_dir"/turvane_check/*.h "$source_dir"/gauges/bo
 done
 if [ "$stale" = 1 ]; then
   clang++ -m32 -std=c++20 -O1 -g -Wall -Wextra -Wno-missing-field-initializers \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -DBOOSTGAUGE_READER_TRACE \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -DBOOSTGAUGE_IN_CHECKER \
     -I "$source_dir" -I "$build_dir/generated" "${sources[@]}" -o "$target.tmp"
   mv "$target.tmp" "$target"
 fi

@@ -8,8 +8,7 @@
 // blank line and one line per slot up to its last row.
 //
 // The file lives in a fresh temporary directory of the target's own, in
-// $TMPDIR (default /tmp), removed at exit; the checker makes its scratch
-// folders there too.
+// $TMPDIR (default /tmp), removed at exit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -227,7 +227,7 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   expect((await state(page)).values['engine-52']).toBe(29696 + Math.trunc(4.5 * 1024 * (29 / 29.92)));
 
   // A header the gauge does not match: the table checker's warning shows
-  // under the table, and its scratch folder is gone from the bench's folder.
+  // under the table, and the check leaves nothing in the bench's folder.
   await expect(page.locator('#table-warnings')).toHaveText('');
   await text.fill((await text.inputValue()).replace('[maptable0]', '[MapTable0]'));
   await page.locator('#table-save').click();
