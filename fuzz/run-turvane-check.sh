@@ -21,8 +21,8 @@ esac
 mkdir -p "$build_dir/generated/ostrel"
 build_dir=$(cd "$build_dir" && pwd)   # the target changes directory before reading its corpus
 target=$build_dir/turvane_check_fuzz
-sources=("$source_dir/fuzz/turvane_check_fuzz.cpp" "$source_dir"/turvane_check/{checker,flight,chart,output_file,reader,run,table_file}.cpp
-         "$source_dir/cli/cli.cpp"
+sources=("$source_dir/fuzz/turvane_check_fuzz.cpp" "$source_dir"/turvane_check/{checker,flight,chart,reader,run,table_file}.cpp
+         "$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp"
          "$source_dir/gauges/boost/maptable.cpp" "$source_dir/gauges/boost/pressure.cpp")
 
 # The version header CMake would generate, from the project's version.

@@ -334,7 +334,7 @@ TEST_F(TurvaneCheck, ExitStatusesAndWhereTheTextGoes) {
     {{"--table", "10", "clean.cfg"}, 2, "", "--table needs a table number, 0 to 9"},
     {{"--frobnicate", "clean.cfg"}, 2, "", "unknown option '--frobnicate'"},
     {{"clean.cfg", "warns.cfg"}, 2, "", "one table file at a time"},
-    {{"--csv", "no-such-folder/x.csv", "clean.cfg"}, 2, "table 0", "no-such-folder/x.csv: cannot be written"},
+    {{"--csv", "no-such-folder/x.csv", "clean.cfg"}, 2, "table 0", "x.csv: cannot save"},
   };
   for (const Expect& e : cases) {
     SCOPED_TRACE(::testing::PrintToString(e.args));
@@ -563,16 +563,20 @@ TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
     SCOPED_TRACE(::testing::PrintToString(args));
     Outcome o = RunTool(args);
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "turvane-check: " + args[0] + " " + args[1] + " is the table file itself: it would be "
-                     "overwritten\n");
+    EXPECT_THAT(o.err, ::testing::MatchesRegex("turvane-check: the output .*" + args[1].substr(args[1].size() - 8) +
+                                               " is the same file as the input .*turvane.cfg\n"));
     EXPECT_EQ(ReadBinary(config), table);
   }
   EXPECT_EQ(RunTool({"--csv", "same.out", "--plot", "same.out", config.string()}).status, 2);
+  fs::remove(config);   // no table file: its name is still never an output
+  EXPECT_EQ(RunTool({"--csv", config.string(), config.string()}).status, 2);
+  EXPECT_FALSE(fs::exists(config));
+  WriteConfig(table);
 
   fs::create_directory("folder.csv");
   Outcome o = RunTool({"--quiet", "--csv", "folder.csv", config.string()});
   EXPECT_EQ(o.status, 2);
-  EXPECT_THAT(o.err, ::testing::HasSubstr("turvane-check: folder.csv: cannot be written: "));
+  EXPECT_THAT(o.err, ::testing::HasSubstr("folder.csv: cannot save: "));
   EXPECT_TRUE(fs::is_directory("folder.csv"));
   EXPECT_TRUE(fs::is_empty("folder.csv"));
 #if !defined(_WIN32)

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/files.h"
 #include "ostrel/version.h"
 #include "turvane_check/chart.h"
 #include "turvane_check/checker.h"
 #include "turvane_check/flight.h"
-#include "turvane_check/output_file.h"
 
 namespace turvane_check {
 namespace {
@@ -98,11 +98,28 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kLineEnd[] = "\n";
 #endif
 
+// Beside the target, then renamed over it.
 bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
-  std::string why;
-  if (SaveFile(path, text, &why)) return true;
-  std::fprintf(err, "turvane-check: %s: cannot be written: %s\n", path.c_str(), why.c_str());
-  return false;
+  try {
+    cli::SaveFile(path, text);
+    return true;
+  } catch (const cli::Error& e) {
+    std::fprintf(err, "turvane-check: %s\n", e.what());
+    return false;
+  }
+}
+
+// An output that is the table file, by its identity, or by its name while
+// there is no table file yet (the profile of the built-in table would
+// otherwise become the table file).
+void RefuseOutput(const std::string& output, const std::string& table) {
+  if (output.empty()) return;
+  cli::RefuseSameFile(output, {table});
+  std::error_code error;
+  if (!std::filesystem::exists(table, error) &&
+      std::filesystem::weakly_canonical(std::filesystem::absolute(output)) ==
+          std::filesystem::weakly_canonical(std::filesystem::absolute(table)))
+    throw cli::FileRefused("the output " + cli::NativePath(output) + " is the table file " + cli::NativePath(table));
 }
 
 // `c`: the table as it loads into a freshly loaded module.
@@ -226,14 +243,14 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     o.file = a;
   }
   if (o.file.empty()) return usage_error("no table file given");
-  for (const auto& [option, output] : {std::pair{"--csv", &o.csv}, std::pair{"--plot", &o.plot}}) {
-    if (output->empty() || !SameFile(*output, o.file)) continue;
-    std::fprintf(err, "turvane-check: %s %s is the table file itself: it would be overwritten\n", option,
-                 output->c_str());
+  try {
+    RefuseOutput(o.csv, o.file);
+    RefuseOutput(o.plot, o.file);
+  } catch (const cli::FileRefused& e) {
+    std::fprintf(err, "turvane-check: %s\n", e.what());
     return 2;
   }
-  if (!o.csv.empty() && !o.plot.empty() && SameFile(o.csv, o.plot))
-    return usage_error("--csv and --plot name one file");
+  if (!o.csv.empty() && o.csv == o.plot) return usage_error("--csv and --plot name one file");
 
   FileCheck check = CheckFile(o.file, o.table);
   if (check.state == FileState::kUnreadable) {

@@ -79,34 +79,43 @@ TableFile::~TableFile() {
   if (fd_ >= 0) close(fd_);
 }
 
+namespace {
+
+// Why a file of this kind is not read; nullptr for a regular file.
+const char* NotARegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a named pipe";
+  if (S_ISSOCK(mode)) return "is a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  return "is not a file";
+}
+
+}  // namespace
+
 TableFile::Opened TableFile::Open(const std::filesystem::path& path, std::string* why) {
-  // Not blocking: a named pipe opens at once, and is then refused.  The
-  // 64-bit calls: a file of any size is opened and its size known.
-  int fd = open64(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
+  auto failed = [why](int error) {
     if (error == ENOENT || error == ENOTDIR) return Opened::kMissing;
     *why = error == ELOOP ? std::string("is a loop of links") + kNotATable
                           : std::string("cannot be opened: ") + std::strerror(error);
     return Opened::kRefused;
-  }
-  fd_ = fd;
-  struct stat64 status;
-  if (fstat64(fd, &status) != 0) {
-    *why = std::string("cannot be opened: ") + std::strerror(errno);
+  };
+  auto refused = [why](const char* what) {
+    *why = std::string(what) + kNotATable;
     return Opened::kRefused;
-  }
-  if (S_ISREG(status.st_mode)) {
-    size_ = uint64_t(status.st_size);
-    return Opened::kOpen;
-  }
-  *why = std::string(S_ISDIR(status.st_mode)    ? "is a directory"
-                     : S_ISFIFO(status.st_mode) ? "is a named pipe"
-                     : S_ISSOCK(status.st_mode) ? "is a socket"
-                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "is a device"
-                                                                            : "is not a file") +
-         kNotATable;
-  return Opened::kRefused;
+  };
+  // The kind first, from the name, so that no device is opened; then opened
+  // without waiting (a named pipe put there meanwhile opens at once) and
+  // looked at again through the descriptor.  The 64-bit calls: a file of
+  // any size is opened and its size known.
+  struct stat64 status;
+  if (stat64(path.c_str(), &status) != 0) return failed(errno);
+  if (const char* what = NotARegularFile(status.st_mode)) return refused(what);
+  fd_ = open64(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0 || fstat64(fd_, &status) != 0) return failed(errno);
+  if (const char* what = NotARegularFile(status.st_mode)) return refused(what);
+  size_ = uint64_t(status.st_size);
+  return Opened::kOpen;
 }
 
 bool TableFile::ReadAt(uint64_t offset, size_t length, std::string* out) const {
