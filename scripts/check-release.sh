@@ -36,7 +36,7 @@ wanted_gauges=$(for module in "${modules[@]}"; do echo "gauges/$module.gau"; don
 [ "$in_gauges" = "$wanted_gauges" ] || fail "gauges/ holds '$in_gauges', not the modules alone"
 wanted=("$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/panel.cfg.sample" "$pack/panel.bmp"
         "$pack/LICENSE.txt" "$pack/CHANGELOG.txt" "$pack/tools/gaugeview.exe" "$pack/tools/turvane-check.exe"
-        "$pack/tools/gaugebench.exe" "$pack/tools/scenes/turvane.cfg")
+        "$pack/tools/gaugebench.exe" "$pack/tools/gaugepaint.exe" "$pack/tools/scenes/turvane.cfg")
 for scene in "$scripts"/../gauges/*/*.scene; do wanted+=("$pack/tools/scenes/$(basename "$scene")"); done
 for file in "${wanted[@]}"; do
   grep -qxF "$file" <<<"$listing" || fail "the archive lacks $file"

@@ -1,4 +1,4 @@
-#include "pe_file.h"
+#include "host/pe_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace testing_support {
+namespace host {
 namespace {
 
 // Offsets inside the optional header of a PE32 image.
@@ -57,9 +57,9 @@ struct Directory {
 
 // The bytes of the image and every checked read of them. All offsets are
 // computed in 64 bits so that nothing wraps on a 32-bit host.
-class Image {
+class FileBytes {
  public:
-  Image(const std::vector<std::uint8_t>& bytes, const std::string& source)
+  FileBytes(const std::vector<std::uint8_t>& bytes, const std::string& source)
       : bytes_(bytes), source_(source) {}
 
   [[noreturn]] void Fail(const std::string& what) const {
@@ -119,7 +119,7 @@ class Image {
 // Maps RVAs to file offsets through the section table.
 class AddressMap {
  public:
-  AddressMap(const Image& image, const std::vector<PeSection>& sections,
+  AddressMap(const FileBytes& image, const std::vector<PeSection>& sections,
              std::uint32_t size_of_headers)
       : image_(image), sections_(sections), size_of_headers_(size_of_headers) {}
 
@@ -162,19 +162,19 @@ class AddressMap {
   }
 
  private:
-  const Image& image_;
+  const FileBytes& image_;
   const std::vector<PeSection>& sections_;
   std::uint32_t size_of_headers_;
 };
 
-std::uint32_t Add(const Image& image, std::uint32_t rva, std::uint64_t delta,
+std::uint32_t Add(const FileBytes& image, std::uint32_t rva, std::uint64_t delta,
                   const std::string& what) {
   const std::uint64_t sum = rva + delta;
   if (sum > 0xffffffffu) image.Fail(what + ": RVA " + Hex(sum) + " overflows");
   return static_cast<std::uint32_t>(sum);
 }
 
-void ParseExports(const Image& image, const AddressMap& map, Directory dir,
+void ParseExports(const FileBytes& image, const AddressMap& map, Directory dir,
                   PeFile& file) {
   if (dir.rva == 0 || dir.size == 0) return;
   const std::string what = "export directory";
@@ -236,7 +236,7 @@ void ParseExports(const Image& image, const AddressMap& map, Directory dir,
   }
 }
 
-void ParseImports(const Image& image, const AddressMap& map, Directory dir,
+void ParseImports(const FileBytes& image, const AddressMap& map, Directory dir,
                   PeFile& file) {
   if (dir.rva == 0) return;
   for (std::uint32_t n = 0;; ++n) {
@@ -274,7 +274,7 @@ void ParseImports(const Image& image, const AddressMap& map, Directory dir,
   }
 }
 
-void ParseRelocations(const Image& image, const AddressMap& map, Directory dir,
+void ParseRelocations(const FileBytes& image, const AddressMap& map, Directory dir,
                       PeFile& file) {
   if (dir.rva == 0 || dir.size == 0) return;
   map.Map(dir.rva, dir.size, "base relocation directory");
@@ -309,11 +309,12 @@ void AppendUtf8(std::string& text, std::uint16_t c) {
 }
 
 // Resource directory strings are counted UTF-16; they come back as UTF-8.
-std::string ResourceString(const Image& image, const AddressMap& map,
-                           std::uint32_t rva) {
+std::string ResourceString(const FileBytes& image, const AddressMap& map,
+                           std::uint32_t rva, PeFile& file) {
   const std::string what = "resource name";
   const std::uint16_t length = map.U16(rva, what);
   const AddressMap::Span span = map.Map(rva, 2 + std::uint64_t{2} * length, what);
+  file.resource_tree_end = std::max<std::uint32_t>(file.resource_tree_end, rva + 2 + 2 * length);
   std::string text;
   for (std::uint32_t i = 0; i < length; ++i) {
     AppendUtf8(text, image.U16(span.offset + 2 + 2 * i, what));
@@ -322,7 +323,7 @@ std::string ResourceString(const Image& image, const AddressMap& map,
 }
 
 // Walks the three levels of the resource tree (type, name, language).
-void ParseResourceDirectory(const Image& image, const AddressMap& map,
+void ParseResourceDirectory(const FileBytes& image, const AddressMap& map,
                             std::uint32_t base, std::uint32_t offset, int level,
                             PeResource leaf, PeFile& file) {
   static const char* const kLevel[] = {"type", "name", "language"};
@@ -332,6 +333,7 @@ void ParseResourceDirectory(const Image& image, const AddressMap& map,
   const std::uint32_t count =
       std::uint32_t{map.U16(dir + 12, what)} + map.U16(dir + 14, what);
   map.Map(dir + 16, std::uint64_t{8} * count, what + " entries");
+  file.resource_tree_end = std::max<std::uint32_t>(file.resource_tree_end, dir + 16 + 8 * count);
 
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t entry = dir + 16 + 8 * i;
@@ -340,7 +342,7 @@ void ParseResourceDirectory(const Image& image, const AddressMap& map,
     PeResource node = leaf;
     std::string key_text;
     if (key & 0x80000000u) {
-      key_text = ResourceString(image, map, Add(image, base, key & 0x7fffffffu, what));
+      key_text = ResourceString(image, map, Add(image, base, key & 0x7fffffffu, what), file);
     }
     switch (level) {
       case 0:
@@ -365,9 +367,11 @@ void ParseResourceDirectory(const Image& image, const AddressMap& map,
     }
     const std::uint32_t data = Add(image, base, target, what);
     map.Map(data, 16, "resource data entry");
+    node.data_entry_rva = data;
     node.data_rva = map.U32(data, "resource data entry");
     node.data_size = map.U32(data + 4, "resource data entry");
-    map.Map(node.data_rva, node.data_size, "resource data");
+    node.data_offset = map.Map(node.data_rva, node.data_size, "resource data").offset;
+    file.resource_tree_end = std::max<std::uint32_t>(file.resource_tree_end, data + 16);
     // Directories may share subdirectories, so a corrupt tree can be far
     // larger than the bytes that encode it.
     if (file.resources.size() == kMaxResources) image.Fail("resource tree is implausibly large");
@@ -375,7 +379,7 @@ void ParseResourceDirectory(const Image& image, const AddressMap& map,
   }
 }
 
-PeBitmap ParseBitmap(const Image& image, const AddressMap& map, const PeResource& r) {
+PeBitmap ParseBitmap(const FileBytes& image, const AddressMap& map, const PeResource& r) {
   PeBitmap b;
   b.id = r.id;
   b.name = r.name;
@@ -506,7 +510,7 @@ class VersionReader {
   const std::string& source_;
 };
 
-void ParseResources(const Image& image, const AddressMap& map, Directory dir,
+void ParseResources(const FileBytes& image, const AddressMap& map, Directory dir,
                     PeFile& file) {
   if (dir.rva == 0 || dir.size == 0) return;
   ParseResourceDirectory(image, map, dir.rva, 0, 0, PeResource{}, file);
@@ -572,6 +576,128 @@ PeVersionInfo ParseVersionInfo(const std::vector<std::uint8_t>& data, const std:
   return info;
 }
 
+namespace {
+
+// A version resource node with its bytes as they are: the key's UTF-16
+// units, the value, the children.
+struct VersionTree {
+  std::uint16_t value_length = 0, type = 0;
+  std::u16string key;
+  std::vector<std::uint8_t> value;
+  std::vector<VersionTree> children;
+};
+
+VersionTree ReadTree(const VersionReader& r, const std::vector<std::uint8_t>& data, const VersionNode& n,
+                     const std::string& where) {
+  VersionTree t;
+  t.value_length = n.value_length;
+  t.type = n.type;
+  for (std::uint32_t p = n.start + 6;; p += 2) {
+    const std::uint16_t c = r.U16(p, n.end, where + " key");
+    if (c == 0) break;
+    t.key.push_back(static_cast<char16_t>(c));
+  }
+  const std::uint64_t value_bytes = n.type == 1 ? std::uint64_t{2} * n.value_length : n.value_length;
+  t.value.assign(data.begin() + n.value, data.begin() + static_cast<std::ptrdiff_t>(n.value + value_bytes));
+  for (const VersionNode& child : r.Children(n, where)) t.children.push_back(ReadTree(r, data, child, where));
+  return t;
+}
+
+void WriteTree(const VersionTree& t, std::vector<std::uint8_t>& out, const std::string& source) {
+  const auto put16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const auto pad = [&] {
+    while (out.size() % 4) out.push_back(0);
+  };
+  const std::size_t start = out.size();
+  put16(0);
+  put16(t.value_length);
+  put16(t.type);
+  for (char16_t c : t.key) put16(static_cast<std::uint16_t>(c));
+  put16(0);
+  pad();
+  out.insert(out.end(), t.value.begin(), t.value.end());
+  for (const VersionTree& child : t.children) {
+    pad();
+    WriteTree(child, out, source);
+  }
+  const std::size_t length = out.size() - start;
+  if (length > 0xffff) throw PeError(source + ": version resource: a node would be longer than 65535 bytes");
+  out[start] = static_cast<std::uint8_t>(length);
+  out[start + 1] = static_cast<std::uint8_t>(length >> 8);
+}
+
+std::u16string Utf16(const std::string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::uint32_t code = c;
+    int more = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+    if (more) code = c & (0x3f >> more);
+    ++i;
+    for (; more > 0 && i < text.size(); --more, ++i) code = code << 6 | (static_cast<unsigned char>(text[i]) & 0x3f);
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xd800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> SetVersionString(const std::vector<std::uint8_t>& data, const std::string& key,
+                                           const std::string& value, const std::string& source) {
+  ParseVersionInfo(data, source);  // every node checked
+  const VersionReader r(data, source);
+  VersionTree root = ReadTree(r, data, r.Node(0, r.size(), "root node"), "node");
+  const std::u16string key16 = Utf16(key), value16 = Utf16(value);
+  if (value16.size() + 1 > 0x7fff) throw PeError(source + ": version resource: the value of " + key + " is too long");
+  VersionTree string;
+  string.type = 1;
+  string.key = key16;
+  string.value_length = static_cast<std::uint16_t>(value16.size() + 1);
+  for (char16_t c : value16) {
+    string.value.push_back(static_cast<std::uint8_t>(c));
+    string.value.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  string.value.push_back(0);
+  string.value.push_back(0);
+  for (VersionTree& block : root.children) {
+    if (block.key != u"StringFileInfo") continue;
+    for (VersionTree& table : block.children) {
+      bool found = false;
+      for (VersionTree& entry : table.children) {
+        if (entry.key != key16) continue;
+        entry = string;
+        found = true;
+      }
+      if (!found) table.children.push_back(string);
+    }
+  }
+  std::vector<std::uint8_t> out;
+  WriteTree(root, out, source);
+  return out;
+}
+
+std::uint32_t PeChecksum(const std::vector<std::uint8_t>& bytes, std::uint64_t checksum_offset) {
+  std::uint64_t sum = 0;
+  const auto byte = [&](std::size_t i) -> std::uint32_t {
+    return i >= bytes.size() || (i >= checksum_offset && i < checksum_offset + 4) ? 0 : bytes[i];
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    sum += byte(i) | byte(i + 1) << 8;
+    sum = (sum & 0xffff) + (sum >> 16);
+  }
+  sum = (sum & 0xffff) + (sum >> 16);
+  return static_cast<std::uint32_t>(sum + bytes.size());
+}
+
 const std::string* PeVersionInfo::String(const std::string& key) const {
   for (const PeVersionString& s : strings) {
     if (s.key == key) return &s.value;
@@ -613,7 +739,7 @@ const PeImport* PeFile::FindImport(const std::string& dll) const {
 }
 
 PeFile ParsePe(const std::vector<std::uint8_t>& bytes, const std::string& source) {
-  const Image image(bytes, source);
+  const FileBytes image(bytes, source);
   PeFile file;
   file.source = source;
 
@@ -653,6 +779,11 @@ PeFile ParsePe(const std::vector<std::uint8_t>& bytes, const std::string& source
   file.subsystem_version_minor = image.U16(opt + kOptSubsystemMajor + 2, "optional header");
   file.size_of_image = image.U32(opt + kOptSizeOfImage, "optional header");
   const std::uint32_t size_of_headers = image.U32(opt + kOptSizeOfHeaders, "optional header");
+  file.size_of_headers = size_of_headers;
+  file.section_alignment = image.U32(opt + kPeOptSectionAlignment, "optional header");
+  file.file_alignment = image.U32(opt + kPeOptFileAlignment, "optional header");
+  file.checksum = image.U32(opt + kPeOptCheckSum, "optional header");
+  file.optional_header_offset = opt;
   file.subsystem = image.U16(opt + kOptSubsystem, "optional header");
   file.dll_characteristics = image.U16(opt + kOptDllCharacteristics, "optional header");
   const std::uint32_t directory_count =
@@ -677,6 +808,7 @@ PeFile ParsePe(const std::vector<std::uint8_t>& bytes, const std::string& source
     image.Fail(std::to_string(section_count) + " sections is not plausible");
   }
   const std::uint64_t table = opt + optional_size;
+  file.section_table_offset = table;
   image.Need(table, std::uint64_t{40} * section_count, "section table");
   for (std::uint32_t i = 0; i < section_count; ++i) {
     const std::uint64_t at = table + 40 * i;
@@ -705,6 +837,7 @@ PeFile ParsePe(const std::vector<std::uint8_t>& bytes, const std::string& source
     return d;
   };
 
+  for (std::uint32_t i = 0; i < directory_count; ++i) file.directories.push_back({directory(i).rva, directory(i).size});
   const AddressMap map(image, file.sections, size_of_headers);
   ParseExports(image, map, directory(kExportDirectory), file);
   ParseImports(image, map, directory(kImportDirectory), file);
@@ -743,4 +876,4 @@ std::string DescribeSections(const PeFile& file) {
   return out.str();
 }
 
-}  // namespace testing_support
+}  // namespace host

@@ -1,0 +1,221 @@
+#include "gaugepaint/repaint.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/files.h"
+#include "gaugepaint/guide.h"
+#include "gaugepaint/module_file.h"
+#include "gaugepaint/resources.h"
+#include "host/bmp_file.h"
+#include "host/host.h"
+
+namespace gaugepaint {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kGuidePicture = "guide.png";
+constexpr const char* kGuideText = "guide.txt";
+constexpr const char* kRepainted = " (repainted)";
+
+std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// What a picture must be, and how Paint saves it so.
+std::string MustBe(const ModuleFile::Bitmap& b) {
+  return "bitmap " + std::to_string(b.number) + " must be a 256-colour bitmap of " + Size(b.width, b.height) +
+         " pixels: in Paint, File > Save as > BMP picture, with \"Save as type\" set to \"256 Color Bitmap\"";
+}
+
+// The number a picture's file name starts with, or -1.
+int LeadingNumber(const std::string& name) {
+  size_t digits = 0;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  if (digits == 0 || digits > 5) return -1;
+  return std::stoi(name.substr(0, digits));
+}
+
+bool IsBmp(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".bmp";
+}
+
+std::string_view AsText(const std::vector<uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+Report Export(const fs::path& module_path, const fs::path& folder, bool force) {
+  Report report;
+  const ModuleFile module = ReadModule(module_path);
+  if (module.bitmaps.empty()) throw cli::Error(module.name + ": the module holds no bitmaps");
+
+  // The gauge itself, for the roles of its pictures and the guide: only a
+  // module this build's host loads (the Windows build loads the .gau files).
+  host::Host host;
+  host::Module* gauge = nullptr;
+  std::string no_guide;
+  try {
+    gauge = &host.Load(module.name);
+    gauge->Start();
+  } catch (const host::HostError& e) {
+    no_guide = e.what();
+    gauge = nullptr;
+  }
+  const std::map<int, std::string> roles = gauge ? Roles(*gauge) : std::map<int, std::string>{};
+
+  struct Output {
+    fs::path path;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Output> outputs;
+  std::vector<PictureFile> pictures;
+  for (const ModuleFile::Bitmap& b : module.bitmaps) {
+    auto role = roles.find(b.number);
+    const std::string name = std::to_string(b.number) + " " + (role == roles.end() ? "picture" : role->second) + ".bmp";
+    std::vector<uint8_t> file = host::BmpFileBytes(module.Data(b.resource));
+    if (file.empty())
+      throw cli::Error(module.name + ": bitmap " + std::to_string(b.number) +
+                       " is not an uncompressed bitmap of 1, 4, 8 or 24 bits, which gaugepaint writes");
+    outputs.push_back({folder / name, std::move(file)});
+    pictures.push_back({b.number, name, b.width, b.height});
+  }
+  const std::string notes = Notes(fs::path(module_path).filename().string(), gauge, pictures);
+  outputs.push_back({folder / kGuideText, std::vector<uint8_t>(notes.begin(), notes.end())});
+
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw cli::Error("cannot make the folder " + cli::NativePath(folder) + ": " + error.message());
+  std::vector<fs::path> all;
+  for (const Output& o : outputs) all.push_back(o.path);
+  if (gauge) all.push_back(folder / kGuidePicture);
+  for (const fs::path& p : all) {
+    cli::RefuseSameFile(p, {module_path});
+    if (!force && fs::exists(fs::symlink_status(p)))
+      throw cli::Error(cli::NativePath(p) + " is there already (it may hold your painting); --force replaces it");
+  }
+  for (const Output& o : outputs) {
+    cli::SaveFile(o.path, AsText(o.bytes));
+    report.lines.push_back(cli::NativePath(o.path));
+  }
+  if (gauge) {
+    // Written beside and renamed over, as every file of the tool is.
+    const fs::path target = folder / kGuidePicture, beside = folder / ".guide.png.new";
+    if (!host::WritePng(DrawGuide(*gauge), cli::NativePath(beside)))
+      throw cli::Error("cannot write " + cli::NativePath(beside));
+    fs::rename(beside, target, error);
+    if (error) {
+      fs::remove(beside, error);
+      throw cli::Error("cannot write " + cli::NativePath(target));
+    }
+    report.lines.push_back(cli::NativePath(target));
+  } else {
+    report.warnings.push_back("no guide picture: " + no_guide);
+  }
+  return report;
+}
+
+Report Import(const fs::path& module_path, const fs::path& folder, const fs::path& output, bool force) {
+  Report report;
+  cli::RefuseSameFile(output, {module_path});
+  const ModuleFile module = ReadModule(module_path);
+  if (!force && fs::exists(fs::symlink_status(output)))
+    throw cli::Error(cli::NativePath(output) + " is there already; --force replaces it");
+
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) throw cli::Error(cli::NativePath(folder) + ": no such folder");
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (IsBmp(it->path())) files.push_back(it->path());
+  if (error) throw cli::Error(cli::NativePath(folder) + ": " + error.message());
+  std::sort(files.begin(), files.end());
+
+  // Every picture is checked before anything is written; every refusal is
+  // told.
+  std::vector<std::string> refused;
+  std::vector<Replacement> replacements;
+  std::map<int, fs::path> taken;
+  for (const fs::path& path : files) {
+    const std::string name = cli::NativePath(path);
+    const int number = LeadingNumber(path.filename().string());
+    auto b = std::find_if(module.bitmaps.begin(), module.bitmaps.end(),
+                          [&](const ModuleFile::Bitmap& m) { return m.number == number; });
+    if (b == module.bitmaps.end()) {
+      refused.push_back(name + ": " + (number < 0 ? "its name does not start with the number of a bitmap"
+                                                  : "the module has no bitmap " + std::to_string(number)));
+      continue;
+    }
+    if (!taken.emplace(number, path).second) {
+      refused.push_back(name + ": bitmap " + std::to_string(number) + " has a picture already, " +
+                        cli::NativePath(taken[number]));
+      continue;
+    }
+    host::BmpFile bmp;
+    std::string message = host::ReadBmpFile(name, bmp);
+    if (message.empty()) {
+      if (bmp.bit_count != 8)
+        message = name + ": a " + (bmp.bit_count == 24 ? std::string("24-bit") : std::to_string(1 << bmp.bit_count) + "-colour") +
+                  " picture";
+      else if (bmp.top_down)
+        message = name + ": its rows run from the top down";
+      else if (bmp.width != b->width || bmp.height != b->height)
+        message = name + ": " + Size(bmp.width, bmp.height) + " pixels";
+    }
+    if (!message.empty()) {
+      refused.push_back(message + "; " + MustBe(*b));
+      continue;
+    }
+    host::Bitmap decoded;
+    if (std::string bad = host::DecodeDib(bmp.dib.data(), bmp.dib.size(), decoded); !bad.empty()) {
+      refused.push_back(name + ": " + bad + "; " + MustBe(*b));
+      continue;
+    }
+    if (bmp.dib != module.Data(b->resource)) replacements.push_back({b->resource, std::move(bmp.dib)});
+  }
+  if (!refused.empty()) {
+    std::string all;
+    for (const std::string& r : refused) all += (all.empty() ? "" : "\n") + r;
+    throw cli::Error(all + "\nnothing was written");
+  }
+
+  std::vector<uint8_t> bytes = module.bytes;
+  if (!replacements.empty()) {
+    try {
+      if (module.version >= 0) {
+        // Properties > Details shows the description; Comments says more.
+        std::vector<uint8_t> version = module.Data(size_t(module.version));
+        const host::PeVersionInfo info = host::ParseVersionInfo(version, module.name);
+        std::string description = info.String("FileDescription") ? *info.String("FileDescription") : "";
+        if (description.size() < std::string(kRepainted).size() ||
+            description.compare(description.size() - std::string(kRepainted).size(), std::string::npos, kRepainted) != 0)
+          description += kRepainted;
+        version = host::SetVersionString(version, "FileDescription", description, module.name);
+        version = host::SetVersionString(version, "Comments",
+                                         "Repainted with gaugepaint: its pictures are not the pack's own.", module.name);
+        replacements.push_back({size_t(module.version), std::move(version)});
+      }
+      bytes = ReplaceResources(module.bytes, module.pe, replacements);
+    } catch (const host::PeError& e) {
+      throw cli::Error(std::string(e.what()) + "\nnothing was written");
+    }
+  }
+  cli::SaveFile(output, AsText(bytes));
+  for (const ModuleFile::Bitmap& b : module.bitmaps) {
+    const bool replaced = std::any_of(replacements.begin(), replacements.end(),
+                                      [&](const Replacement& r) { return r.index == b.resource; });
+    report.lines.push_back("bitmap " + std::to_string(b.number) + ": " +
+                           (replaced ? "repainted" : taken.count(b.number) ? "unchanged" : "kept"));
+  }
+  report.lines.push_back(cli::NativePath(output));
+  return report;
+}
+
+}  // namespace gaugepaint

@@ -1,0 +1,293 @@
+// gaugepaint: the guide in both builds; export and import on the real
+// modules in the Windows build, where they are PE files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "gaugepaint/guide.h"
+#include "gaugepaint/repaint.h"
+#include "host/host.h"
+#include "tests/support/module_path.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "host/bmp_file.h"
+#include "host/pe_file.h"
+#include "ostrel/modules.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_directory.h"
+#endif
+
+namespace {
+
+using gaugepaint::GuidePoint;
+using gaugepaint::kGuideScale;
+
+// The airspeed indicator's guide puts a calibration mark on every point of
+// its needle's table, and the pivot's cross on the needle's pivot; away from
+// the marks it shows the face (black as the checkerboard).
+TEST(GaugepaintGuide, MarksTheAirspeedCalibrationPointsAndPivotWhereTheRecordsSay) {
+  host::Host host;
+  host::Module& m = host.Load(testing_support::ModulePath("Pelk.Ostrel_MPH"));
+  m.Start();
+  const host::Image guide = gaugepaint::DrawGuide(m);
+  const host::Element* needle = nullptr;
+  for (const host::Element* e : m.elements())
+    if (e->kind() == frame::kNeedle) needle = e;
+  ASSERT_NE(needle, nullptr);
+  const frame::NeedleElement& n = *needle->needle();
+  ASSERT_EQ(n.point_count, 7u);
+  for (uint32_t i = 0; i < n.point_count; ++i) {
+    const gaugepaint::Point p = GuidePoint(m, n.table[i].x, n.table[i].y);
+    for (int d = 0; d < kGuideScale; ++d)
+      EXPECT_EQ(guide.at(p.x + d, p.y + d), gaugepaint::kCalibrationMark) << "point " << i << " of value " << n.table[i].value;
+  }
+  const gaugepaint::Point pivot = GuidePoint(m, n.header.x, n.header.y);
+  EXPECT_EQ(guide.at(pivot.x + kGuideScale / 2 + 8, pivot.y + kGuideScale / 2), gaugepaint::kPivotMark);
+  EXPECT_EQ(guide.at(pivot.x + kGuideScale / 2, pivot.y + kGuideScale / 2 - 8), gaugepaint::kPivotMark);
+
+  const host::Image& face = m.elements()[0]->images[0].image;
+  for (const gaugepaint::Point at : {gaugepaint::Point{150, 100}, gaugepaint::Point{20, 169}}) {
+    const gaugepaint::Point p = GuidePoint(m, at.x, at.y);
+    if (face.at(at.x, at.y).black()) EXPECT_NE(guide.at(p.x, p.y), host::Rgb{}) << at.x << ", " << at.y;
+    else EXPECT_EQ(guide.at(p.x + 1, p.y + 1), face.at(at.x, at.y)) << at.x << ", " << at.y;
+  }
+  EXPECT_EQ(gaugepaint::Roles(m), (std::map<int, std::string>{{101, "face"}, {102, "needle"}}));
+}
+
+#if defined(_WIN32)
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+uint32_t Le32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+
+// Makes one pixel of an exported picture name another palette entry of the
+// same colour, so the gauge draws as before; false when the picture has no
+// two entries alike.  `changed` is the byte's offset in the bitmap (the file
+// less its 14-byte header).
+bool ChangeOnePixelKeepingItsColour(const fs::path& path, size_t& changed) {
+  Bytes b = ReadAll(path);
+  const uint32_t pixels = Le32(b, 10), header = Le32(b, 14), colours = Le32(b, 46) ? Le32(b, 46) : 256;
+  auto colour = [&](uint32_t i) { return Le32(b, 14 + header + 4 * i) & 0xFFFFFF; };
+  for (size_t at = pixels; at < b.size(); ++at)
+    for (uint32_t j = 0; j < colours; ++j)
+      if (j != b[at] && colour(j) == colour(b[at])) {
+        b[at] = uint8_t(j);
+        WriteAll(path, b);
+        changed = at - 14;
+        return true;
+      }
+  return false;
+}
+
+class Gaugepaint : public testing::Test {
+ protected:
+  testing_support::ScratchDirectory scratch_{"gaugepaint_"};
+};
+
+TEST_F(Gaugepaint, ExportThenImportUnchangedGivesTheSameBytesForEveryModule) {
+  for (const char* name : ostrel::kPackModules) {
+    const std::string module = testing_support::ModulePath(name);
+    const fs::path folder = fs::path("paint") / name, output = fs::path("out") / (std::string(name) + ".gau");
+    const gaugepaint::Report exported = gaugepaint::Export(module, folder, false);
+    EXPECT_TRUE(exported.warnings.empty()) << name << ": " << exported.warnings[0];
+    EXPECT_TRUE(fs::is_regular_file(folder / "guide.png")) << name;
+    const host::PeFile pe = host::ReadPeFile(module);
+    size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) pictures += entry.path().extension() == ".bmp";
+    EXPECT_EQ(pictures, pe.bitmaps.size()) << name;
+
+    fs::create_directories("out");
+    gaugepaint::Import(module, folder, output, false);
+    EXPECT_TRUE(ReadAll(output) == ReadAll(module)) << name << ": the unchanged pictures gave another module";
+  }
+}
+
+// One pixel: that bitmap's data changes in that byte, the version resource
+// says the module is repainted, and every other piece of the module (its
+// sections, its other resources, its exports and imports) is as it was.
+TEST_F(Gaugepaint, OnePixelChangedChangesOnlyThatBitmap) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  gaugepaint::Export(module, "paint", false);
+  size_t changed = 0;
+  ASSERT_TRUE(ChangeOnePixelKeepingItsColour("paint/102 needle.bmp", changed));
+  fs::create_directories("out");
+  gaugepaint::Import(module, "paint", "out/Pelk.Ostrel_MPH.gau", false);
+
+  const host::PeFile a = host::ReadPeFile(module), b = host::ReadPeFile("out/Pelk.Ostrel_MPH.gau");
+  const Bytes old_bytes = ReadAll(module), new_bytes = ReadAll("out/Pelk.Ostrel_MPH.gau");
+  auto data = [](const Bytes& bytes, const host::PeResource& r) {
+    return Bytes(bytes.begin() + long(r.data_offset), bytes.begin() + long(r.data_offset + r.data_size));
+  };
+  ASSERT_EQ(a.resources.size(), b.resources.size());
+  for (size_t i = 0; i < a.resources.size(); ++i) {
+    const Bytes before = data(old_bytes, a.resources[i]), after = data(new_bytes, b.resources[i]);
+    if (a.resources[i].type == host::kPeResourceVersion) continue;
+    ASSERT_EQ(before.size(), after.size()) << "resource " << i;
+    size_t differ = 0;
+    for (size_t k = 0; k < before.size(); ++k) differ += before[k] != after[k];
+    if (a.resources[i].id == 102u) {
+      EXPECT_EQ(differ, 1u);
+      EXPECT_NE(before[changed], after[changed]);
+    } else {
+      EXPECT_EQ(differ, 0u) << "resource " << i;
+    }
+  }
+  ASSERT_TRUE(b.version.has_value());
+  EXPECT_EQ(*b.version->String("FileDescription"), *a.version->String("FileDescription") + " (repainted)");
+  EXPECT_NE(b.version->String("Comments"), nullptr);
+  for (const char* key : {"OriginalFilename", "FileVersion", "ProductName", "ProductVersion", "LegalCopyright"})
+    EXPECT_EQ(*b.version->String(key), *a.version->String(key)) << key;
+
+  ASSERT_EQ(a.sections.size(), b.sections.size());
+  for (size_t i = 0; i < a.sections.size(); ++i) {
+    const host::PeSection &s = a.sections[i], &t = b.sections[i];
+    if (s.name == ".rsrc") continue;
+    EXPECT_EQ(Bytes(old_bytes.begin() + s.raw_offset, old_bytes.begin() + s.raw_offset + s.raw_size),
+              Bytes(new_bytes.begin() + t.raw_offset, new_bytes.begin() + t.raw_offset + t.raw_size))
+        << s.name;
+  }
+  EXPECT_EQ(b.export_name, a.export_name);
+  EXPECT_EQ(b.exports.size(), a.exports.size());
+  EXPECT_EQ(b.imports.size(), a.imports.size());
+  EXPECT_EQ(b.relocation_count, a.relocation_count);
+  // The checksum the linker wrote, and the one the rewrite wrote, are each
+  // the file's own.
+  const uint64_t checksum = a.optional_header_offset + host::kPeOptCheckSum;
+  EXPECT_EQ(a.checksum, host::PeChecksum(old_bytes, checksum));
+  EXPECT_EQ(b.checksum, host::PeChecksum(new_bytes, checksum));
+  EXPECT_NE(b.checksum, a.checksum);
+
+  // The gauge draws as before: the pixel names a colour alike.
+  host::Host host;
+  host::Module& original = host.Load(module);
+  original.Start();
+  const host::Image before = original.Render();
+  host.Unload(original);
+  host::Module& repainted = host.Load("out/Pelk.Ostrel_MPH.gau");
+  repainted.Start();
+  EXPECT_TRUE(repainted.Render().pixels == before.pixels);
+}
+
+// A picture for a 302 x 338 face: `bits` of 8 or 24, rows bottom-up unless
+// `top_down`.
+Bytes Picture(int width, int height, int bits, bool top_down = false) {
+  const size_t stride = size_t(host::BmpStride(uint32_t(width), uint32_t(bits)));
+  const size_t colours = bits <= 8 ? size_t(1) << bits : 0;
+  Bytes dib(40 + 4 * colours + stride * size_t(height), 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + i] = uint8_t(v >> (8 * i));
+  };
+  put(0, 40), put(4, uint32_t(width)), put(8, uint32_t(top_down ? -height : height));
+  dib[12] = 1, dib[14] = uint8_t(bits);
+  for (size_t i = 0; i < colours; ++i) put(40 + 4 * i, uint32_t(i * 0x010101));
+  return host::BmpFileBytes(dib);
+}
+
+TEST_F(Gaugepaint, RefusesPicturesItCannotTakeAndWritesNothing) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  gaugepaint::Export(module, "paint", false);
+  const Bytes face = ReadAll("paint/101 face.bmp");
+  const std::string must = "bitmap 101 must be a 256-colour bitmap of 302 x 338 pixels";
+  const struct {
+    const char* name;
+    std::string file;
+    Bytes bytes;
+    std::string message;
+  } cases[] = {
+      {"wrong_size", "101 face.bmp", Picture(300, 338, 8), "300 x 338 pixels; " + must},
+      {"24_bit", "101 face.bmp", Picture(302, 338, 24), "a 24-bit picture; " + must},
+      {"16_colours", "101 face.bmp", Picture(302, 338, 4), "a 16-colour picture; " + must},
+      {"top_down", "101 face.bmp", Picture(302, 338, 8, true), "from the top down; " + must},
+      {"cut_short", "101 face.bmp", Bytes(face.begin(), face.end() - 1), "cut short"},
+      {"not_a_bmp", "101 face.bmp", Bytes(100, 'x'), "not a BMP file"},
+      {"compressed", "101 face.bmp", [&] { Bytes b = face; b[30] = 1; return b; }(), "compressed"},
+      {"palette_longer_than_header_says", "101 face.bmp", [&] { Bytes b = face; b[46] = 200, b[47] = 0; return b; }(),
+       "a palette longer than the header says"},
+      {"no_such_bitmap", "999 face.bmp", face, "the module has no bitmap 999"},
+      {"no_number", "face.bmp", face, "its name does not start with the number of a bitmap"},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = fs::path("cases") / c.name;
+    fs::create_directories(folder);
+    WriteAll(folder / c.file, c.bytes);
+    try {
+      gaugepaint::Import(module, folder, "out.gau", false);
+      ADD_FAILURE() << c.name << ": taken";
+    } catch (const cli::Error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.file + ": "), std::string::npos) << c.name << ": " << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+      EXPECT_NE(message.find("nothing was written"), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(fs::exists("out.gau")) << c.name;
+  }
+}
+
+TEST_F(Gaugepaint, NeverWritesOverItsInputOrAnOutputUnlessTold) {
+  fs::copy_file(testing_support::ModulePath("Pelk.Ostrel_MPH"), "Pelk.Ostrel_MPH.gau");
+  const Bytes original = ReadAll("Pelk.Ostrel_MPH.gau");
+  gaugepaint::Export("Pelk.Ostrel_MPH.gau", "paint", false);
+  EXPECT_THROW(gaugepaint::Export("Pelk.Ostrel_MPH.gau", "paint", false), cli::Error);  // the paintings are there
+  EXPECT_THROW(gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "Pelk.Ostrel_MPH.gau", true), cli::FileRefused);
+  EXPECT_THROW(gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "paint/../Pelk.Ostrel_MPH.gau", true), cli::FileRefused);
+  WriteAll("new.gau", {1, 2, 3});
+  EXPECT_THROW(gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "new.gau", false), cli::Error);
+  EXPECT_EQ(ReadAll("new.gau"), (Bytes{1, 2, 3}));
+  gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "new.gau", true);
+  EXPECT_TRUE(ReadAll("new.gau") == original);
+  EXPECT_TRUE(ReadAll("Pelk.Ostrel_MPH.gau") == original);
+}
+
+// Every module repainted by one pixel is a module as the pack's own: this
+// test program, run again against the repainted modules, passes the module
+// file checks and every gauge's tests.
+TEST_F(Gaugepaint, EveryModuleRepaintedPassesTheModuleAndGaugeTests) {
+  fs::create_directories("repainted");
+  for (const char* name : ostrel::kPackModules) {
+    const std::string module = testing_support::ModulePath(name);
+    const fs::path folder = fs::path("paint") / name;
+    gaugepaint::Export(module, folder, false);
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".bmp") pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    size_t changed = 0;
+    ASSERT_TRUE(std::any_of(pictures.begin(), pictures.end(),
+                            [&](const fs::path& p) { return ChangeOnePixelKeepingItsColour(p, changed); }))
+        << name;
+    const fs::path output = fs::path("repainted") / (std::string(name) + ".gau");
+    gaugepaint::Import(module, folder, output, false);
+    ASSERT_FALSE(ReadAll(output) == ReadAll(module)) << name;
+  }
+  fs::create_directories("run");
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  const testing_support::ProgramResult run = testing_support::RunProgram(
+      self, {"--gtest_brief=1", "--gtest_filter=-Gaugepaint*"},
+      {{"OSTREL_MODULE_DIR", (scratch_.path() / "repainted").string()}}, (scratch_.path() / "run").string());
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << "out: " << run.out << "\nerr: " << run.err;
+}
+
+#endif  // _WIN32
+
+}  // namespace
