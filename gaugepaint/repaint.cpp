@@ -107,15 +107,8 @@ Report Export(const fs::path& module_path, const fs::path& folder, bool force) {
     report.lines.push_back(cli::NativePath(o.path));
   }
   if (gauge) {
-    // Written beside and renamed over, as every file of the tool is.
-    const fs::path target = folder / kGuidePicture, beside = folder / ".guide.png.new";
-    if (!host::WritePng(DrawGuide(*gauge), cli::NativePath(beside)))
-      throw cli::Error("cannot write " + cli::NativePath(beside));
-    fs::rename(beside, target, error);
-    if (error) {
-      fs::remove(beside, error);
-      throw cli::Error("cannot write " + cli::NativePath(target));
-    }
+    const fs::path target = folder / kGuidePicture;
+    cli::SaveFile(target, host::EncodePng(DrawGuide(*gauge)));
     report.lines.push_back(cli::NativePath(target));
   } else {
     report.warnings.push_back("no guide picture: " + no_guide);
