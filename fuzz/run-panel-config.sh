@@ -21,19 +21,31 @@ esac
 mode=$1
 shift 2
 
-mkdir -p "$build_dir"
+mkdir -p "$build_dir/generated/ostrel"
 build_dir=$(cd "$build_dir" && pwd)
+
+# The version header CMake would generate, from the project's version.
+version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+IFS=. read -r major minor patch <<<"$version"
+sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@PROJECT_VERSION_MAJOR@/$major/" \
+    -e "s/@PROJECT_VERSION_MINOR@/$minor/" -e "s/@PROJECT_VERSION_PATCH@/$patch/" \
+    "$source_dir/cmake/version.h.in" > "$build_dir/generated/ostrel/version.h.new"
+cmp -s "$build_dir/generated/ostrel/version.h.new" "$build_dir/generated/ostrel/version.h" ||
+  mv "$build_dir/generated/ostrel/version.h.new" "$build_dir/generated/ostrel/version.h"
+rm -f "$build_dir/generated/ostrel/version.h.new"
 target=$build_dir/panel_config_fuzz
-sources=("$source_dir/fuzz/panel_config_fuzz.cpp" "$source_dir/host/panel_config.cpp")
+sources=("$source_dir/fuzz/panel_config_fuzz.cpp" "$source_dir/host/panel_config.cpp"
+         "$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp")
 stale=0
 [ -x "$target" ] || stale=1
-for f in "${sources[@]}" "$source_dir/host/panel_config.h"; do
+for f in "${sources[@]}" "$source_dir/host/panel_config.h" "$source_dir"/cli/*.h \
+         "$build_dir/generated/ostrel/version.h"; do
   [ "$f" -nt "$target" ] && stale=1
 done
 if [ "$stale" = 1 ]; then
   clang++ -m32 -std=c++20 -O1 -g -Wall -Wextra -Wno-missing-field-initializers \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I "$source_dir" "${sources[@]}" -o "$target.tmp"
+    -I "$source_dir" -I "$build_dir/generated" "${sources[@]}" -o "$target.tmp"
   mv "$target.tmp" "$target"
 fi
 

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "cli/files.h"
 
 namespace host {
 namespace {
@@ -152,34 +153,6 @@ int GaugeNumber(std::string_view key) {
 
 std::string Range(int64_t lo, int64_t hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
 
-// Reads a regular file of at most `limit` bytes.
-std::string ReadRegular(const std::string& path, uint64_t limit) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::file_status status = fs::status(fs::path(path), ec);
-  if (ec || !fs::exists(status)) throw PanelError(path + ": cannot read the panel configuration: " +
-                                                  (ec ? ec.message() : std::string("no such file")));
-  if (!fs::is_regular_file(status)) {
-    const char* what = fs::is_directory(status) ? "a folder"
-                       : fs::is_fifo(status)    ? "a named pipe"
-                       : fs::is_character_file(status) || fs::is_block_file(status) ? "a device"
-                                                                                     : "not a regular file";
-    throw PanelError(path + ": not a panel configuration file: " + what);
-  }
-  uint64_t size = fs::file_size(fs::path(path), ec);
-  if (!ec && size > limit)
-    throw PanelError(path + ": " + std::to_string(size) + " bytes, over the limit of " + std::to_string(limit) +
-                     " for a panel configuration");
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) throw PanelError(path + ": cannot read the panel configuration");
-  std::string bytes(size_t(limit) + 1, '\0');
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  bytes.resize(size_t(in.gcount()));
-  if (bytes.size() > limit)
-    throw PanelError(path + ": over the limit of " + std::to_string(limit) + " bytes for a panel configuration");
-  return bytes;
-}
-
 // Why a bitmap was not read, without its path when the message begins with it.
 std::string Reason(const PanelBitmap& bitmap) {
   std::string_view why = bitmap.error;
@@ -209,7 +182,9 @@ PanelFile EmptyPanelFile(const std::string& path) {
   return file;
 }
 
-PanelFile ReadPanelFile(const std::string& path) { return ParsePanelFile(path, ReadRegular(path, kPanelFileLimit)); }
+PanelFile ReadPanelFile(const std::string& path) {
+  return ParsePanelFile(path, cli::ReadRegularFile(std::filesystem::path(path), kPanelFileLimit));
+}
 
 PanelFile ParsePanelFile(const std::string& path, std::string bytes) {
   PanelFile file;

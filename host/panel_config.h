@@ -24,10 +24,14 @@
 ** key nor a comment, fields after a gauge's width, a size_mm with a third
 ** field) is kept as it is and reported in `notes`, with its line.
 **
+** Only a regular file is read (cli::ReadRegularFile): anything else (a
+** folder, a named pipe, never waited on, a device, a loop of links) is a
+** cli::FileRefused, a file that cannot be read or is over kPanelFileLimit
+** bytes a cli::Error, each naming the file.
+**
 ** What it refuses, with a PanelError "<file>:<line>: <reason>" (the line
 ** left out when the file as a whole is at fault):
-**   - anything but a regular file (a folder, a named pipe, a device), and a
-**     file over kPanelFileLimit bytes; a NUL byte in it;
+**   - a NUL byte in the file (not a text file), a file over kPanelFileLimit;
 **   - in the window read: a gauge line without name, x and y, a number that
 **     is not one, or out of its range: x and y in [-kPanelMaxCoordinate,
 **     kPanelMaxCoordinate], a width in [0, kPanelMaxSide] (0: none given),
@@ -101,8 +105,8 @@ struct PanelFile {
   std::string At(size_t line, const std::string& what) const;   // "<path>:<line + 1>: <what>"
 };
 
-// Reads the file: PanelError for what the header says is refused.  A file
-// that does not exist is an error too; EmptyPanelFile stands for one.
+// Reads the file: cli::FileRefused, cli::Error or PanelError as above.  A
+// file that does not exist is a cli::Error too; EmptyPanelFile stands for one.
 PanelFile ReadPanelFile(const std::string& path);
 // The same, on bytes already read (the fuzz targets and the tests).
 PanelFile ParsePanelFile(const std::string& path, std::string bytes);

@@ -15,8 +15,14 @@
 #include "host/panel_config.h"
 #include "tests/support/scratch_directory.h"
 
+#include "cli/cli.h"
+
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 #endif
 
 namespace {
@@ -33,6 +39,18 @@ std::string ErrorOf(const std::function<void()>& f) {
     return e.what();
   }
   return "(nothing refused)";
+}
+
+// What reading the file refuses, and whether as something other than a file (exit 2).
+std::pair<std::string, bool> ReadError(const std::string& path) {
+  try {
+    host::ReadPanelFile(path);
+  } catch (const cli::FileRefused& e) {
+    return {e.what(), true};
+  } catch (const std::exception& e) {
+    return {e.what(), false};
+  }
+  return {"(nothing refused)", false};
 }
 
 host::PanelWindow Window(const std::string& text, int window = 0) {
@@ -144,14 +162,20 @@ TEST(PanelConfig, RefusesHostileFilesNamingLineAndReason) {
 TEST(PanelConfig, ReadsOnlyRegularFiles) {
   testing_support::ScratchDirectory dir;
   std::filesystem::create_directory("folder.cfg");
-  EXPECT_EQ(ErrorOf([] { host::ReadPanelFile("folder.cfg"); }), "folder.cfg: not a panel configuration file: a folder");
-  EXPECT_NE(ErrorOf([] { host::ReadPanelFile("absent.cfg"); }).find("absent.cfg: cannot read"), std::string::npos);
+  EXPECT_EQ(ReadError("folder.cfg"), std::make_pair(std::string("folder.cfg: is a folder, not a file"), true));
+  EXPECT_THAT(ReadError("absent.cfg").first, StartsWith("absent.cfg: "));
   std::ofstream("big.cfg", std::ios::binary) << std::string(host::kPanelFileLimit + 1, ' ');
-  EXPECT_NE(ErrorOf([] { host::ReadPanelFile("big.cfg"); }).find("over the limit of 1048576"), std::string::npos);
+  EXPECT_THAT(ReadError("big.cfg").first, StartsWith("big.cfg: larger than 1 MiB"));
 #if !defined(_WIN32)
-  // A named pipe nobody writes to: refused at once, never waited on.
+  // A named pipe nobody writes to: refused at once, never waited on.  Should
+  // the reader wait, the test opens the pipe's other end to let it go.
   ASSERT_EQ(mkfifo("pipe.cfg", 0600), 0);
-  EXPECT_EQ(ErrorOf([] { host::ReadPanelFile("pipe.cfg"); }), "pipe.cfg: not a panel configuration file: a named pipe");
+  auto read = std::async(std::launch::async, [] { return ReadError("pipe.cfg"); });
+  if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the reader waits on a named pipe";
+    close(open("pipe.cfg", O_WRONLY));
+  }
+  EXPECT_EQ(read.get(), std::make_pair(std::string("pipe.cfg: is a named pipe, not a file"), true));
 #endif
 }
 
