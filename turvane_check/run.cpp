@@ -98,10 +98,14 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kLineEnd[] = "\n";
 #endif
 
+// The path a file name of the command line names: the one conversion of
+// names to paths.
+std::filesystem::path PathOf(const std::string& name) { return std::filesystem::path(name); }
+
 // Beside the target, then renamed over it.
 bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
   try {
-    cli::SaveFile(path, text);
+    cli::SaveFile(PathOf(path), text);
     return true;
   } catch (const cli::Error& e) {
     std::fprintf(err, "turvane-check: %s\n", e.what());
@@ -112,8 +116,9 @@ bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
 // An output that is the table file, by its identity, or by its name while
 // there is no table file yet (the profile of the built-in table would
 // otherwise become the table file).
-void RefuseOutput(const std::string& output, const std::string& table) {
-  if (output.empty()) return;
+void RefuseOutput(const std::string& output_name, const std::string& table_name) {
+  if (output_name.empty()) return;
+  const std::filesystem::path output = PathOf(output_name), table = PathOf(table_name);
   cli::RefuseSameFile(output, {table});
   std::error_code error;
   if (!std::filesystem::exists(table, error) &&
@@ -252,7 +257,7 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
   }
   if (!o.csv.empty() && o.csv == o.plot) return usage_error("--csv and --plot name one file");
 
-  FileCheck check = CheckFile(o.file, o.table);
+  FileCheck check = CheckFile(PathOf(o.file), o.table);
   if (check.state == FileState::kUnreadable) {
     std::fprintf(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
     return 2;
