@@ -24,6 +24,7 @@ WIDTH = 78  # what Notepad shows without scrolling, at its default size
 
 
 def inline(text):
+    text = re.sub(r"!\[([^\]]+)\]\([^)]+\)", r"[\1]", text)  # a picture: its words
     text = re.sub(r"\[([^\]]+)\]\((https?://[^)]+)\)", r"\1 (\2)", text)
     text = re.sub(r"\[([^\]]+)\]\([^)]+\)", r"\1", text)
     text = re.sub(r"\*\*([^*]+)\*\*", r"\1", text)
