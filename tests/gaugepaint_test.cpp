@@ -187,6 +187,56 @@ TEST_F(Gaugepaint, OnePixelChangedChangesOnlyThatBitmap) {
   EXPECT_TRUE(repainted.Render().pixels == before.pixels);
 }
 
+// Rewrites an exported picture with a palette of only the colours its
+// pixels use (index 0 kept first), as a paint program saving fewer colours
+// does; the same picture, its bitmap shorter.
+void KeepOnlyTheColoursUsed(const fs::path& path) {
+  const Bytes b = ReadAll(path);
+  const uint32_t pixels = Le32(b, 10), header = Le32(b, 14);
+  std::vector<int> index(256, -1);
+  index[0] = 0;
+  Bytes palette(b.begin() + 14 + header, b.begin() + 14 + header + 4), rows(b.begin() + pixels, b.end());
+  for (uint8_t& p : rows) {
+    if (index[p] < 0) {
+      index[p] = int(palette.size() / 4);
+      palette.insert(palette.end(), b.begin() + 14 + header + 4 * p, b.begin() + 14 + header + 4 * p + 4);
+    }
+    p = uint8_t(index[p]);
+  }
+  Bytes dib(b.begin() + 14, b.begin() + 14 + header);
+  const uint32_t colours = uint32_t(palette.size() / 4);
+  for (int i = 0; i < 4; ++i) dib[32 + i] = uint8_t(colours >> (8 * i));
+  dib.insert(dib.end(), palette.begin(), palette.end());
+  dib.insert(dib.end(), rows.begin(), rows.end());
+  WriteAll(path, host::BmpFileBytes(dib));
+}
+
+// The dial's resources end 168 bytes into a page: a needle of 133 colours
+// ends them a page sooner, so the relocations after them move down a page,
+// and the module still loads and draws as before.
+TEST_F(Gaugepaint, AShorterPaletteMovesTheSectionsAfterTheResources) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_Dial");
+  gaugepaint::Export(module, "paint", false);
+  KeepOnlyTheColoursUsed("paint/102 needle.bmp");
+  gaugepaint::Import(module, "paint", "Pelk.Ostrel_Dial.gau", false);
+  const host::PeFile a = host::ReadPeFile(module), b = host::ReadPeFile("Pelk.Ostrel_Dial.gau");
+  ASSERT_EQ(b.sections.back().name, ".reloc");
+  EXPECT_EQ(b.sections.back().virtual_address, a.sections.back().virtual_address - 0x1000);
+  EXPECT_EQ(b.size_of_image, a.size_of_image - 0x1000);
+  EXPECT_EQ(b.directories[host::kPeDirectoryBaseRelocation].rva, b.sections.back().virtual_address);
+  EXPECT_EQ(b.relocation_count, a.relocation_count);
+  EXPECT_EQ(b.checksum, host::PeChecksum(ReadAll("Pelk.Ostrel_Dial.gau"), b.optional_header_offset + host::kPeOptCheckSum));
+
+  host::Host host;
+  host::Module& original = host.Load(module);
+  original.Start();
+  const host::Image before = original.Render();
+  host.Unload(original);
+  host::Module& repainted = host.Load("Pelk.Ostrel_Dial.gau");
+  repainted.Start();
+  EXPECT_TRUE(repainted.Render().pixels == before.pixels);
+}
+
 // A picture for a 302 x 338 face: `bits` of 8 or 24, rows bottom-up unless
 // `top_down`.
 Bytes Picture(int width, int height, int bits, bool top_down = false) {
