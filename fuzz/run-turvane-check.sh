@@ -21,7 +21,7 @@ esac
 mkdir -p "$build_dir/generated/ostrel"
 build_dir=$(cd "$build_dir" && pwd)   # the target changes directory before reading its corpus
 target=$build_dir/turvane_check_fuzz
-sources=("$source_dir/fuzz/turvane_check_fuzz.cpp" "$source_dir"/turvane_check/{checker,flight,chart,reader,run,table_file}.cpp
+sources=("$source_dir/fuzz/turvane_check_fuzz.cpp" "$source_dir"/turvane_check/{checker,chart,flight,reader,rows,run,table_file,text}.cpp
          "$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp"
          "$source_dir/gauges/boost/maptable.cpp" "$source_dir/gauges/boost/pressure.cpp")
 
