@@ -94,10 +94,10 @@ int32_t ReadConfigFile(void*, char* text, uint32_t capacity) {
   return int32_t(length);
 }
 
-void WriteReportFile(void*, const char* text, uint32_t) {
+void WriteReportFile(void*, const char* text, uint32_t length) {
   FILE* file = TextFileOpen(kReportFile, "w");
   if (!file) return;
-  std::fputs(text, file);
+  std::fwrite(text, 1, length, file);
   std::fclose(file);
 }
 
