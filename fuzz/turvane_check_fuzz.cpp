@@ -4,8 +4,9 @@
 // Input: the first byte chooses the run: byte % 11 is the table of --table
 // (10: every table); the rest is the file.  The checker must answer every
 // input without a crash, a sanitizer report or an exit status other than
-// 0 or 1, and every table it shows must have a report of its title line, a
-// blank line and one line per slot up to its last row.
+// 0 or 1, every table it shows must have a report of its title line, a
+// blank line and one line per slot up to its last row, and it must write
+// nothing: the input file stays alone in the target's directory.
 //
 // The file lives in a fresh temporary directory of the target's own, in
 // $TMPDIR (default /tmp), removed at exit.
@@ -13,7 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,16 @@ FILE* sink = nullptr;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
+}
+
+// Entries of the current directory but "." and "..".
+int EntriesHere() {
+  DIR* dir = opendir(".");
+  Check(dir != nullptr);
+  int n = 0;
+  while (const dirent* entry = readdir(dir)) n += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+  closedir(dir);
+  return n;
 }
 
 void RemoveWorkDir() {
@@ -73,5 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : t.report) lines += c == '\n';
     Check(lines == size_t(t.columns.last_row) + 3);
   }
+  Check(EntriesHere() == 1);
   return 0;
 }
