@@ -94,8 +94,12 @@ TEST_F(Boost, WorkedExampleAndItsEdges) {
       {"check value modulo 2^16", 1000, 16384, 10000, 65536 + 38627, 0, 38628},
       {"scale value twice its peak", 1000, 16384, 20000, 0, 0, 47561},
       {"result above 65535 is held there", 1000, 16384, 100000, 0, 0, 65535},
-      {"infinite scale value: held at 65535", 1000, 16384, INFINITY, 0, 0, 65535},
-      {"negative result counts as 0", 1000, 16384, -100000, 0, 0, kUntouched},
+      // Taken as unsigned 32-bit: a negative result wraps to far above 65535,
+      // a result of 2^32 and more keeps its low 32 bits, an infinite one has
+      // none (as the doubles grow their low 32 bits end as 0).
+      {"negative result wraps: held at 65535", 1000, 16384, -100000, 0, 0, 65535},
+      {"result just past 2^32 keeps its low bits", 1000, 16384, 4808192976.1105, 0, 0, 38628},
+      {"infinite scale value counts as 0", 1000, 16384, INFINITY, 0, 0, kUntouched},
       {"NaN scale value counts as 0", 1000, 16384, NAN, 0, 0, kUntouched},
   };
   for (const Case& c : cases) {

@@ -73,6 +73,25 @@ class Inputs {
   std::mt19937 random_;
 };
 
+// Values at the ends of the double range, where a product or sum held in a
+// register (whose exponent reaches further) and the same step in float64
+// part: each scale's limit and its neighbours, the largest and smallest
+// magnitudes, the infinities and NaN.
+std::vector<double> RangeEnds(std::initializer_list<double> factors) {
+  const double max = std::numeric_limits<double>::max();
+  std::vector<double> out = {0.0, -0.0, kInf, -kInf, kNaN, std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min(), 0x1p1023, 0x1p63, 0x1p64};
+  for (double f : factors) {
+    const double limit = max / f;   // where the product by f overflows
+    for (double v : {limit, std::nextafter(limit, kInf), std::nextafter(limit, 0.0)}) out.push_back(v);
+  }
+  out.push_back(max);
+  out.push_back(std::nextafter(max, 0.0));
+  const size_t positive = out.size();
+  for (size_t i = 0; i < positive; ++i) out.push_back(-out[i]);
+  return out;
+}
+
 // ---- needles ----------------------------------------------------------------------
 
 // One needle module in a host; the value placed after each update.
@@ -129,6 +148,10 @@ TEST_F(AirspeedDifferential, NeedleValueIsTheFloat64Product) {
     host_.SetNumber(0x3d, v);
     Compare(AirspeedModel(v), "airspeed " + Exact(v));
   }
+  for (double v : RangeEnds({1.151})) {
+    host_.SetNumber(0x3d, v);
+    Compare(AirspeedModel(v), "airspeed " + Exact(v));
+  }
   Summarise();
 }
 
@@ -174,6 +197,22 @@ TEST_F(EgtDifferential, NeedleValueIsTheFloat64Sum) {
             "0x90 " + Exact(needle) + ", 0x15e " + Exact(exhaust) + ", 0x83 " + Exact(warm_value) +
                 ", count " + std::to_string(model.counter));
   }
+  // Both terms at the range's ends at once (an infinite 0x90 with 256 x 0x15e
+  // past the largest double is NaN in float64, the infinity in a register),
+  // cold and warm.
+  const std::vector<double> ends = RangeEnds({48.0, 256.0});
+  for (double warm_value : {0.0, 1.0}) {
+    for (double needle : ends) {
+      for (double exhaust : ends) {
+        host_.SetNumber(0x90, needle);
+        host_.SetNumber(0x15e, exhaust);
+        host_.SetNumber(0x83, warm_value);
+        Compare(model.Call(needle, exhaust, warm_value),
+                "0x90 " + Exact(needle) + ", 0x15e " + Exact(exhaust) + ", 0x83 " + Exact(warm_value) +
+                    ", count " + std::to_string(model.counter));
+      }
+    }
+  }
   Summarise();
 }
 
@@ -214,12 +253,14 @@ TEST_F(DialDifferential, KilohertzAreTheFloat64Sum) {
 
 // ---- the boost computation -------------------------------------------------------------
 
-// Truncated toward zero, then the low 16 bits; NaN and infinities give 0.
-uint32_t Low16(double v) {
+// Truncated toward zero, then the low 16 (32) bits; NaN and infinities give 0.
+uint32_t LowBits(double v, double modulus) {
   if (!std::isfinite(v)) return 0;
-  double r = std::fmod(std::trunc(v), 65536.0);
-  return uint32_t(r < 0 ? r + 65536.0 : r);
+  double r = std::fmod(std::trunc(v), modulus);   // exact
+  return uint32_t(r < 0 ? r + modulus : r);
 }
+uint32_t Low16(double v) { return LowBits(v, 65536.0); }
+uint32_t Low32(double v) { return LowBits(v, 4294967296.0); }
 
 struct BoostInputs {
   double altitude, ambient, base, scale, check, gate;
@@ -249,8 +290,7 @@ struct BoostModel {
     uint32_t b = m >= d ? m : d;
     uint32_t s = stage == 0 ? low[band] : high[band];
     if (s == 0 || in.gate_word == 0) return -1;
-    double whole = std::trunc(double(s) * t * o + double(b));
-    uint32_t u = whole > 65535.0 ? 65535 : whole > 0.0 ? uint32_t(whole) : 0;   // NaN: 0
+    uint32_t u = std::min(Low32(double(s) * t * o + double(b)), 65535u);
     return h < u ? long(u) : -1;
   }
 };
@@ -365,6 +405,29 @@ TEST_F(BoostDifferential, ResultIsTheFloat64Computation) {
 
   EXPECT_EQ(differences_, 0) << "of " << cases_ << " cases, " << writes_ << " of them written";
   EXPECT_GE(writes_, 25000);
+}
+
+// The scale value, base input and check value at the ends of the double
+// range, with the ambient pressure at 0 inches (o = 0: S x t past the largest
+// double times 0 is NaN in float64, 0 in a register), at sea level and at
+// its own ends; both stages.  The result's conversion meets values of 2^32
+// and more and negative ones here.
+TEST_F(BoostDifferential, RangeEndsGiveTheFloat64Result) {
+  const std::vector<double> ends = RangeEnds({65535.0, 65535.0 * 2190.0, 16384.0, 1024.0});
+  const double ambients[] = {0.0, 16212.0, 65535.0 / 0.02953 * 16.0, kInf, kNaN, -1.0};
+  for (int stage = 0; stage < 2; ++stage) {
+    for (double ambient : ambients) {
+      for (double scale : ends) {
+        Compare({1000, ambient, 16384, scale, 0, 0, 1});
+        Compare({12000, ambient, scale, 10000, scale, 0, 1});   // base and check at the ends
+      }
+    }
+    ToggleStage();
+  }
+  // Results past 2^32 and below 0, each way round a multiple of 2^32.
+  for (double n : {4808192976.1105, -4808192976.1105, 1e15, -1e15, 0x1p70, -0x1p70, 0x1p90})
+    Compare({1000, 16212, 16384, n, 0, 0, 1});
+  EXPECT_EQ(differences_, 0) << "of " << cases_ << " cases, " << writes_ << " of them written";
 }
 
 }  // namespace

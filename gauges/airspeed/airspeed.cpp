@@ -25,7 +25,7 @@ constexpr double kScaleTop   = 300.0;   // mph; higher airspeeds show here
 // ---- callbacks ------------------------------------------------------------
 
 double GAUGE_CALL AirspeedNeedleValue(ModuleVariable* airspeed_knots) {
-  double mph = VariableNumber(*airspeed_knots) * kMphPerKnot;
+  double mph = Stored(VariableNumber(*airspeed_knots) * kMphPerKnot);  // float64, overflow and all
   return mph < kScaleTop ? mph : kScaleTop;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/numbers.h"
+
 namespace boostgauge {
 
 constexpr int kMapSlots = 12;  // the table's capacity; no row beyond slot 11
@@ -58,43 +60,8 @@ void WriteMapReport(const MapTable& table, const MapFiles& files);
 inline int32_t LoadMapTable() { return LoadMapTable(map_table, module_files); }
 inline void WriteMapReport() { WriteMapReport(map_table, module_files); }
 
-// The bits of a double as it lies in memory.  Taking a value's bits stores it
-// as a 64-bit double first, so a value that the x87 unit still holds at
-// extended precision is rounded, or overflows to infinity, exactly as it
-// would be stored: every decision below is made on that stored double.
-inline uint64_t DoubleBits(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-// The one meaning of "truncated toward zero, low 16 bits": finite values are
-// truncated and reduced modulo 2^16 (-50 gives 65486, 70000 gives 4464); NaN
-// and the infinities give 0.  Worked on the bits alone, so that neither the
-// FPU's precision nor its rounding mode takes part and the control word is
-// never touched.  |value| is m / 2^shift, m the 53-bit mantissa with its
-// leading 1; below 1 the value truncates to 0, and from 2^68 on it is a
-// multiple of 2^16, as are the infinities and NaN (exponent field all ones).
-inline uint16_t Low16OfBits(uint64_t bits) {
-  const uint32_t high = uint32_t(bits >> 32), low = uint32_t(bits);
-  // The usual case first, positive and 1 <= value < 2^32: m's top 32 bits,
-  // shifted down.
-  if (__builtin_expect(high - 0x3ff00000u < 0x02000000u, 1))
-    return static_cast<uint16_t>((uint32_t(bits >> 21) | 0x80000000u) >> (1054 - (high >> 20)));
-  const int shift = 1075 - int(high >> 20 & 0x7ff);
-  uint32_t whole;
-  if (shift >= 21 && shift <= 52) {
-    whole = (uint32_t(bits >> 21) | 0x80000000u) >> (shift - 21);
-  } else if (shift >= 1 && shift <= 20) {
-    whole = low >> shift | ((high & 0xfffffu) | 0x100000u) << (32 - shift);
-  } else if (shift <= 0 && shift > -16) {
-    whole = low << -shift;
-  } else {
-    return 0;
-  }
-  return static_cast<uint16_t>(high >> 31 ? 0u - whole : whole);
-}
-
-inline uint16_t TruncatedLow16(double value) { return Low16OfBits(DoubleBits(value)); }
+// "Truncated toward zero, low 16 bits", decided on the stored double: the
+// conversion of every module (frame/numbers.h).
+using frame::TruncatedLow16;
 
 }  // namespace boostgauge

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "frame/gauge.h"
+#include "frame/numbers.h"
 #include "gauges/boost/maptable.h"
 
 namespace boostgauge {
@@ -64,7 +65,7 @@ int BandOf(uint16_t a) {
 // log10 of the base input's fraction of full scale, ten times over, held at
 // 0.15 and above (a zero or negative input gives -inf or NaN: the floor).
 double CurveOf(double input) {
-  double l = std::log10(input / kBaseInputFull * 10.0);
+  double l = std::log10(Stored(Stored(input / kBaseInputFull) * 10.0));
   return l >= kCurveFloor ? l : kCurveFloor;
 }
 
@@ -86,29 +87,24 @@ void TrackScalePeak() {
 }
 
 uint16_t BoostResult(double u) {
-  // Decided on the stored double, like every conversion of the module: on
-  // its high word alone but for NaN.  Positive doubles order as their bits do.
-  const uint64_t bits = DoubleBits(u);
-  const uint32_t high = uint32_t(bits >> 32);
-  if (int32_t(high) <= 0) return 0;            // negative, zero, or below 2^-1022
-  if (high >= 0x40f00000u) {                   // 65536 and above, the infinity, NaN
-    const bool nan = high > 0x7ff00000u || (high == 0x7ff00000u && uint32_t(bits) != 0);
-    return nan ? 0 : 65535;
-  }
-  return Low16OfBits(bits);
+  // Truncated toward zero and taken as unsigned 32-bit: its low 32 bits,
+  // however large it is (negative values wrap, so -5 becomes 4294967291);
+  // NaN and the infinities give 0.  Above 65535 it is 65535.
+  const uint32_t whole = TruncatedLow32(u);
+  return whole > 65535u ? uint16_t(65535) : uint16_t(whole);
 }
 
 void RaiseManifoldPressure() {
   TrackScalePeak();
   uint16_t a = TruncatedLow16(Looked(altitude));
-  uint16_t p = TruncatedLow16(Looked(ambient_pressure) / kAmbientScale * kInchesPerMillibar);
+  uint16_t p = TruncatedLow16(Stored(Looked(ambient_pressure) / kAmbientScale) * kInchesPerMillibar);
   double ratio = p / kStandardInches;
   uint16_t floor = TruncatedLow16(kFixedOne * p * kFloorFraction);
   int band = BandOf(a);
   double input = Looked(base_input);
   LookupVariable(&engine_record);
   uint8_t* record = static_cast<uint8_t*>(VariableAddress(engine_record));
-  double t = Looked(scale_value) / scale_peak;
+  double t = Stored(Looked(scale_value) / scale_peak);
   uint16_t h = TruncatedLow16(Looked(check_value));
 
   uint16_t curve = TruncatedLow16(kFixedOne * p * CurveOf(input));
@@ -119,7 +115,9 @@ void RaiseManifoldPressure() {
   uint16_t gate;
   std::memcpy(&gate, record + kGateWord, sizeof gate);
   if (gate == 0) return;
-  uint16_t u = BoostResult(stage * t * ratio + base);
+  // Each step a float64: S x t can overflow a double and not a register,
+  // and then x o (0 when P is) gives NaN in float64, 0 in the register.
+  uint16_t u = BoostResult(Stored(Stored(Stored(stage * t) * ratio) + base));
   if (h < u) std::memcpy(record + kPressureWord, &u, sizeof u);
 }
 

@@ -23,8 +23,9 @@ void TrackScalePeak();
 // record's manifold-pressure word when the result exceeds the check value.
 void RaiseManifoldPressure();
 
-// u taken as an unsigned 16-bit word: above 65535 it is 65535; negative
-// results and NaN count as 0.
+// u truncated toward zero and taken as unsigned 32-bit (its low 32 bits, so
+// a negative u wraps), then 65535 where that is above 65535; NaN and the
+// infinities give 0.
 uint16_t BoostResult(double u);
 
 }  // namespace boostgauge

@@ -65,8 +65,11 @@ double GAUGE_CALL EgtNeedleValue(ModuleVariable* needle_variable) {
   LookupVariable(&variable_15e);
   LookupVariable(&variable_83);
   StepWarmup(VariableIsOn(variable_83));
-  double sum = VariableNumber(*needle_variable) / kNeedleDivisor + double(warmup_counter);
-  sum = VariableNumber(variable_15e) * kFactor15e + sum;
+  // Each step a float64 (frame/numbers.h): 256 x 0x15e can overflow a double
+  // and not a register, and its sum with an infinite first term is then NaN
+  // in float64 (shown as 0), that infinity in the register.
+  double first = Stored(Stored(VariableNumber(*needle_variable) / kNeedleDivisor) + double(warmup_counter));
+  double sum = Stored(Stored(VariableNumber(variable_15e) * kFactor15e) + first);
   if (sum > kValueCeiling) return kValueCeiling;
   if (!(sum >= kValueFloor)) return kValueFloor;   // negative, or not a number
   return sum;

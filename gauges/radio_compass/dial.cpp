@@ -41,7 +41,10 @@ double GAUGE_CALL DialNeedleCallback(ModuleVariable* /*unused*/) {
   uint32_t f = VariableInteger(frequency_var);
   uint32_t e = VariableInteger(extension_var);
   double khz = 100.0 * Nibble(f, 8) + 10.0 * Nibble(f, 4) + Nibble(f, 0);
-  if (VariableNumber(extension_switch_var) != 0.0) khz += 1000.0 * Nibble(e, 8) + Nibble(e, 0) / 10.0;
+  if (VariableNumber(extension_switch_var) != 0.0) {  // the thousands, then the tenths
+    khz = khz + 1000.0 * Nibble(e, 8);
+    khz = khz + Nibble(e, 0) / 10.0;
+  }
   return khz;
 }
 
