@@ -1,8 +1,8 @@
-// The boost gauge's 16-bit conversion, TruncatedLow16, against the plain
-// definition written with the C library (truncate, reduce modulo 2^16, NaN
-// and the infinities 0) over many bit patterns, under both x87 precision
-// settings; and a table value that overflows a double but not an x87
-// register, through the real module.
+// The modules' conversions, TruncatedLow16 and TruncatedLow32 (frame/
+// numbers.h), against the plain definition written with the C library
+// (truncate, reduce modulo 2^16 or 2^32, NaN and the infinities 0) over many
+// bit patterns, under both x87 precision settings; and a table value that
+// overflows a double but not an x87 register, through the real boost module.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -15,20 +15,23 @@
 #include <string>
 #include <vector>
 
-#include "gauges/boost/maptable.h"
+#include "frame/numbers.h"
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
-using boostgauge::TruncatedLow16;
+using frame::TruncatedLow16;
+using frame::TruncatedLow32;
 
-uint16_t Definition(double value) {
+uint32_t LowBits(double value, double modulus) {
   if (!std::isfinite(value)) return 0;
-  double low = std::fmod(std::trunc(value), 65536.0);  // exact, in (-65536, 65536)
-  if (low < 0) low += 65536.0;
-  return static_cast<uint16_t>(low);
+  double low = std::fmod(std::trunc(value), modulus);  // exact, in (-modulus, modulus)
+  if (low < 0) low += modulus;
+  return static_cast<uint32_t>(low);
 }
+uint16_t Definition(double value) { return static_cast<uint16_t>(LowBits(value, 65536.0)); }
+uint32_t Definition32(double value) { return LowBits(value, 4294967296.0); }
 
 double FromBits(uint64_t bits) {
   double value;
@@ -65,7 +68,7 @@ std::vector<uint64_t> Patterns() {
         out.push_back(sign | exponent << 52 | mantissa);
     }
   }
-  std::uniform_int_distribution<uint64_t> interesting(1023 - 3, 1075 + 18);
+  std::uniform_int_distribution<uint64_t> interesting(1023 - 3, 1075 + 34);
   std::uniform_int_distribution<int64_t> multiple(-(int64_t{1} << 36), int64_t{1} << 36);
   std::uniform_int_distribution<int> near(-4, 4);
   for (int i = 0; i < 300000; ++i) {
@@ -88,6 +91,12 @@ TEST(BoostConversion, TableOfCases) {
       {INFINITY, 0}, {-INFINITY, 0}, {NAN, 0}, {-NAN, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(TruncatedLow16(c.value), c.low16) << c.value;
+  const struct { double value; uint32_t low32; } wide[] = {
+      {-5.5, 4294967291u}, {4294967296.0 + 5, 5}, {-4294967296.0 - 5, 4294967291u},
+      {0x1p63 + 0x1p11, 2048}, {0x1p84, 0}, {-0x1p52 - 1, 4294967295u}, {4294967295.9, 4294967295u},
+      {DBL_MAX, 0}, {INFINITY, 0}, {-INFINITY, 0}, {NAN, 0},
+  };
+  for (const auto& c : wide) EXPECT_EQ(TruncatedLow32(c.value), c.low32) << c.value;
 }
 
 TEST(BoostConversion, AgreesWithTheDefinitionForEveryPatternAtBothPrecisions) {
@@ -97,10 +106,12 @@ TEST(BoostConversion, AgreesWithTheDefinitionForEveryPatternAtBothPrecisions) {
     int differences = 0;
     for (uint64_t pattern : patterns) {
       const double value = FromBits(pattern);
-      if (TruncatedLow16(value) != Definition(value) && ++differences <= 5) {
+      if ((TruncatedLow16(value) != Definition(value) || TruncatedLow32(value) != Definition32(value)) &&
+          ++differences <= 5) {
         ADD_FAILURE() << std::hexfloat << value << " (bits 0x" << std::hex << pattern << ") gives "
-                      << std::dec << TruncatedLow16(value) << ", the definition "
-                      << Definition(value) << ", at " << bits << "-bit precision";
+                      << std::dec << TruncatedLow16(value) << " and " << TruncatedLow32(value)
+                      << ", the definition " << Definition(value) << " and " << Definition32(value) << ", at "
+                      << bits << "-bit precision";
       }
     }
     EXPECT_EQ(differences, 0) << patterns.size() << " patterns at " << bits << "-bit precision";

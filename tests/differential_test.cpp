@@ -408,18 +408,21 @@ TEST_F(BoostDifferential, ResultIsTheFloat64Computation) {
 }
 
 // The scale value, base input and check value at the ends of the double
-// range, with the ambient pressure at 0 inches (o = 0: S x t past the largest
-// double times 0 is NaN in float64, 0 in a register), at sea level and at
-// its own ends; both stages.  The result's conversion meets values of 2^32
-// and more and negative ones here.
+// range, with the ambient pressure at 0 inches (o = 0: with a stage value
+// above the peak of 10000, S x t past the largest double times 0 is NaN in
+// float64, 0 in a register), at sea level and at its own ends; both stages,
+// in bands whose stage values lie below and above the peak.  The result's
+// conversion meets values of 2^32 and more and negative ones here.
 TEST_F(BoostDifferential, RangeEndsGiveTheFloat64Result) {
-  const std::vector<double> ends = RangeEnds({65535.0, 65535.0 * 2190.0, 16384.0, 1024.0});
+  const std::vector<double> ends = RangeEnds({1.0, 10000.0 / 65535.0, 65535.0 * 2190.0, 16384.0, 1024.0});
   const double ambients[] = {0.0, 16212.0, 65535.0 / 0.02953 * 16.0, kInf, kNaN, -1.0};
   for (int stage = 0; stage < 2; ++stage) {
-    for (double ambient : ambients) {
-      for (double scale : ends) {
-        Compare({1000, ambient, 16384, scale, 0, 0, 1});
-        Compare({12000, ambient, scale, 10000, scale, 0, 1});   // base and check at the ends
+    for (double altitude : {1000.0, 12000.0, 17001.0}) {
+      for (double ambient : ambients) {
+        for (double scale : ends) {
+          Compare({altitude, ambient, 16384, scale, 0, 0, 1});
+          Compare({altitude, ambient, scale, 10000, scale, 0, 1});   // base and check at the ends
+        }
       }
     }
     ToggleStage();
