@@ -104,19 +104,24 @@ host::Image DrawGuide(const host::Module& module) {
         Fill(guide, p.x, p.y, kGuideScale, kGuideScale, c);
       }
   };
-  for (const host::Element* e : module.elements())
+  for (const host::Element* e : module.elements()) {
     if (e->kind() == frame::kStaticImage) paste(e->images[0].image, e->record->x, e->record->y);
+    if (e->kind() == frame::kIcon && !e->images.empty())  // the picture it shows now
+      paste(e->images[std::min<size_t>(e->icon_index, e->images.size() - 1)].image, e->record->x, e->record->y);
+  }
 
-  auto box = [&](int x, int y, int w, int h, host::Rgb colour, const std::string& text) {
+  // A box's label goes inside it, at its top; a mouse area's at its foot,
+  // clear of the label of a picture in the same place.
+  auto box = [&](int x, int y, int w, int h, host::Rgb colour, const std::string& text, bool at_foot = false) {
     const Point p = GuidePoint(module, x, y);
     Frame(guide, p.x, p.y, w * kGuideScale, h * kGuideScale, colour);
-    if (!text.empty()) Label(guide, p.x + 2, p.y + 2, text, colour);
+    if (!text.empty()) Label(guide, p.x + 2, at_foot ? p.y + h * kGuideScale - kLine + 1 : p.y + 2, text, colour);
   };
   // Mouse areas first, so that the marks of the pictures lie over them.
   for (const host::Area& a : module.areas()) {
     char help[32] = "";
     if (a.record->help) std::snprintf(help, sizeof help, "help 0x%X", a.record->help);
-    box(a.x, a.y, a.width, a.height, kAreaMark, help);
+    box(a.x, a.y, a.width, a.height, kAreaMark, help, true);
   }
   for (const host::Element* e : module.elements()) {
     const frame::ElementHeader& r = *e->record;
@@ -185,8 +190,9 @@ std::string Notes(const std::string& module_name, const host::Module* module, co
                std::to_string(n->table[i].y) + "\r\n";
       }
     }
-    t += "\r\nThe guide picture shows these places over the face, twice as large,\r\n"
-         "with the text boxes, icons and mouse areas (and their help numbers).\r\n";
+    t += "\r\nguide.png shows the face twice as large, with what the gauge places\r\n"
+         "on it: needle pivots, calibration points, text boxes, icons and mouse\r\n"
+         "areas (with their help numbers).\r\n";
   }
   t += "\r\nThen put them back with gaugepaint import into a module of the same\r\n"
        "name in another folder (gaugepaint --help says how).\r\n";

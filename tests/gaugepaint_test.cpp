@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,34 @@ TEST_F(Gaugepaint, AShorterPaletteMovesTheSectionsAfterTheResources) {
   host::Module& repainted = host.Load("Pelk.Ostrel_Dial.gau");
   repainted.Start();
   EXPECT_TRUE(repainted.Render().pixels == before.pixels);
+}
+
+// A damaged module is refused with a message, or repainted as one that
+// reads back; never a crash.  The damage falls on the headers and the
+// resource tree, where every size and place comes from.
+TEST_F(Gaugepaint, ADamagedModuleIsRefusedOrRepaintedNeverACrash) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  gaugepaint::Export(module, "paint", false);
+  KeepOnlyTheColoursUsed("paint/102 needle.bmp");  // a rewrite of the section, not data in place
+  const Bytes whole = ReadAll(module);
+  const host::PeFile pe = host::ReadPeFile(module);
+  const size_t tree_end = pe.sections[5].raw_offset + (pe.resource_tree_end - pe.sections[5].virtual_address);
+  ASSERT_EQ(pe.sections[5].name, ".rsrc");
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<size_t> position(0, tree_end - 1);
+  int refused = 0;
+  for (int round = 0; round < 100; ++round) {
+    Bytes bytes = whole;
+    for (int i = 0; i < 1 + round % 3; ++i) bytes[position(random)] = uint8_t(round % 2 ? random() : 0xFF);
+    WriteAll("damaged.gau", bytes);
+    try {
+      gaugepaint::Import("damaged.gau", "paint", "out.gau", true);
+      EXPECT_NO_THROW(host::ReadPeFile("out.gau")) << "round " << round;
+    } catch (const cli::Error&) {
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // A picture for a 302 x 338 face: `bits` of 8 or 24, rows bottom-up unless
