@@ -120,10 +120,13 @@ void RefuseOutput(const std::string& output_name, const std::string& table_name)
   if (output_name.empty()) return;
   const std::filesystem::path output = PathOf(output_name), table = PathOf(table_name);
   cli::RefuseSameFile(output, {table});
+  auto normal = [](const std::filesystem::path& p) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(p, error), error);
+    return error ? std::filesystem::path() : full;
+  };
   std::error_code error;
-  if (!std::filesystem::exists(table, error) &&
-      std::filesystem::weakly_canonical(std::filesystem::absolute(output)) ==
-          std::filesystem::weakly_canonical(std::filesystem::absolute(table)))
+  if (!std::filesystem::exists(table, error) && !normal(table).empty() && normal(output) == normal(table))
     throw cli::FileRefused("the output " + cli::NativePath(output) + " is the table file " + cli::NativePath(table));
 }
 
