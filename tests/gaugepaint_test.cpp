@@ -16,6 +16,8 @@
 #include "gaugepaint/repaint.h"
 #include "host/host.h"
 #include "tests/support/module_path.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_directory.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -23,9 +25,11 @@
 #include "host/bmp_file.h"
 #include "host/pe_file.h"
 #include "ostrel/modules.h"
-#include "tests/support/run_program.h"
-#include "tests/support/scratch_directory.h"
 #endif
+
+namespace testing_support {
+extern const char* const kGaugepaintProgram;  // gaugepaint/CMakeLists.txt writes it
+}  // namespace testing_support
 
 namespace {
 
@@ -62,6 +66,39 @@ TEST(GaugepaintGuide, MarksTheAirspeedCalibrationPointsAndPivotWhereTheRecordsSa
     else EXPECT_EQ(guide.at(p.x + 1, p.y + 1), face.at(at.x, at.y)) << at.x << ", " << at.y;
   }
   EXPECT_EQ(gaugepaint::Roles(m), (std::map<int, std::string>{{101, "face"}, {102, "needle"}}));
+}
+
+// The program: help and version on standard output, a wrong command line
+// exit 2, a file that is no module exit 1 naming it; nothing written.
+TEST(GaugepaintProgram, AnswersItsCommandLine) {
+  testing_support::ScratchDirectory scratch("gaugepaint_cli_");
+  std::filesystem::create_directory("run");
+  std::ofstream("not-a-module.gau") << "text";
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* out;
+    const char* err;
+  } runs[] = {
+      {{"--help"}, 0, "usage: gaugepaint export GAUGE.gau FOLDER", ""},
+      {{"--version"}, 0, "gaugepaint (Ostrel gauge pack)", ""},
+      {{}, 2, "", "gaugepaint: no command given"},
+      {{"paint", "a.gau", "b"}, 2, "", "unknown command paint"},
+      {{"import", "a.gau", "folder"}, 2, "", "import needs -o NEW.gau"},
+      {{"export", "a.gau", "folder", "-o", "x.gau"}, 2, "", "-o is for import"},
+      {{"export", "not-a-module.gau", "folder"}, 1, "", "not-a-module.gau: not a PE file"},
+      {{"import", "missing.gau", "folder", "-o", "new.gau"}, 1, "", "missing.gau"},
+  };
+  for (const auto& r : runs) {
+    const testing_support::ProgramResult run = testing_support::RunProgram(
+        testing_support::kGaugepaintProgram, r.arguments, {}, (scratch.path() / "run").string());
+    const std::string what = r.arguments.empty() ? "(nothing)" : r.arguments[0] + " ...";
+    EXPECT_EQ(run.exit_code, r.exit_code) << what << ": " << run.err;
+    EXPECT_NE(run.out.find(r.out), std::string::npos) << what << ": " << run.out;
+    EXPECT_NE(run.err.find(r.err), std::string::npos) << what << ": " << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("folder"));
+  EXPECT_FALSE(std::filesystem::exists("new.gau"));
 }
 
 #if defined(_WIN32)
