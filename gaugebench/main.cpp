@@ -5,7 +5,7 @@
 **
 **   gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]]
 **              [--scene FILE]... [--set TOKEN=NUMBER]... [--set-int TOKEN=N]...
-**              [--port N] [--fps N] [--repeat-frames N] [--no-browser]
+**              [--port N] [--fps N] [--repeat-frames N] [--timeout S] [--no-browser]
 **
 ** Loads the gauges into one stand-in host and serves a page on
 ** http://127.0.0.1:PORT/ (PORT 8098 unless given; 0 picks a free one), which
@@ -33,6 +33,9 @@
 **                   words); TOKEN and N decimal or 0x-hexadecimal.
 ** --fps N           panel frames a second, 18 unless given (1 to 60).
 ** --repeat-frames N frames between two repeats of a held mouse button (4).
+** --timeout S       seconds a connection may take to send a whole request,
+**                   or sit idle between two, and to take its answer; it is
+**                   closed then (10 unless given, 1 to 3600).
 **
 ** The page shows the panel as the host draws it, answers the mouse through
 ** the gauges' own mouse areas, and has a control for every simulator
@@ -43,10 +46,13 @@
 ** started in, which the boost gauge reads), to edit and reload.
 **
 ** The server listens on 127.0.0.1 only and answers only requests whose Host
-** header names that address and port.  Changes are POST requests carrying
-** the page's token in the X-Bench-Token header (the WebSocket carries it in
-** its address); the token is made afresh at every start and only the served
-** page holds it.  The only file it writes is the boost table file above;
+** header names that address and port, once.  Changes are POST requests
+** carrying the page's token in one X-Bench-Token header (the WebSocket
+** carries it in its address); the token is made afresh at every start and
+** only the served page holds it.  At most 64 connections are open at once (a
+** page takes a few); one beyond them is answered 503.  Request headers over
+** 16 KiB are answered 431, bodies over 128 KiB 413.  The only file it writes
+** is the boost table file above;
 ** the boost gauge itself writes its report beside it.  The page shows the
 ** table checker's warnings for that file: the checker runs the gauge's own
 ** reader on a copy, in a hidden folder it makes in the bench's folder and
@@ -55,6 +61,7 @@
 ** Exit status: 0 when stopped, 1 when the panel cannot be set up or the port
 ** cannot be opened, 2 for a usage error.
 */
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +85,7 @@ namespace {
 const std::string kUsage = std::string(
     "usage: gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]] [--scene FILE]...\n"
     "                  [--set TOKEN=NUMBER]... [--set-int TOKEN=N]...\n"
-    "                  [--port N] [--fps N] [--repeat-frames N] [--no-browser]\n"
+    "                  [--port N] [--fps N] [--repeat-frames N] [--timeout S] [--no-browser]\n"
     "Serves the gauges, live in the stand-in host, on http://127.0.0.1:PORT/.\n"
     "  --modules DIR      module folder (default: the program's, ../gauges or ..)\n"
     "  --panel FILE       lay out a panel configuration's window section\n"
@@ -89,6 +96,8 @@ const std::string kUsage = std::string(
     "  --port N           port on 127.0.0.1 (default 8098; 0 picks a free one)\n"
     "  --fps N            panel frames a second (default 18)\n"
     "  --repeat-frames N  frames between repeats of a held button (default 4)\n"
+    "  --timeout S        seconds a connection may take for a request or sit idle\n"
+    "                     (default 10)\n"
     "  --no-browser       do not open the page in the default browser\n"
     "  --help, --version\n") + cli::kExitCodes;
 
@@ -131,7 +140,7 @@ int main(int argc, char** argv) {
   return cli::Run("gaugebench", [&]() -> int {
     bench::Bench::Options options;
     std::string module_dir;
-    int64_t port = 8098, fps = 18;
+    int64_t port = 8098, fps = 18, timeout = 10;
     bool browser = true;
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
@@ -144,6 +153,7 @@ int main(int argc, char** argv) {
       else if (a == "--port") port = Whole(cli::OptionValue(argc, argv, i), 0, 65535, a);
       else if (a == "--fps") fps = Whole(cli::OptionValue(argc, argv, i), 1, 60, a);
       else if (a == "--repeat-frames") options.repeat_frames = int(Whole(cli::OptionValue(argc, argv, i), 1, 1000, a));
+      else if (a == "--timeout") timeout = Whole(cli::OptionValue(argc, argv, i), 1, 3600, a);
       else if (a == "--no-browser") browser = false;
       else if (a == "--set" || a == "--set-int") {
         std::string v = cli::OptionValue(argc, argv, i);
@@ -182,7 +192,11 @@ int main(int argc, char** argv) {
 
     bench::Bench bench(options);
     bench.table_checker = CheckTable;
-    bench::Serve(bench, {static_cast<unsigned short>(port), int(fps)}, [&](const std::string& url) {
+    bench::ServeOptions serve;
+    serve.port = static_cast<unsigned short>(port);
+    serve.fps = int(fps);
+    serve.timeout = std::chrono::seconds(timeout);
+    bench::Serve(bench, serve, [&](const std::string& url) {
       std::printf("gaugebench: serving %s\n", url.c_str());
       if (!bench.warning().empty()) std::fprintf(stderr, "gaugebench: %s\n", bench.warning().c_str());
       for (const host::PanelNote& n : bench.window().notes)

@@ -103,7 +103,9 @@ Reply Routes::Handle(const Request& request) {
   try {
     const bool get = request.method == "GET" || request.method == "HEAD";
     json::value body;
-    if (request.host != host_) {
+    if (!request.repeated.empty()) {
+      reply = Fail(400, "refused: the request gives its " + request.repeated + " header more than once");
+    } else if (request.host != host_) {
       reply = Fail(403, "refused: this server answers only to " + host_);
     } else if (!get && request.method != "POST") {
       reply = Fail(405, "GET or POST only");

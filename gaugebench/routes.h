@@ -24,6 +24,7 @@ struct Request {
   std::string host;      // the Host header
   std::string token;     // the X-Bench-Token header
   std::string body;
+  std::string repeated;  // a header the request gives more than once, "" if none
 };
 
 struct Reply {

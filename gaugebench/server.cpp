@@ -31,7 +31,7 @@ std::string NewToken() {
 class Server {
  public:
   Server(asio::io_context& io, Bench& bench, const ServeOptions& options)
-      : bench_(bench), acceptor_(io), timer_(io), period_(std::chrono::microseconds(1000000 / options.fps)) {
+      : bench_(bench), acceptor_(io), timer_(io), backoff_(io), period_(std::chrono::microseconds(1000000 / options.fps)) {
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options.port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(false));
@@ -39,7 +39,7 @@ class Server {
     acceptor_.listen();
     routes_ = std::make_unique<Routes>(bench, "127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()),
                                        NewToken());
-    hub_ = std::make_unique<Hub>(*routes_);
+    hub_ = std::make_unique<Hub>(*routes_, Limits{options.timeout, options.connections});
     hub_->notice = [this] { return Notice(); };
   }
 
@@ -54,7 +54,19 @@ class Server {
  private:
   void Accept() {
     acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-      if (!ec) std::make_shared<HttpSession>(std::move(socket), *hub_)->Read();
+      if (ec == asio::error::operation_aborted) return;
+      if (ec) {
+        // Out of descriptors (or memory): the connection waits in the
+        // queue while the open ones time out; trying again at once would
+        // only spin.
+        backoff_.expires_after(std::chrono::milliseconds(100));
+        backoff_.async_wait([this](boost::system::error_code wait) {
+          if (!wait) Accept();
+        });
+        return;
+      }
+      if (std::optional<Hub::Ticket> ticket = hub_->Admit())
+        std::make_shared<HttpSession>(std::move(socket), *hub_, std::move(*ticket))->Read();
       Accept();
     });
   }
@@ -80,7 +92,7 @@ class Server {
 
   Bench& bench_;
   tcp::acceptor acceptor_;
-  asio::steady_timer timer_;
+  asio::steady_timer timer_, backoff_;
   std::unique_ptr<Routes> routes_;
   std::unique_ptr<Hub> hub_;
   std::chrono::steady_clock::duration period_;

@@ -2,6 +2,8 @@
 // connections, on one thread.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -12,6 +14,10 @@ namespace bench {
 struct ServeOptions {
   unsigned short port = 8098;   // 0: a free one
   int            fps = 18;      // panel frames a second
+  // How long a connection may take to send a whole request (or sit idle
+  // between two) and to take its answer; how many may be open at once.
+  std::chrono::milliseconds timeout{10000};
+  size_t         connections = 64;
 };
 
 // Opens the port, calls ready with the page's address

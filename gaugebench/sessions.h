@@ -1,8 +1,10 @@
 // The connections: an HTTP session reads requests and answers them through
 // the routes; a page's WebSocket, taken over from an HTTP session, carries
-// the notices of new frames.
+// the notices of new frames.  Every connection has a deadline for what it
+// waits for, and the hub caps how many are open.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -18,13 +21,48 @@
 
 namespace bench {
 
+// The largest request head (request line and headers) the server reads.
+constexpr size_t kHeaderLimit = 16 * 1024;
+
+struct Limits {
+  // How long a connection may take to send a whole request, counted from
+  // when it is ready for one (so also how long it may sit idle), and to take
+  // an answer.
+  std::chrono::milliseconds timeout{10000};
+  // Connections open at once; beyond them a new one is answered 503.
+  size_t connections = 64;
+};
+
 class WebSocketSession;
 
-// What the sessions share: the routes and the open WebSockets.
+// What the sessions share: the routes, the open WebSockets and the count of
+// open connections.
 class Hub {
  public:
-  explicit Hub(Routes& routes) : routes_(routes) {}
+  Hub(Routes& routes, const Limits& limits) : routes_(routes), limits_(limits) {}
   Routes& routes() { return routes_; }
+  const Limits& limits() const { return limits_; }
+
+  // Held by each open connection while it is open.
+  class Ticket {
+   public:
+    Ticket(Hub& hub, bool refusing) : hub_(&hub), refusing_(refusing) { ++(refusing ? hub.refusing_ : hub.open_); }
+    Ticket(Ticket&& other) noexcept : hub_(other.hub_), refusing_(other.refusing_) { other.hub_ = nullptr; }
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+    ~Ticket() {
+      if (hub_) --(refusing_ ? hub_->refusing_ : hub_->open_);
+    }
+    bool refusing() const { return refusing_; }
+
+   private:
+    Hub* hub_;
+    bool refusing_;
+  };
+  // A new connection's ticket: an ordinary one while there is room, else
+  // one of the few that only answer 503; none when those are taken too.
+  std::optional<Ticket> Admit();
+
   // A WebSocket that is open, told the latest notice at once.
   void Keep(const std::shared_ptr<WebSocketSession>& socket);
   void Forget(WebSocketSession* socket);
@@ -34,12 +72,15 @@ class Hub {
 
  private:
   Routes& routes_;
+  Limits limits_;
+  size_t open_ = 0, refusing_ = 0;
   std::vector<std::weak_ptr<WebSocketSession>> sockets_;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(boost::asio::ip::tcp::socket socket, Hub& hub) : socket_(std::move(socket)), hub_(hub) {}
+  HttpSession(boost::asio::ip::tcp::socket socket, Hub& hub, Hub::Ticket ticket)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), hub_(hub), ticket_(std::move(ticket)) {}
   void Read();
 
  private:
@@ -49,17 +90,27 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool SocketAllowed(const HttpRequest& request) const;
   HttpResponse Response(const HttpRequest& request, Reply reply) const;
   void Answer(HttpResponse response, bool keep);
+  // Closes the socket when the time is up, which ends what it waits for.
+  void Deadline(std::chrono::milliseconds after);
+  // After a last answer: what the client still sends is read and dropped,
+  // for a moment, so that closing does not reset the answer away.
+  void Drain();
+  void DrainSome();
 
   boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer timer_;
   Hub& hub_;
+  Hub::Ticket ticket_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<HttpResponse> response_;
+  char scrap_[512];
 };
 
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(boost::asio::ip::tcp::socket socket, Hub& hub) : ws_(std::move(socket)), hub_(hub) {}
+  WebSocketSession(boost::asio::ip::tcp::socket socket, Hub& hub, Hub::Ticket ticket)
+      : ws_(std::move(socket)), hub_(hub), ticket_(std::move(ticket)) {}
   void Accept(boost::beast::http::request<boost::beast::http::string_body> request);
   void Send(std::string message);
 
@@ -68,6 +119,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void Write();
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   Hub& hub_;
+  Hub::Ticket ticket_;
   boost::beast::flat_buffer buffer_;
   std::string writing_, pending_;
   bool busy_ = false, has_pending_ = false;

@@ -14,6 +14,15 @@ using tcp = asio::ip::tcp;
 
 // ---- the WebSockets -----------------------------------------------------------------
 
+std::optional<Hub::Ticket> Hub::Admit() {
+  // A few connections beyond the cap get their 503 after their request is
+  // read, so that the client sees it; beyond those a connection is closed.
+  constexpr size_t kRefusing = 8;
+  if (open_ < limits_.connections) return std::optional<Ticket>(std::in_place, *this, false);
+  if (refusing_ < kRefusing) return std::optional<Ticket>(std::in_place, *this, true);
+  return std::nullopt;
+}
+
 void Hub::Keep(const std::shared_ptr<WebSocketSession>& socket) {
   sockets_.push_back(socket);
   socket->Send(notice());
@@ -39,7 +48,11 @@ void Hub::Broadcast(const std::string& notice) {
 }
 
 void WebSocketSession::Accept(http::request<http::string_body> request) {
-  ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  // Pinged when quiet; a page that answers no ping for the idle time is
+  // closed.
+  websocket::stream_base::timeout timeout = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  timeout.keep_alive_pings = true;
+  ws_.set_option(timeout);
   ws_.read_message_max(4096);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
     if (ec) return;
