@@ -43,20 +43,27 @@ class Hub {
   Routes& routes() { return routes_; }
   const Limits& limits() const { return limits_; }
 
-  // Held by each open connection while it is open.
+  // Held by each open connection while it is open.  The counts outlive the
+  // hub: connections still open when the server stops go with its
+  // io_context, after the hub.
+  struct Counts {
+    size_t open = 0, refusing = 0;
+  };
   class Ticket {
    public:
-    Ticket(Hub& hub, bool refusing) : hub_(&hub), refusing_(refusing) { ++(refusing ? hub.refusing_ : hub.open_); }
-    Ticket(Ticket&& other) noexcept : hub_(other.hub_), refusing_(other.refusing_) { other.hub_ = nullptr; }
+    Ticket(std::shared_ptr<Counts> counts, bool refusing) : counts_(std::move(counts)), refusing_(refusing) {
+      ++(refusing ? counts_->refusing : counts_->open);
+    }
+    Ticket(Ticket&&) noexcept = default;
     Ticket(const Ticket&) = delete;
     Ticket& operator=(const Ticket&) = delete;
     ~Ticket() {
-      if (hub_) --(refusing_ ? hub_->refusing_ : hub_->open_);
+      if (counts_) --(refusing_ ? counts_->refusing : counts_->open);
     }
     bool refusing() const { return refusing_; }
 
    private:
-    Hub* hub_;
+    std::shared_ptr<Counts> counts_;
     bool refusing_;
   };
   // A new connection's ticket: an ordinary one while there is room, else
@@ -73,7 +80,7 @@ class Hub {
  private:
   Routes& routes_;
   Limits limits_;
-  size_t open_ = 0, refusing_ = 0;
+  std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
   std::vector<std::weak_ptr<WebSocketSession>> sockets_;
 };
 

@@ -18,8 +18,8 @@ std::optional<Hub::Ticket> Hub::Admit() {
   // A few connections beyond the cap get their 503 after their request is
   // read, so that the client sees it; beyond those a connection is closed.
   constexpr size_t kRefusing = 8;
-  if (open_ < limits_.connections) return std::optional<Ticket>(std::in_place, *this, false);
-  if (refusing_ < kRefusing) return std::optional<Ticket>(std::in_place, *this, true);
+  if (counts_->open < limits_.connections) return std::optional<Ticket>(std::in_place, counts_, false);
+  if (counts_->refusing < kRefusing) return std::optional<Ticket>(std::in_place, counts_, true);
   return std::nullopt;
 }
 
