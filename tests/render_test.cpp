@@ -1,7 +1,7 @@
-// What the host draws: the readout's text and its highlighted selection, a
-// needle turned onto the numeral it shows, a turned needle's edges blended
-// into what lies beneath, bitmaps with black left out wherever they land,
-// and pictures resized.
+// What the host draws: the readout's text and its highlighted selection, text
+// clipped to its box, a needle turned onto the numeral it shows, a turned
+// needle's edges blended into what lies beneath, bitmaps with black left out
+// wherever they land, and pictures resized.
 #include "tests/support/gauge_test.h"
 
 namespace {
@@ -213,6 +213,31 @@ TEST(Rendering, BitmapsDrawnWithBlackLeftOutAtAnyPlace) {
       }
     }
   }
+}
+
+// Text wider and taller than its box is clipped to the box on every side:
+// the test module's green "Hgjy" (capital, descenders) centred on a 10 x 4
+// box at (126, 220) leaves green inside the box and nowhere else.
+TEST(Rendering, TextIsClippedToItsBox) {
+  host::Host host;
+  host.SetInteger(0xF00D, 12);  // the fixture's mode: text overflowing its box
+  host::Module& rogue = host.Load(testing_support::FixturePath("Rogue"));
+  rogue.Start();
+  rogue.Frame();
+  ASSERT_EQ(rogue.element(2).text, "Hgjy");
+  host::Module::Bounds b = rogue.DrawingBounds();
+  host::Image picture = rogue.Render();
+  constexpr host::Rgb kGreen{0, 255, 0};
+  int inside = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.at(x, y) != kGreen) continue;
+      int gx = x + b.x, gy = y + b.y;
+      if (gx >= 126 && gx < 136 && gy >= 220 && gy < 224) ++inside;
+      else ADD_FAILURE() << "text drawn outside its box at " << gx << ", " << gy;
+    }
+  }
+  EXPECT_GT(inside, 5);
 }
 
 }  // namespace
