@@ -1,5 +1,7 @@
 #include "host/scene.h"
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -84,10 +86,24 @@ void RunBackdrop(Target* t, const Args& a) {
 }
 
 void RunCopy(Target* t, const Args& a) {
-  fs::path dest = a[1];
-  if (dest.is_absolute() || dest.has_root_name() || *dest.begin() == "..")
-    throw cli::Error("copy writes only inside the current folder, not to " + a[1]);
+  if (std::string why = DestinationProblem(a[1]); !why.empty())
+    throw cli::Error("copy writes only inside the current folder, by a plain relative path: " + a[1] + " " + why);
   if (t) t->Copy(a[0], a[1]);
+}
+
+// Whether Windows takes a file name for a device: CON, NUL, COM1, ... in
+// any case, with any extension and with trailing spaces dropped (nul.txt and
+// "CON .log" are devices too).
+bool IsDevice(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
+    if (stem == device) return true;
+  if (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0) return false;
+  const std::string number = stem.substr(3);   // a digit, or a superscript 1, 2 or 3 in UTF-8
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
+         number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
 void RunShot(Target* t, const Args& a) {
@@ -191,6 +207,28 @@ std::string CheckLine(const std::string& line) {
     Check(command, args);
   } catch (const std::exception& e) {
     return e.what();
+  }
+  return "";
+}
+
+std::string DestinationProblem(const std::string& dest) {
+  if (dest.empty()) return "is empty";
+  if (dest.front() == '/' || dest.front() == '\\') return "starts at a root";
+  if (dest.back() == '/' || dest.back() == '\\') return "names a folder";
+  for (unsigned char c : dest) {
+    if (c == ':') return "names a drive or a stream";
+    if (c < 0x20 || std::strchr("<>\"|?*", c)) return "holds a character file names cannot";
+  }
+  // Each part between separators, either kind in both builds, so that a
+  // scene means the same everywhere.
+  for (size_t at = 0; at <= dest.size();) {
+    size_t end = dest.find_first_of("/\\", at);
+    if (end == std::string::npos) end = dest.size();
+    std::string part = dest.substr(at, end - at);
+    at = end + 1;
+    if (part == "..") return "climbs out with ..";
+    if (IsDevice(part)) return "names a device (" + part + ")";
+    if (end == dest.size() && part == ".") return "names a folder";
   }
   return "";
 }

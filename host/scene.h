@@ -84,6 +84,12 @@ Script Read(const std::string& file);
 // target's own refusals included, is a cli::Error naming the file and line.
 void Run(const Script& script, const Line& line, Target& target);
 
+// Why a copy's destination is not a plain relative path below the current
+// folder ("" when it is): a root, a drive, a stream, a ".." part anywhere, or
+// a Windows device name (CON, NUL, COM1, ..., with any extension), refused in
+// both builds alike; "/" and "\\" both separate parts.
+std::string DestinationProblem(const std::string& dest);
+
 // Checks one line without running it: "" when it is fine, the reason
 // otherwise.
 std::string CheckLine(const std::string& line);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,6 +130,59 @@ TEST(SceneTargets, TheBenchRefusesAMalformedSceneAtStart) {
     FAIL() << "the bench took the scene";
   } catch (const cli::Error& e) {
     EXPECT_NE(std::string(e.what()).find(file + ":2: unknown command flap"), std::string::npos) << e.what();
+  }
+}
+
+// A copy's destination is a plain relative path below the current folder,
+// by the same rule in both builds.
+TEST(SceneTargets, CopyWritesOnlyByAPlainRelativePathBelowTheFolder) {
+  struct Case { const char* dest; const char* problem; };
+  const Case cases[] = {
+    {"turvane.cfg", ""},
+    {"gauges/turvane.cfg", ""},
+    {"gauges\\turvane.cfg", ""},
+    {"a/./b.cfg", ""},
+    {"console.txt", ""},                 // a device's name only begins it
+    {"com10", ""},
+    {"nul_table.cfg", ""},
+    {"..cfg", ""},
+    {"../f", "climbs out"},
+    {"x/../../f", "climbs out"},
+    {"x/..", "climbs out"},
+    {"x\\..\\..\\f", "climbs out"},
+    {"/f", "root"},
+    {"\\f", "root"},
+    {"\\\\server\\share\\f", "root"},
+    {"C:f", "drive or a stream"},
+    {"C:\\f", "drive or a stream"},
+    {"f:stream", "drive or a stream"},
+    {"gauges/", "folder"},
+    {".", "folder"},
+    {"CON", "device"},
+    {"nul", "device"},
+    {"NUL.txt", "device"},
+    {"gauges/Aux.cfg", "device"},
+    {"COM1", "device"},
+    {"lpt9.log", "device"},
+    {"com\xc2\xb9", "device"},
+    {"CON .log", "device"},
+    {"conout$", "device"},
+    {"a?b", "character"},
+    {"a\tb", "character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dest);
+    std::string problem = scene::DestinationProblem(c.dest);
+    if (*c.problem == 0) {
+      EXPECT_EQ(problem, "");
+      EXPECT_EQ(scene::CheckLine(std::string("copy a.cfg ") + c.dest), "");
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      // A scene's words hold no spaces or tabs: those names come only from elsewhere.
+      if (!std::strpbrk(c.dest, " \t"))
+        EXPECT_NE(scene::CheckLine(std::string("copy a.cfg ") + c.dest).find("only inside the current folder"),
+                std::string::npos);
+    }
   }
 }
 
