@@ -78,8 +78,8 @@ double ParseReal(const std::string& text, const std::string& where) {
   return v;
 }
 
-// The gauges of the module folder by their panel names (the file name
-// without its suffix), at most a few thousand of them.
+}  // namespace
+
 std::vector<std::string> ModuleNames(const std::string& module_dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -93,8 +93,6 @@ std::vector<std::string> ModuleNames(const std::string& module_dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-}  // namespace
 
 // ---- pictures -----------------------------------------------------------------
 
@@ -198,33 +196,48 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
   panel_file_ = host::ReadPanelFile(file);
   window_ = host::ReadPanelWindow(panel_file_, window);
   title_ = window_.title.empty() ? std::filesystem::path(file).filename().string() : window_.title;
+  module_dir_ = module_dir;
 
-  host::PanelBitmap bitmap;
-  bitmap.path = host::PanelBitmapPath(panel_file_, window_);
+  bitmap_.path = host::PanelBitmapPath(panel_file_, window_);
   std::optional<host::Image> image;
-  if (!bitmap.path.empty()) {
-    image = ReadBmp(bitmap.path, bitmap.error);
-    if (image) bitmap.width = image->width, bitmap.height = image->height;
+  if (!bitmap_.path.empty()) {
+    image = ReadBmp(bitmap_.path, bitmap_.error);
+    if (image) bitmap_.width = image->width, bitmap_.height = image->height;
   }
-  for (const host::PanelGauge& e : window_.gauges) {
-    Gauge g;
-    g.name = e.name;
-    g.path = (std::filesystem::path(module_dir) / (e.name + host::kModuleSuffix)).string();
-    g.x = e.x;
-    g.y = e.y;
-    bool twice = false;
-    for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
-    // One module holds one gauge's state: it can stand on a panel once.
-    if (twice) g.error = "listed twice; the bench shows the first";
-    // A gauge is named by its file in the module folder, never by a path.
-    else if (g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.')
-      g.error = "not a gauge file name", g.missing = true;
-    else LoadGauge(g);
-    gauges_.push_back(std::move(g));
+  for (size_t i = 0; i < window_.gauges.size(); ++i) {
+    const host::PanelGauge& e = window_.gauges[i];
+    edits_.push_back({int(i), e.name, e.x, e.y, std::nullopt});
+    gauges_.push_back(PanelGauge(e.name));
   }
   BuildControls();
   StartGauges();
+  ArrangePanel();
+  background_ = image ? std::move(*image) : PanelTexture(layout_.width, layout_.height);
+}
 
+// A gauge of the panel by its name, loaded unless it cannot be.
+Gauge Bench::PanelGauge(const std::string& name) {
+  Gauge g;
+  g.name = name;
+  g.path = (std::filesystem::path(module_dir_) / (name + host::kModuleSuffix)).string();
+  bool twice = false;
+  for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
+  // One module holds one gauge's state: it can stand on a panel once.
+  if (twice) g.error = "listed twice; the bench shows the first";
+  // A gauge is named by its file in the module folder, never by a path.
+  else if (g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.')
+    g.error = "not a gauge file name", g.missing = true;
+  else LoadGauge(g);
+  return g;
+}
+
+// Places the gauges as edits_ lists them, in the window as the file would
+// hold it with those edits (so that the checks name the lines a save
+// writes), and checks the layout.  The window keeps the size it started
+// with once it has one.
+void Bench::ArrangePanel() {
+  host::PanelFile written = host::ParsePanelFile(panel_file_.path, host::WritePanelWindow(panel_file_, window_, edits_));
+  host::PanelWindow shown = host::ReadPanelWindow(written, window_.number);
   std::vector<host::PanelGaugeSize> sizes;
   for (const Gauge& g : gauges_) {
     host::PanelGaugeSize s;
@@ -241,13 +254,16 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
     }
     sizes.push_back(std::move(s));
   }
-  layout_ = host::LayOutPanelWindow(panel_file_, window_, bitmap, sizes);
-  checks_ = host::CheckPanelLayout(panel_file_, window_, layout_, sizes, ModuleNames(module_dir));
-  background_ = image ? std::move(*image) : PanelTexture(layout_.width, layout_.height);
+  host::PanelLayout layout = host::LayOutPanelWindow(written, shown, bitmap_, sizes);
+  if (background_.width > 0) layout.width = background_.width, layout.height = background_.height;
+  checks_ = host::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
+  layout_ = std::move(layout);
+  shown_ = std::move(shown);
+  written_ = std::move(written);
   for (size_t i = 0; i < gauges_.size(); ++i) {
     const host::PanelPlacement& p = layout_.gauges[i];
     Gauge& g = gauges_[i];
-    g.scale = p.scale;
+    g.x = p.x, g.y = p.y, g.scale = p.scale;
     g.px = p.px, g.py = p.py, g.pw = p.pw, g.ph = p.ph;
   }
 }
@@ -270,16 +286,23 @@ void Bench::LoadGauge(Gauge& g) {
 // crank position, as on the panel itself).  The size of a gauge is known
 // once it is installed.
 void Bench::StartGauges() {
-  for (Gauge& g : gauges_) {
-    Guard(g, [&] { g.module->Start(); });
-    if (g.module && g.module->installed() && g.error.empty()) {
-      try {
-        g.bounds = g.module->DrawingBounds();
-      } catch (const host::HostError& e) {
-        g.error = e.what();
-      }
+  for (Gauge& g : gauges_) StartPanelGauge(g);
+}
+
+void Bench::StartPanelGauge(Gauge& g) {
+  Guard(g, [&] { g.module->Start(); });
+  if (g.module && g.module->installed() && g.error.empty()) {
+    try {
+      g.bounds = g.module->DrawingBounds();
+    } catch (const host::HostError& e) {
+      g.error = e.what();
     }
   }
+}
+
+// Kills a gauge that stands on the panel, to start it again or to take it off.
+void Bench::KillPanelGauge(Gauge& g) {
+  if (g.module && g.module->installed()) Guard(g, [&] { g.module->Kill(); });
 }
 
 void Bench::Place(Gauge& g) {

@@ -24,6 +24,11 @@ struct BadRequest : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A save refused because the file is no longer what the bench read (409).
+struct Conflict : BadRequest {
+  using BadRequest::BadRequest;
+};
+
 // What a control on the page sets.
 enum class ControlKind {
   kNumber,       // a float64 variable, value x factor stored
@@ -181,11 +186,39 @@ class Bench {
   const host::PanelWindow& window() const { return window_; }
   const host::PanelLayout& layout() const { return layout_; }
   const std::vector<host::PanelCheck>& layout_checks() const { return checks_; }
+
+  // The panel editor (panel_editor.cpp), with --panel.  The window's gauges
+  // as they stand now, each from the file's gauge `source` or new; the file
+  // as a save would write it, and that window in it.
+  bool editing_panel() const { return !panel_file_.path.empty(); }
+  const std::string& module_folder() const { return module_dir_; }
+  const std::vector<host::PanelGaugeEdit>& panel_edits() const { return edits_; }
+  const host::PanelFile& panel_written() const { return written_; }
+  const host::PanelWindow& panel_shown() const { return shown_; }
+  // What the file read held, for a save to tell whether it changed since.
+  std::string PanelVersion() const;
+  // Lays the window out as the list says: a gauge no longer listed is
+  // unloaded, a new one loaded and started; when the gauges that stay change
+  // their order, they all start again in the new order, as the simulator
+  // starts them.  BadRequest when the list breaks the file's rules (the
+  // panel stays as it was).
+  void EditPanel(const std::vector<host::PanelGaugeEdit>& gauges);
+  // Writes the window as it stands into the file, the file before kept
+  // beside it as FILE.bak; Conflict when `version` is not the file read, or
+  // the file on disk changed since it was read.  Returns the new version.
+  std::string SavePanel(const std::string& version);
+  // Reads the file again and lays its window out.
+  void ReloadPanel();
   static std::string EventName(uint32_t event);
 
  private:
   void LayOutDefault(const std::string& module_dir);
   void LayOutPanel(const std::string& file, int window, const std::string& module_dir);
+  Gauge PanelGauge(const std::string& name);
+  void ArrangePanel();
+  void StartPanelGauge(Gauge& g);
+  void KillPanelGauge(Gauge& g);
+  void ApplyPanel(host::PanelFile file, host::PanelWindow window, const std::vector<host::PanelGaugeEdit>& gauges);
   void LoadGauge(Gauge& g);
   void StartGauges();
   void Place(Gauge& g);
@@ -213,6 +246,11 @@ class Bench {
   host::PanelWindow        window_;
   host::PanelLayout        layout_;
   std::vector<host::PanelCheck> checks_;
+  std::string              module_dir_;
+  host::PanelBitmap        bitmap_;
+  std::vector<host::PanelGaugeEdit> edits_;
+  host::PanelFile          written_;
+  host::PanelWindow        shown_;
   uint64_t                 frame_ = 0;
   uint64_t                 revision_ = 1;
   double                   started_;
@@ -224,6 +262,10 @@ class Bench {
   std::filesystem::path    home_;     // the folder the bench was started in
   std::vector<Options::StartValue> start_values_;
 };
+
+// The gauges of a module folder by their panel names (file names without
+// the suffix), sorted; at most a few thousand.
+std::vector<std::string> ModuleNames(const std::string& module_dir);
 
 // The painted panel metal the default layout stands on.
 host::Image PanelTexture(int width, int height);

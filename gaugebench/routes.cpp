@@ -29,6 +29,10 @@ const Routes::Route Routes::kRoutes[] = {
     {"POST", "/api/climb", &Routes::Climb},
     {"POST", "/api/scene", &Routes::SceneAction},
     {"POST", "/api/table", &Routes::SaveTable},
+    {"GET", "/api/panel", &Routes::Panel},              // the panel editor (panel_routes.cpp)
+    {"POST", "/api/panel/layout", &Routes::PanelLayout},
+    {"POST", "/api/panel/save", &Routes::PanelSave},
+    {"POST", "/api/panel/reload", &Routes::PanelReload},
 };
 
 namespace {

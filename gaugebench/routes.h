@@ -72,6 +72,11 @@ class Routes {
   Reply Climb(const Call&);
   Reply SceneAction(const Call&);
   Reply SaveTable(const Call&);
+  // panel_routes.cpp: the panel editor.
+  Reply Panel(const Call&);
+  Reply PanelLayout(const Call&);
+  Reply PanelSave(const Call&);
+  Reply PanelReload(const Call&);
 
   Bench&      bench_;
   std::string host_, token_;

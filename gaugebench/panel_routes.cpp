@@ -1,0 +1,129 @@
+// The panel editor's answers: the window as it stands, a new list of its
+// gauges, a save into the panel configuration, and reading it again.
+//
+//   GET  /api/panel          the editor's view (below)
+//   POST /api/panel/layout   {"gauges": [{"source": N or -1, "name": S, "x": X, "y": Y, "width": W or null}]}
+//   POST /api/panel/save     {"version": V}: 409 with "changed": true when the file is not what was read
+//   POST /api/panel/reload   {}
+//
+// The view: the file's path, the window's number, the version of the file as
+// read (a save names it), the modules of the module folder, the gauges with
+// where each came from and its line as a save writes it, the layout checks
+// and what the reader kept unread.  Every change needs the page's token, as
+// all changes do (routes.cpp).
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gaugebench/routes.h"
+
+namespace bench {
+
+namespace json = boost::json;
+
+namespace {
+
+Reply Json(const json::value& v) { return {200, "application/json", json::serialize(v)}; }
+
+int WholeField(const json::object& o, const char* name, int min, int max) {
+  const json::value* v = o.if_contains(name);
+  if (!v || !v->is_number()) throw BadRequest(std::string("\"") + name + "\" must be a number");
+  double d = v->to_number<double>();
+  if (!(d >= min && d <= max) || d != std::floor(d))
+    throw BadRequest(std::string("\"") + name + "\" must be a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max));
+  return int(d);
+}
+
+std::vector<host::PanelGaugeEdit> GaugeList(const json::object& body, size_t sources) {
+  const json::value* list = body.if_contains("gauges");
+  if (!list || !list->is_array()) throw BadRequest("\"gauges\" must be a list");
+  if (list->as_array().size() > size_t(host::kPanelMaxGauges))
+    throw BadRequest("a window holds at most " + std::to_string(host::kPanelMaxGauges) + " gauges");
+  std::vector<host::PanelGaugeEdit> out;
+  for (const json::value& item : list->as_array()) {
+    if (!item.is_object()) throw BadRequest("each gauge must be an object");
+    const json::object& o = item.as_object();
+    host::PanelGaugeEdit e;
+    e.source = WholeField(o, "source", -1, int(sources) - 1);
+    const json::value* name = o.if_contains("name");
+    if (!name || !name->is_string()) throw BadRequest("\"name\" must be a string");
+    e.name = std::string(name->as_string());
+    e.x = WholeField(o, "x", -host::kPanelMaxCoordinate, host::kPanelMaxCoordinate);
+    e.y = WholeField(o, "y", -host::kPanelMaxCoordinate, host::kPanelMaxCoordinate);
+    const json::value* width = o.if_contains("width");
+    if (width && !width->is_null()) e.width = WholeField(o, "width", 1, host::kPanelMaxSide);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+json::object PanelView(const Bench& b) {
+  json::array gauges;
+  const auto& edits = b.panel_edits();
+  const host::PanelWindow& shown = b.panel_shown();
+  for (size_t i = 0; i < edits.size() && i < shown.gauges.size(); ++i) {
+    const host::PanelGauge& g = shown.gauges[i];
+    json::value width = nullptr;
+    if (g.width > 0) width = g.width;
+    gauges.push_back(json::object{{"source", edits[i].source},
+                                  {"name", g.name},
+                                  {"x", g.x},
+                                  {"y", g.y},
+                                  {"width", width},
+                                  {"line", g.line + 1},
+                                  {"text", std::string(b.panel_written().Text(g.line))}});
+  }
+  json::array checks;
+  for (const host::PanelCheck& c : b.layout_checks()) {
+    json::array which;
+    for (int i : c.gauges) which.push_back(i);
+    checks.push_back(json::object{{"kind", c.kind}, {"gauges", which}, {"line", c.line}, {"text", c.text}});
+  }
+  json::array notes;
+  for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
+  json::array modules;
+  for (const std::string& m : ModuleNames(b.module_folder())) modules.push_back(json::string(m));
+  return json::object{{"file", b.panel_file().path}, {"window", b.window().number},
+                      {"exists", b.panel_file().exists}, {"version", b.PanelVersion()},
+                      {"width", b.width()},           {"height", b.height()},
+                      {"gauges", gauges},             {"checks", checks},
+                      {"notes", notes},               {"modules", modules}};
+}
+
+void RequirePanel(const Bench& b) {
+  if (!b.editing_panel()) throw BadRequest("no panel configuration: the bench was started without --panel");
+}
+
+}  // namespace
+
+Reply Routes::Panel(const Call&) {
+  RequirePanel(bench_);
+  return Json(PanelView(bench_));
+}
+
+Reply Routes::PanelLayout(const Call& c) {
+  RequirePanel(bench_);
+  bench_.EditPanel(GaugeList(*c.body, bench_.window().gauges.size()));
+  return Json(PanelView(bench_));
+}
+
+Reply Routes::PanelSave(const Call& c) {
+  RequirePanel(bench_);
+  const json::value* version = c.body->if_contains("version");
+  if (!version || !version->is_string()) throw BadRequest("\"version\" must be the version the page read");
+  try {
+    std::string saved = bench_.SavePanel(std::string(version->as_string()));
+    return Json(json::object{{"ok", true}, {"version", saved}, {"backup", bench_.panel_file().path + ".bak"}});
+  } catch (const Conflict& e) {
+    return {409, "application/json", json::serialize(json::object{{"error", e.what()}, {"changed", true}})};
+  }
+}
+
+Reply Routes::PanelReload(const Call&) {
+  RequirePanel(bench_);
+  bench_.ReloadPanel();
+  return Json(PanelView(bench_));
+}
+
+}  // namespace bench

@@ -1,0 +1,147 @@
+// The bench's panel editor with the real modules: a layout checked as the
+// gauges start, a changed list of gauges applied live and saved into the
+// panel configuration with a backup, and a save refused when the file is no
+// longer what the bench read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gaugebench/bench.h"
+#include "tests/support/module_path.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Names(const bench::Bench& b) {
+  std::vector<std::string> names;
+  for (const bench::Gauge& g : b.gauges()) names.push_back(g.name);
+  return names;
+}
+
+bool HasCheck(const bench::Bench& b, const std::string& kind) {
+  for (const host::PanelCheck& c : b.layout_checks())
+    if (c.kind == kind) return true;
+  return false;
+}
+
+// The knob before its crank, without the background bitmap, in CR LF with
+// comments, as a panel builder might have it.
+const std::string kPanel =
+    "// test panel\r\n[Window Titles]\r\nWindow00=Test\r\n\r\n[Window00]\r\nfile=absent.bmp\r\nsize_mm=600\r\n"
+    "gauge00=Pelk.Ostrel_MPH, 10, 10 // airspeed\r\n"
+    "// the knob reads the crank\r\ngauge01=Pelk.Ostrel_ADF_Knob2,300,10\r\n"
+    "gauge02=Pelk.Ostrel_ADF_Crank,400,10\r\n";
+
+TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
+  testing_support::ScratchDirectory scratch("panel_editor_");
+  Put("panel.cfg", kPanel);
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  options.panel_file = "panel.cfg";
+  bench::Bench b(options);
+  // At one pixel a millimetre, the notice naming where the bitmap was looked for.
+  EXPECT_EQ(b.width(), 600);
+  EXPECT_NE(b.warning().find((fs::current_path() / "absent.bmp").string()), std::string::npos) << b.warning();
+  EXPECT_TRUE(HasCheck(b, "order"));
+  // A click on the knob's left half: the knob finds no crank and sends nothing.
+  auto click_knob = [&] {
+    for (const bench::Gauge& g : b.gauges())
+      if (g.name == "Pelk.Ostrel_ADF_Knob2") b.Press(g.x + 0.25 * g.module->width() * g.scale, g.y + 10 * g.scale);
+    b.Release();
+    return b.log_total();
+  };
+  b.Step();
+  EXPECT_EQ(click_knob(), 0u);
+
+  // The airspeed moved by 20 pixels and the crank put before the knob: the
+  // order check goes, and the gauges stand in the new order.
+  std::vector<host::PanelGaugeEdit> edits = {
+      {0, "Pelk.Ostrel_MPH", 30, 30}, {2, "Pelk.Ostrel_ADF_Crank", 400, 10}, {1, "Pelk.Ostrel_ADF_Knob2", 300, 10}};
+  b.EditPanel(edits);
+  EXPECT_FALSE(HasCheck(b, "order"));
+  EXPECT_EQ(Names(b), (std::vector<std::string>{"Pelk.Ostrel_MPH", "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_ADF_Knob2"}));
+  EXPECT_EQ(b.gauges()[0].x, 30);
+  for (const bench::Gauge& g : b.gauges()) EXPECT_EQ(g.error, "") << g.name;
+  // Started again in that order, the knob reads the crank and sends its event.
+  b.Step();
+  EXPECT_EQ(click_knob(), 1u);
+
+  // A list the file cannot hold is refused, and nothing changes.
+  EXPECT_THROW(b.EditPanel({{-1, "a,b", 0, 0}}), bench::BadRequest);
+  EXPECT_EQ(b.gauges().size(), 3u);
+  EXPECT_EQ(b.gauges()[0].x, 30);
+
+  // Saved: only the moved line and the two renumbered ones differ; the old
+  // file is kept beside it.
+  const std::string version = b.PanelVersion();
+  EXPECT_THROW(b.SavePanel("not the version"), bench::Conflict);
+  std::string saved = b.SavePanel(version);
+  EXPECT_NE(saved, version);
+  EXPECT_EQ(Slurp("panel.cfg"),
+            "// test panel\r\n[Window Titles]\r\nWindow00=Test\r\n\r\n[Window00]\r\nfile=absent.bmp\r\nsize_mm=600\r\n"
+            "gauge00=Pelk.Ostrel_MPH, 30, 30 // airspeed\r\n"
+            "// the knob reads the crank\r\ngauge02=Pelk.Ostrel_ADF_Knob2,300,10\r\n"
+            "gauge01=Pelk.Ostrel_ADF_Crank,400,10\r\n");
+  EXPECT_EQ(Slurp("panel.cfg.bak"), kPanel);
+  // A save with nothing changed writes the same bytes.
+  std::string now = Slurp("panel.cfg");
+  b.SavePanel(saved);
+  EXPECT_EQ(Slurp("panel.cfg"), now);
+
+  // Changed on disk meanwhile: the save is refused and the file left as the
+  // other editor wrote it; reading it again takes its layout.
+  std::string other = now;
+  other.replace(other.find("300,10"), 6, "310,12");
+  Put("panel.cfg", other);
+  b.EditPanel({{0, "Pelk.Ostrel_MPH", 50, 50}, {1, "Pelk.Ostrel_ADF_Crank", 400, 10},
+               {2, "Pelk.Ostrel_ADF_Knob2", 300, 10}});
+  try {
+    b.SavePanel(b.PanelVersion());
+    ADD_FAILURE() << "saved over a file changed on disk";
+  } catch (const bench::Conflict& e) {
+    EXPECT_NE(std::string(e.what()).find("changed on disk since the bench read it"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Slurp("panel.cfg"), other);
+  b.ReloadPanel();
+  EXPECT_EQ(b.gauges()[2].x, 310);
+  EXPECT_EQ(b.gauges()[0].x, 30);
+}
+
+TEST(PanelEditor, AddsAndRemovesGauges) {
+  testing_support::ScratchDirectory scratch("panel_editor_");
+  Put("panel.cfg", "[Window00]\nsize_mm=600\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_ADF_Knobb,300,10\n");
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  options.panel_file = "panel.cfg";
+  bench::Bench b(options);
+  ASSERT_TRUE(HasCheck(b, "missing"));
+  for (const host::PanelCheck& c : b.layout_checks())
+    if (c.kind == "missing") {
+      EXPECT_NE(c.text.find("did you mean Pelk.Ostrel_ADF_Knob2?"), std::string::npos) << c.text;
+    }
+  // The misspelt one taken off, the EGT added at the end.
+  b.EditPanel({{0, "Pelk.Ostrel_MPH", 10, 10}, {-1, "Pelk.Ostrel_EGT", 300, 10, 150}});
+  EXPECT_FALSE(HasCheck(b, "missing"));
+  ASSERT_EQ(b.gauges().size(), 2u);
+  EXPECT_EQ(b.gauges()[1].error, "");
+  EXPECT_EQ(b.gauges()[1].pw, 150);
+  b.SavePanel(b.PanelVersion());
+  EXPECT_EQ(Slurp("panel.cfg"), "[Window00]\nsize_mm=600\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_EGT,300,10,150\n");
+}
+
+}  // namespace
