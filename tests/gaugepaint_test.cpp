@@ -8,22 +8,25 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "gaugepaint/guide.h"
 #include "gaugepaint/repaint.h"
+#include "gaugepaint/resources.h"
+#include "host/pe_file.h"
 #include "host/host.h"
 #include "tests/support/module_path.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/synthetic_dll.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 
 #include "host/bmp_file.h"
-#include "host/pe_file.h"
 #include "ostrel/modules.h"
 #endif
 
@@ -34,6 +37,11 @@ extern const char* const kGaugepaintProgram;  // gaugepaint/CMakeLists.txt write
 namespace {
 
 using gaugepaint::GuidePoint;
+
+// Where data directory `index` lies in the synthetic DLL's optional header.
+constexpr uint32_t SyntheticDll_kDirectory(uint32_t index) {
+  return testing_support::SyntheticDll::kOptional + 96 + 8 * index;
+}
 using gaugepaint::kGuideScale;
 
 // The airspeed indicator's guide puts a calibration mark on every point of
@@ -99,6 +107,140 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
   }
   EXPECT_FALSE(std::filesystem::exists("folder"));
   EXPECT_FALSE(std::filesystem::exists("new.gau"));
+}
+
+// The resource rewrite on the small DLL made in memory (tests/support):
+// its .rsrc (0x200 bytes at RVA 0x4000) holds the tree, then bitmaps
+// "LOGO", 101, 102 and an icon; .reloc follows at RVA 0x5000.
+using Data = std::vector<uint8_t>;
+
+Data ResourceData(const Data& bytes, const host::PeResource& r) {
+  return Data(bytes.begin() + long(r.data_offset), bytes.begin() + long(r.data_offset + r.data_size));
+}
+
+// New data for a bitmap: a header the reader takes, then `size` bytes in all.
+Data Dib(size_t size, uint8_t fill = 1) {
+  Data d(std::max<size_t>(size, 40), fill);
+  const uint8_t header[16] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0};
+  std::copy(header, header + 16, d.begin());
+  return d;
+}
+
+// Index of the resource with this id in the synthetic DLL (101 or 102).
+size_t Resource(const host::PeFile& pe, uint32_t id) {
+  for (size_t i = 0; i < pe.resources.size(); ++i)
+    if (pe.resources[i].type == host::kPeResourceBitmap && pe.resources[i].id == id) return i;
+  throw std::logic_error("no such resource");
+}
+
+TEST(GaugepaintResources, DataOfTheSameSizeIsWrittenInPlace) {
+  const Data bytes = testing_support::SyntheticDll().bytes();
+  const host::PeFile pe = host::ParsePe(bytes, "synthetic.gau");
+  const size_t b101 = Resource(pe, 101);
+  Data fresh = ResourceData(bytes, pe.resources[b101]);
+  fresh[50] ^= 0x5A;
+  const Data out = gaugepaint::ReplaceResources(bytes, pe, {{b101, fresh}});
+  ASSERT_EQ(out.size(), bytes.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < out.size(); ++i) differ += out[i] != bytes[i];
+  EXPECT_EQ(differ, 1u);
+  EXPECT_EQ(ResourceData(out, host::ParsePe(out, "out").resources[b101]), fresh);
+}
+
+// Growing a bitmap by a page moves the data after it, the section's end
+// and the relocations after it; shrinking one moves the data back.  Every
+// other resource reads as it was, and so do the exports, imports and
+// relocations.
+TEST(GaugepaintResources, DataOfAnotherSizeLaysTheSectionOutAnew) {
+  const Data bytes = testing_support::SyntheticDll().bytes();
+  const host::PeFile pe = host::ParsePe(bytes, "synthetic.gau");
+  const size_t b101 = Resource(pe, 101), b102 = Resource(pe, 102);
+  const struct {
+    const char* name;
+    size_t index;
+    size_t size;
+    uint32_t reloc_rva;
+  } cases[] = {{"grows a page", b101, 64 + 0x1000, 0x6000}, {"grows a little", b101, 100, 0x5000},
+               {"shrinks", b102, 40, 0x5000}};
+  for (const auto& c : cases) {
+    Data fresh = Dib(c.size);
+    for (size_t i = 40; i < fresh.size(); ++i) fresh[i] = uint8_t(i * 7 + 1);
+    const Data out = gaugepaint::ReplaceResources(bytes, pe, {{c.index, fresh}});
+    const host::PeFile again = host::ParsePe(out, "out");
+    ASSERT_EQ(again.resources.size(), pe.resources.size()) << c.name;
+    for (size_t i = 0; i < pe.resources.size(); ++i) {
+      EXPECT_EQ(ResourceData(out, again.resources[i]), i == c.index ? fresh : ResourceData(bytes, pe.resources[i]))
+          << c.name << ", resource " << i;
+      EXPECT_EQ(again.resources[i].data_rva % 8, pe.resources[i].data_rva % 8) << c.name;
+    }
+    EXPECT_EQ(again.sections.back().virtual_address, c.reloc_rva) << c.name;
+    EXPECT_EQ(again.directories[host::kPeDirectoryBaseRelocation].rva, c.reloc_rva) << c.name;
+    EXPECT_EQ(again.size_of_image, pe.size_of_image + (c.reloc_rva - 0x5000)) << c.name;
+    EXPECT_EQ(again.relocation_count, pe.relocation_count) << c.name;
+    EXPECT_EQ(again.sections.back().raw_offset % 0x200, 0u) << c.name;
+    EXPECT_EQ(again.exports.size(), pe.exports.size()) << c.name;
+    EXPECT_EQ(again.imports.size(), pe.imports.size()) << c.name;
+    EXPECT_EQ(again.checksum, 0u) << c.name;  // none was kept
+  }
+}
+
+TEST(GaugepaintResources, RefusesLayoutsItCannotRewrite) {
+  const struct {
+    const char* name;
+    void (*damage)(testing_support::SyntheticDll&);
+    const char* message;
+  } cases[] = {
+      // .reloc no longer the relocations: a section that cannot move.
+      {"section_after", [](testing_support::SyntheticDll& d) { d.At32(SyntheticDll_kDirectory(5), 0); },
+       "section .reloc follows the resources"},
+      // The icon's data (its entry at 0x40f0) moved.
+      {"data_among_tree", [](testing_support::SyntheticDll& d) { d.Rva32(0x40f0, 0x4010); },
+       "resource data lies among the tree's tables"},
+      {"shared_bytes", [](testing_support::SyntheticDll& d) { d.Rva32(0x40f0, 0x4150); },
+       "two resources share bytes"},
+      {"signed", [](testing_support::SyntheticDll& d) { d.At32(SyntheticDll_kDirectory(4), 0x5000); },
+       "the module is signed"},
+  };
+  for (const auto& c : cases) {
+    testing_support::SyntheticDll dll;
+    c.damage(dll);
+    const host::PeFile pe = host::ParsePe(dll.bytes(), "damaged.gau");
+    try {
+      gaugepaint::ReplaceResources(dll.bytes(), pe, {{Resource(pe, 101), Dib(64 + 0x1000)}});
+      ADD_FAILURE() << c.name << ": rewritten";
+    } catch (const host::PeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+}
+
+// Random damage to the headers and the tree ends in a rewritten module that
+// reads back or in a PeError, never a read or write outside the bytes (the
+// native build runs this under AddressSanitizer).
+TEST(GaugepaintResources, RandomDamageNeverEscapesTheBytes) {
+  const Data whole = testing_support::SyntheticDll().bytes();
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<size_t> position(0, 0x200 * 4 + 0x110 - 1);  // to the first resource's data
+  int rewritten = 0;
+  for (int round = 0; round < 1000; ++round) {
+    Data bytes = whole;
+    for (int i = 0; i < 1 + round % 3; ++i) bytes[position(random)] = uint8_t(round % 2 ? random() : 0xFF);
+    host::PeFile pe;
+    try {
+      pe = host::ParsePe(bytes, "random.gau");
+    } catch (const host::PeError&) {
+      continue;
+    }
+    try {
+      std::vector<gaugepaint::Replacement> replacements;
+      for (size_t i = 0; i < pe.resources.size(); ++i)
+        replacements.push_back({i, Dib(size_t(random() % 300), uint8_t(i))});
+      host::ParsePe(gaugepaint::ReplaceResources(bytes, pe, replacements), "rewritten.gau");
+      ++rewritten;
+    } catch (const host::PeError&) {
+    }
+  }
+  EXPECT_GT(rewritten, 0);
 }
 
 #if defined(_WIN32)
