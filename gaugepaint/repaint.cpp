@@ -42,7 +42,7 @@ int LeadingNumber(const std::string& name) {
 }
 
 bool IsBmp(const fs::path& path) {
-  std::string ext = path.extension().string();
+  std::string ext = cli::NativePath(path.extension());
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".bmp";
 }
@@ -88,7 +88,7 @@ Report Export(const fs::path& module_path, const fs::path& folder, bool force) {
     outputs.push_back({folder / name, std::move(file)});
     pictures.push_back({b.number, name, b.width, b.height});
   }
-  const std::string notes = Notes(fs::path(module_path).filename().string(), gauge, pictures);
+  const std::string notes = Notes(cli::NativePath(module_path.filename()), gauge, pictures);
   outputs.push_back({folder / kGuideText, std::vector<uint8_t>(notes.begin(), notes.end())});
 
   std::error_code error;
@@ -138,7 +138,7 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
   std::map<int, fs::path> taken;
   for (const fs::path& path : files) {
     const std::string name = cli::NativePath(path);
-    const int number = LeadingNumber(path.filename().string());
+    const int number = LeadingNumber(cli::NativePath(path.filename()));
     auto b = std::find_if(module.bitmaps.begin(), module.bitmaps.end(),
                           [&](const ModuleFile::Bitmap& m) { return m.number == number; });
     if (b == module.bitmaps.end()) {

@@ -25,7 +25,7 @@ void Put(Bytes& b, size_t at, uint32_t v, int size) {
 // A .bmp file as a writer lays it out: the file header, a header of
 // `header` bytes, the palette, the rows bottom row first (rows as given,
 // top row first, each padded to four bytes).
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 3, height = 2;
   uint16_t bits = 8;
   uint32_t header = 40, compression = 0;
@@ -33,7 +33,7 @@ struct BmpSpec {
   std::vector<Bytes> rows = {{0, 1, 2}, {3, 2, 1}};
 };
 
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpLayout& s) {
   const size_t stride = size_t(host::BmpStride(uint32_t(s.width), s.bits));
   const size_t pixels_at = 14 + s.header + 4 * s.palette.size();
   Bytes b(pixels_at + stride * s.rows.size(), 0);
@@ -72,9 +72,9 @@ TEST(BmpFile, ReadsA256ColourBitmapAndWritesTheSameFileBack) {
 }
 
 TEST(BmpFile, ANewerHeaderIsCutToTheBitmapInfoHeader) {
-  BmpSpec spec;
-  spec.header = 124;
-  const Bytes file = MakeBmp(spec);
+  BmpLayout layout;
+  layout.header = 124;
+  const Bytes file = MakeBmp(layout);
   host::BmpFile bmp;
   ASSERT_EQ(Parse(file, bmp), "");
   ASSERT_EQ(bmp.dib.size(), 40 + 4 * 4 + 2 * 4u);
@@ -84,7 +84,7 @@ TEST(BmpFile, ANewerHeaderIsCutToTheBitmapInfoHeader) {
 
 struct Hostile {
   const char* name;
-  void (*spec)(BmpSpec&);  // a file written so, or
+  void (*layout)(BmpLayout&);  // a file written so, or
   void (*file)(Bytes&);    // a file changed so
   const char* message;
 };
@@ -97,10 +97,10 @@ const Hostile kHostile[] = {
     {"rows_cut", nullptr, [](Bytes& f) { f.pop_back(); }, "cut short"},
     {"os2_header", nullptr, [](Bytes& f) { Put(f, 14, 12, 4); }, "OS/2"},
     {"unknown_header", nullptr, [](Bytes& f) { Put(f, 14, 64, 4); }, "no bitmap header"},
-    {"run_length", [](BmpSpec& s) { s.compression = 1; }, nullptr, "run-length compressed"},
-    {"bit_fields_32", [](BmpSpec& s) { s.bits = 32, s.compression = 3, s.palette.clear(), s.rows = {Bytes(12), Bytes(12)}; }, nullptr,
+    {"run_length", [](BmpLayout& s) { s.compression = 1; }, nullptr, "run-length compressed"},
+    {"bit_fields_32", [](BmpLayout& s) { s.bits = 32, s.compression = 3, s.palette.clear(), s.rows = {Bytes(12), Bytes(12)}; }, nullptr,
      "a 32-bit bitmap"},
-    {"16_bit", [](BmpSpec& s) { s.bits = 16, s.palette.clear(), s.rows = {Bytes(6), Bytes(6)}; }, nullptr, "a 16-bit bitmap"},
+    {"16_bit", [](BmpLayout& s) { s.bits = 16, s.palette.clear(), s.rows = {Bytes(6), Bytes(6)}; }, nullptr, "a 16-bit bitmap"},
     {"zero_width", nullptr, [](Bytes& f) { Put(f, 18, 0, 4); }, "a size of 0 x 2"},
     {"height_int_min", nullptr, [](Bytes& f) { Put(f, 22, 0x80000000u, 4); }, "a size of"},
     {"wider_than_cap", nullptr, [](Bytes& f) { Put(f, 18, 20000, 4); }, "more than the 16384 a side"},
@@ -110,9 +110,9 @@ const Hostile kHostile[] = {
     {"palette_longer_than_header_says", nullptr, [](Bytes& f) { Put(f, 46, 3, 4); },
      "4 bytes between the palette of 3 colours the header gives and the pixels"},
     {"pixels_inside_palette", nullptr, [](Bytes& f) { Put(f, 10, 60, 4); }, "inside the headers and the palette"},
-    {"pixel_past_palette", [](BmpSpec& s) { s.rows[0][1] = 4; }, nullptr, "the pixel at 1, 0 names colour 4 of a palette of 4"},
+    {"pixel_past_palette", [](BmpLayout& s) { s.rows[0][1] = 4; }, nullptr, "the pixel at 1, 0 names colour 4 of a palette of 4"},
     {"image_size_too_small", nullptr, [](Bytes& f) { Put(f, 34, 4, 4); }, "fewer than"},
-    {"24_bit_with_palette", [](BmpSpec& s) { s.bits = 24, s.rows = {Bytes(9), Bytes(9)}; }, nullptr, "24-bit bitmap with a palette"},
+    {"24_bit_with_palette", [](BmpLayout& s) { s.bits = 24, s.rows = {Bytes(9), Bytes(9)}; }, nullptr, "24-bit bitmap with a palette"},
     {"two_planes", nullptr, [](Bytes& f) { Put(f, 26, 2, 2); }, "2 colour planes"},
 };
 
@@ -121,9 +121,9 @@ void PrintTo(const Hostile& h, std::ostream* out) { *out << h.name; }
 class BmpFileHostile : public testing::TestWithParam<Hostile> {};
 
 TEST_P(BmpFileHostile, IsRefusedSayingWhy) {
-  BmpSpec spec;
-  if (GetParam().spec) GetParam().spec(spec);
-  Bytes file = MakeBmp(spec);
+  BmpLayout layout;
+  if (GetParam().layout) GetParam().layout(layout);
+  Bytes file = MakeBmp(layout);
   if (GetParam().file) GetParam().file(file);
   host::BmpFile bmp;
   const std::string message = Parse(file, bmp);
