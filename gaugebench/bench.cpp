@@ -475,9 +475,11 @@ void Bench::BuildControls() {
       {"Pelk.Ostrel_MPH", {"", "Airspeed indicator", {number(0x3d, "Airspeed", "knots", 0, 400, 1, 0)}}},
       {"Pelk.Ostrel_EGT",
        {"", "Exhaust-gas temperature",
-        {number(0x90, "Exhaust temperature input (48 per scale unit)", "", 0, 48000, 48, 0),
-         number(0x15e, "Exhaust temperature coarse input (256 scale units each)", "", 0, 4, 0.1, 0),
-         toggle(0x83, "Engine running (the warm-up climbs while on)", 1)}}},
+        // In what the needle reads: 0x90 is 48 per scale unit and 0x15e 256
+        // scale units each, and the scale's 1000 units are 600 degrees.
+        {number(0x90, "Exhaust temperature", "°F", 0, 600, 1, 0, 48 / 0.6),
+         number(0x15e, "Exhaust temperature, coarse term", "°F", 0, 614.4, 15.36, 0, 1 / (256 * 0.6)),
+         toggle(0x83, "Engine running", 1)}}},
       {"Pelk.Ostrel_Autopilot",
        {"", "Autopilot",
         {toggle(0x67, "Autopilot master", 0), toggle(0x6a, "Autopilot hold state 0x6a", 0),
@@ -493,7 +495,7 @@ void Bench::BuildControls() {
          number(0x80, "Throttle (base input, 16384 full)", "", 0, 16384, 64, 16384),
          number(0x88, "Scale value N (full boost at the peak, 10000 from a start)", "", 0, 65535, 100, 10000),
          number(0x98, "Check value H (written only above it)", "1/1024 inHg", 0, 65535, 64, 0),
-         toggle(0x83, "Peak gate (the peak follows N while on)", 1),
+         toggle(0x83, "Engine running", 1),
          engine(12, "Engine running word (boost written while not 0)", "", 1, false),
          engine(52, "Manifold pressure the gauge writes", "1/1024 inHg", 0, true)}}},
   };

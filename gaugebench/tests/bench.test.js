@@ -77,10 +77,12 @@ async function openPage(page) {
   token = await page.locator('meta[name="bench-token"]').getAttribute('content');
   const layout = await (await page.request.get(base + 'api/layout')).json();
   const panel = await page.locator('#panel').boundingBox();
+  const zoom = panel.width / layout.width;
   // Where a point of a gauge's picture is on the screen.
   const at = (name, x, y) => {
     const g = layout.gauges.find((g) => g.name === name);
-    return { x: panel.x + g.x + x * g.scale, y: panel.y + g.y + y * g.scale, index: layout.gauges.indexOf(g) };
+    return { x: panel.x + (g.x + x * g.scale) * zoom, y: panel.y + (g.y + y * g.scale) * zoom,
+             index: layout.gauges.indexOf(g) };
   };
   return { layout, at };
 }
@@ -114,6 +116,28 @@ async function brightPixels(page, index, top, bottom) {
   }, [index, top, bottom]);
 }
 
+// A gauge's picture as the page's canvas holds it, and as the bench serves
+// it: RGB bytes, base64.
+const canvasPixels = (page, index) => page.evaluate((index) => {
+  const c = document.querySelectorAll('#panel canvas.gauge')[index];
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let s = '';
+  for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+  return btoa(s);
+}, index);
+const pngPixels = (page, index) => page.evaluate(async (index) => {
+  const img = new Image();
+  img.src = `/frame/${index}.png?t=${Date.now()}`;
+  await img.decode();
+  const c = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height });
+  const g = c.getContext('2d');
+  g.drawImage(img, 0, 0);
+  const d = g.getImageData(0, 0, img.width, img.height).data;
+  let s = '';
+  for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+  return btoa(s);
+}, index);
+
 test('the airspeed set on the page turns the needle the host places', async ({ page }) => {
   const { at } = await openPage(page);
   const mph = at('Pelk.Ostrel_MPH', 0, 0).index;
@@ -128,7 +152,7 @@ test('the airspeed set on the page turns the needle the host places', async ({ p
   const after = await (await page.request.get(base + `frame/${mph}.png`)).body();
   expect(after.equals(before)).toBe(false);
   // The page shows the new picture.
-  await poll(() => page.locator('#panel img.gauge').nth(mph).getAttribute('src')).not.toBe(`/frame/${mph}.png?v=1`);
+  await poll(() => canvasPixels(page, mph)).toEqual(await pngPixels(page, mph));
 });
 
 test('the knob steps the digit its crank picks, and its readout shows', async ({ page }) => {
