@@ -45,7 +45,8 @@ json::object LayoutView(const Bench& b) {
     for (const Control& c : group.controls)
       controls.push_back(json::object{{"id", c.id},       {"kind", KindName(c.kind)}, {"token", Hex(c.token)},
                                       {"label", c.label}, {"unit", c.unit},           {"min", c.min},
-                                      {"max", c.max},     {"step", c.step},           {"readOnly", c.read_only}});
+                                      {"max", c.max},     {"step", c.step},           {"readOnly", c.read_only},
+                                      {"factor", c.factor}});
     groups.push_back(json::object{{"gauge", group.gauge}, {"title", group.title}, {"controls", controls}});
   }
   json::array failures;

@@ -9,7 +9,8 @@ const token = document.querySelector('meta[name="bench-token"]').content;
 const $ = (selector) => document.querySelector(selector);
 const bench = {
   layout: null, state: null, logNext: 0, chart: null, strip: null, details: [],
-  frames: { messages: 0, bytes: 0, gaps: 0, last: 0 },
+  // What reached the canvases: pictures drawn per gauge, frame messages.
+  frames: { drawn: [], messages: 0, bytes: 0, last: 0 },
 };
 window.bench = bench;   // for a look from the console, and for the browser test
 
@@ -310,7 +311,11 @@ function wantPicture(i, version) {
   fetch(`/frame/${i}.png?v=${version}`, { cache: 'no-store' })
     .then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.statusText))))
     .then((blob) => createImageBitmap(blob))
-    .then((bitmap) => { bench.canvases[i].getContext('2d').drawImage(bitmap, 0, 0); bitmap.close(); })
+    .then((bitmap) => {
+      bench.canvases[i].getContext('2d').drawImage(bitmap, 0, 0);
+      bitmap.close();
+      bench.frames.drawn[i] = (bench.frames.drawn[i] || 0) + 1;
+    })
     .catch(() => {})
     .finally(() => {
       pictures.shown[i] = pictures.loading[i];
@@ -362,8 +367,8 @@ async function applyDelta(buffer) {
       }
     }
     canvas.getContext('2d').putImageData(image, 0, 0, r.x, r.y, r.w, r.h);
+    bench.frames.drawn[r.gauge] = (bench.frames.drawn[r.gauge] || 0) + 1;
   });
-  if (bench.frames.last && frame > bench.frames.last + 1) bench.frames.gaps += frame - bench.frames.last - 1;
   bench.frames.last = frame;
   bench.frames.messages += 1;
   bench.frames.bytes += buffer.byteLength;

@@ -21,7 +21,25 @@ const test = playwrightTest.extend({
     await use(page);
     await page.close();
   }, { scope: 'worker' }],
-  page: async ({ sharedPage }, use) => use(sharedPage),
+  // No case leaves an error in the console or an uncaught exception.  A
+  // case that stops its bench may see the browser's own word on the
+  // refused connections, and nothing else.
+  networkErrorsExpected: false,
+  page: async ({ sharedPage, networkErrorsExpected }, use) => {
+    const errors = [];
+    const onConsole = (m) => {
+      if (m.type() !== 'error') return;
+      if (networkErrorsExpected && /ERR_CONNECTION_REFUSED|WebSocket connection to .* failed/.test(m.text())) return;
+      errors.push(m.text());
+    };
+    const onError = (e) => errors.push(`uncaught: ${e.message}`);
+    sharedPage.on('console', onConsole);
+    sharedPage.on('pageerror', onError);
+    await use(sharedPage);
+    sharedPage.off('console', onConsole);
+    sharedPage.off('pageerror', onError);
+    expect(errors).toEqual([]);
+  },
 });
 
 let server, base, port, token;
@@ -36,12 +54,12 @@ const poll = (fn, options) => expect.poll(fn, { intervals: [20], ...options });
 
 // Starts a bench in a fresh folder holding the sample boost table (and any
 // other files given); resolves once it serves.
-async function startBench(args, files = {}) {
+async function startBench(args, files = {}, { port: wantedPort = 0 } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-'));
   fs.mkdirSync(path.join(home, 'gauges'));
   fs.copyFileSync(process.env.GAUGEBENCH_TABLE, path.join(home, 'gauges', 'turvane.cfg'));
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(home, name), text);
-  const proc = spawn(process.env.GAUGEBENCH, [...args, '--port', '0', '--no-browser', '--fps', '60'],
+  const proc = spawn(process.env.GAUGEBENCH, [...args, '--port', String(wantedPort), '--no-browser', '--fps', '60'],
                      { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
   const port = await new Promise((resolve, reject) => {
@@ -357,4 +375,168 @@ test('a panel configuration: a faulting gauge shows its error, a missing one is 
     await panel.stop();
     fs.rmSync(modules, { recursive: true, force: true });
   }
+});
+
+test.describe('the page', () => {
+  // Presses answered slowly, releases at once: a release sent without
+  // waiting for its press would reach the bench first and leave the button
+  // held.
+  const slowPresses = (page) => page.route('**/api/mouse', async (route) => {
+    if (route.request().postDataJSON().action === 'press') await new Promise((resolve) => setTimeout(resolve, 150));
+    await route.continue();
+  });
+  // The bench's key-event count once a few frames have passed with nothing held.
+  async function settledEvents(page) {
+    await page.evaluate(() => window.bench.mouseSent());
+    const held = await state(page);
+    await poll(async () => (await state(page)).frame).toBeGreaterThan(held.frame + 8);
+    return (await state(page)).logTotal;
+  }
+
+  test('the mouse: leaving the panel lets go, and no release overtakes its press', async ({ page }) => {
+    const { at } = await openPage(page);
+    await slowPresses(page);
+    try {
+      // The autopilot dial's right half repeats its event while held.
+      const dial = at('Pelk.Ostrel_Autopilot', 68, 70);
+      const panel = await page.locator('#panel').boundingBox();
+      await page.mouse.move(dial.x, dial.y);
+      await page.mouse.down();
+      await poll(async () => (await state(page)).logTotal).toBeGreaterThan((await state(page)).logTotal + 2);
+      await page.mouse.move(dial.x, panel.y + panel.height + 30, { steps: 4 });   // out, button still held
+      const left = await settledEvents(page);
+      expect((await state(page)).logTotal).toBe(left);
+      await page.mouse.up();
+
+      // A burst of clicks, each press slower to answer than its release.
+      await page.mouse.move(dial.x, dial.y);
+      for (let i = 0; i < 5; ++i) {
+        await page.mouse.down();
+        await page.mouse.up();
+      }
+      const burst = await settledEvents(page);
+      expect(burst).toBeGreaterThan(left);
+      const later = (await state(page)).frame;
+      await poll(async () => (await state(page)).frame).toBeGreaterThan(later + 8);
+      expect((await state(page)).logTotal).toBe(burst);
+    } finally {
+      await page.unroute('**/api/mouse');
+    }
+  });
+
+  test('the keyboard reaches the mouse areas: focus shows the cursor and help, Enter and Space click', async ({ page }) => {
+    await openPage(page);
+    const knob = page.locator('#panel .area[data-gauge="Pelk.Ostrel_ADF_Knob2"]').first();
+    await knob.focus();
+    await expect(page.locator('#pointer')).toHaveAttribute('data-cursor', /^[125]$/);
+    await expect(page.locator('#pointer')).toHaveAttribute('data-help', /^0x[0-9a-f]+$/);
+    const before = (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length;
+    await knob.press('Enter');
+    await poll(async () => (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length).toBe(before + 1);
+    await knob.press(' ');
+    await poll(async () => (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length).toBe(before + 2);
+  });
+
+  test('controls speak the instrument: the needle in its units, the radio note, a bad number refused', async ({ page }) => {
+    await openPage(page);
+    const field = (id) => page.locator(`input[type=number][data-control="${id}"]`).first();
+    // 300 °F on the exhaust temperature is 24000 in the variable; with the
+    // engine off (no warm-up) the needle reads it.
+    await page.locator('input[type=checkbox][data-control="var-0x83"]').first().uncheck();
+    await field('var-0x90').fill('300');
+    await field('var-0x90').press('Enter');
+    await expect(page.locator('[data-shows="var-0x90"]')).toContainText('0x90 = 24000');
+    await poll(() => page.locator('[data-needle="Pelk.Ostrel_EGT"]').textContent(), { timeout: 15000 })
+      .toBe('The needle reads 300 °F');
+    await page.locator('input[type=checkbox][data-control="var-0x83"]').first().check();
+
+    // 1000 kHz without the extension switch: the gauges read 000.
+    await field('adf-frequency').fill('1000');
+    await field('adf-frequency').press('Enter');
+    const radio = page.locator('[data-shows="adf-frequency"]').first();
+    await expect(radio).toContainText('show 0 kHz');
+    await expect(radio.locator('.note')).toContainText('extension switch');
+    await field('adf-frequency').fill('345');
+    await field('adf-frequency').press('Enter');
+    await expect(radio.locator('.note')).toHaveCount(0);
+
+    // Numbers the bench would refuse are refused on the page, visibly.
+    const airspeed = field('var-0x3d');
+    await airspeed.fill('100');
+    await airspeed.press('Enter');
+    await poll(async () => (await state(page)).values['var-0x3d']).toBe(100);
+    for (const bad of ['', '401', '-1']) {
+      await airspeed.fill(bad);
+      await airspeed.press('Enter');
+      await expect(airspeed, `"${bad}"`).toHaveAttribute('aria-invalid', 'true');
+      await expect(page.locator('.control:has(input[data-control="var-0x3d"]) .error')).toContainText('Not set');
+      expect((await state(page)).values['var-0x3d']).toBe(100);
+    }
+    await airspeed.fill('120');
+    await airspeed.press('Enter');
+    await expect(airspeed).not.toHaveAttribute('aria-invalid', 'true');
+    await poll(async () => (await state(page)).values['var-0x3d']).toBe(120);
+  });
+
+  test('at 390 pixels nothing overflows, and axe finds no serious fault', async ({ page }) => {
+    const { AxeBuilder } = require('@axe-core/playwright');
+    for (const [width, height] of [[390, 844], [1280, 720]]) {
+      await page.setViewportSize({ width, height });
+      try {
+        await openPage(page);
+        const out = await page.evaluate(() => {
+          const w = document.documentElement.clientWidth;
+          const over = [...document.querySelectorAll('input, select, textarea, button, label, legend, summary')]
+            .filter((e) => !e.closest('#panel') && e.getClientRects().length)
+            .filter((e) => { const r = e.getBoundingClientRect(); return r.left < -0.5 || r.right > w + 0.5; })
+            .map((e) => e.id || e.dataset.control || e.textContent.trim().slice(0, 30));
+          return { page: document.documentElement.scrollWidth - w, over };
+        });
+        expect(out, `${width} px`).toEqual({ page: 0, over: [] });
+        // The panel fits the width, its aspect kept.
+        const panel = await page.locator('#panel').boundingBox();
+        expect(panel.width).toBeLessThanOrEqual(width);
+        const results = await new AxeBuilder({ page }).setLegacyMode(true).analyze();
+        const serious = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', ')}`);
+        expect(serious, `${width} px`).toEqual([]);
+      } finally {
+        await page.setViewportSize(test.info().project.use.viewport);
+      }
+    }
+  });
+
+  test.describe(() => {
+    test.use({ networkErrorsExpected: true });
+    test('a bench stopped and started again with the page open: the page waits, then carries on', async ({ page }) => {
+      const first = await startBench(['--modules', process.env.GAUGEBENCH_MODULES]);
+      let second;
+      try {
+        await page.goto(first.base);
+        await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+        const oldToken = await page.locator('meta[name="bench-token"]').getAttribute('content');
+        await page.locator('#zoom-in').click();
+        const zoom = await page.locator('#zoom-value').textContent();
+        await first.stop();
+        await expect(page.locator('#away')).toBeVisible();
+        await expect(page.locator('input[data-control="var-0x3d"][type=number]')).toBeDisabled();
+        // Its port again at once.
+        second = await startBench(['--modules', process.env.GAUGEBENCH_MODULES], {}, { port: first.port });
+        expect(second.port).toBe(first.port);
+        await poll(() => page.locator('meta[name="bench-token"]').getAttribute('content'), { timeout: 5000 })
+          .not.toBe(oldToken);
+        await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+        await expect(page.locator('#away')).toBeHidden();
+        await expect(page.locator('#zoom-value')).toHaveText(zoom);
+        const airspeed = page.locator('input[type=number][data-control="var-0x3d"]');
+        await airspeed.fill('150');
+        await airspeed.press('Enter');
+        await poll(async () => (await (await page.request.get(second.base + 'api/state')).json()).values['var-0x3d'])
+          .toBe(150);
+        await expect(page.locator('#message')).toHaveText('');
+      } finally {
+        if (second) await second.stop();
+      }
+    });
+  });
 });

@@ -1,0 +1,121 @@
+// What the gauge bench's page costs on the wire and in CPU while every needle
+// of the default panel moves: bytes a second into the page, the bench's CPU
+// per frame, the page's main-thread CPU a second, and the pictures that never
+// reached the page.  Runs the bench, and the page in Debian's Chromium.
+//
+//   node bench/wire_bench.js GAUGEBENCH MODULE_DIR [--fps N] [--seconds N]
+//
+// Use an optimised build (build/native-release): under the sanitizers the
+// bench's own CPU is several times higher.
+'use strict';
+const path = require('path');
+const fs = require('fs');
+const os = require('os');
+const { spawn } = require('child_process');
+const { chromium } = require(path.join(__dirname, '..', 'gaugebench', 'node_modules', '@playwright/test'));
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? +args.splice(i, 2)[1] : fallback;
+};
+const fps = option('--fps', 18), seconds = option('--seconds', 10);
+if (args.length !== 2) {
+  console.error('usage: node bench/wire_bench.js GAUGEBENCH MODULE_DIR [--fps N] [--seconds N]');
+  process.exit(2);
+}
+const [program, modules] = args;
+
+// CPU seconds a process has used so far (user and system).
+function cpuSeconds(pid) {
+  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+  return (+fields[11] + +fields[12]) / 100;   // utime, stime in ticks of 1/100 s
+}
+
+async function main() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wire-bench-'));
+  fs.mkdirSync(path.join(home, 'gauges'));
+  fs.copyFileSync(path.join(__dirname, '..', 'gauges', 'boost', 'turvane.cfg'), path.join(home, 'gauges', 'turvane.cfg'));
+  const bench = spawn(program, ['--modules', modules, '--port', '0', '--no-browser', '--fps', String(fps)],
+                      { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    let out = '';
+    bench.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) resolve(+m[1]);
+    });
+    bench.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
+  });
+  const base = `http://127.0.0.1:${port}/`;
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1640, height: 1000 } });
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Performance.enable');
+    let bytes = 0;
+    cdp.on('Network.dataReceived', (e) => { bytes += e.encodedDataLength; });
+    cdp.on('Network.webSocketFrameReceived', (e) => {
+      const p = e.response.payloadData;
+      bytes += e.response.opcode === 2 ? Math.floor(p.length * 3 / 4) : Buffer.byteLength(p);
+    });
+    await page.goto(base);
+    await page.waitForFunction(() => /frame \d+/.test(document.querySelector('#status').textContent));
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    const state = async () => (await page.request.get(base + 'api/state')).json();
+
+    // Every needle follows a wave of its own, set once a frame.
+    const set = (id, value) => page.request.post(base + 'api/set', { data: { id, value }, headers: { 'X-Bench-Token': token } });
+    const started = Date.now();
+    let driving = true;
+    const drive = (async () => {
+      while (driving) {
+        const t = (Date.now() - started) / 1000;
+        await Promise.all([
+          set('var-0x3d', 150 + 120 * Math.sin(t * 2.1)),
+          set('var-0x90', 300 + 250 * Math.sin(t * 1.7)),
+          set('var-0x15e', 0),
+          set('adf-frequency', Math.round((950 + 700 * Math.sin(t * 1.3)) * 2) / 2),
+          set('var-0x6b', 180 + 170 * Math.sin(t * 1.1)),
+        ]);
+        await new Promise((resolve) => setTimeout(resolve, 1000 / fps));
+      }
+    })();
+    await new Promise((resolve) => setTimeout(resolve, 1500));   // the needles get going
+
+    const metric = async (name) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+    const s0 = await state(), cpu0 = cpuSeconds(bench.pid), task0 = await metric('TaskDuration');
+    const drawn0 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    bytes = 0;
+    const t0 = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const wall = (Date.now() - t0) / 1000;
+    const s1 = await state(), cpu1 = cpuSeconds(bench.pid), task1 = await metric('TaskDuration');
+    const received = bytes;
+    const drawn1 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    driving = false;
+    await drive;
+
+    const frames = s1.frame - s0.frame;
+    const pictures = s1.gauges.map((g, i) => g.version - s0.gauges[i].version);
+    const made = pictures.reduce((a, b) => a + b, 0);
+    console.log(`${fps} frames a second, ${wall.toFixed(1)} s, ${frames} frames, ${made} changed pictures`);
+    console.log(`wire into the page: ${(received / wall / 1e6).toFixed(3)} MB/s (${(received / Math.max(1, made) / 1e3).toFixed(1)} KB a picture)`);
+    console.log(`bench CPU: ${((cpu1 - cpu0) / frames * 1000).toFixed(2)} ms a frame, ${((cpu1 - cpu0) / wall * 100).toFixed(1)} % of a core`);
+    console.log(`page main thread: ${((task1 - task0) / wall * 100).toFixed(1)} % of a core`);
+    if (drawn1) {   // a page that counts what it draws
+      const shown = pictures.map((_, i) => (drawn1[i] || 0) - (drawn0[i] || 0));
+      const reached = shown.reduce((a, b) => a + b, 0);
+      console.log(`pictures that never reached the page: ${Math.max(0, made - reached)} of ${made}` +
+                  ` (per gauge made/shown: ${pictures.map((p, i) => `${p}/${shown[i]}`).join(' ')})`);
+    }
+  } finally {
+    await browser.close();
+    bench.kill('SIGTERM');
+    await new Promise((resolve) => bench.on('exit', resolve));
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+main().catch((e) => { console.error(`wire_bench: ${e.message}`); process.exit(1); });
