@@ -34,7 +34,17 @@ class Server {
       : bench_(bench), acceptor_(io), timer_(io), backoff_(io), period_(std::chrono::microseconds(1000000 / options.fps)) {
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options.port);
     acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(asio::socket_base::reuse_address(false));
+#if defined(_WIN32)
+    // Windows lets a listening port be taken again at once anyway; this
+    // keeps any other program from binding it beside the bench.
+    BOOL exclusive = TRUE;
+    ::setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+#else
+    // The connections a stopped bench leaves waiting out their close would
+    // keep its successor off the port for a minute.
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+#endif
     acceptor_.bind(endpoint);
     acceptor_.listen();
     routes_ = std::make_unique<Routes>(bench, "127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()),
