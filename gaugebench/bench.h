@@ -157,6 +157,9 @@ class Bench {
   // checker is set.  The table checker library plugs in here.
   TableChecker table_checker;
   std::vector<TableWarning> TableWarnings() const;
+  // The same for a text not saved (the page's editor as it is typed):
+  // nothing of the user's is written.
+  std::vector<TableWarning> CheckTableText(const std::string& text) const;
 
   const std::vector<Gauge>& gauges() const { return gauges_; }
   const std::vector<ControlGroup>& groups() const { return groups_; }

@@ -28,7 +28,8 @@ const Routes::Route Routes::kRoutes[] = {
     {"POST", "/api/failure", &Routes::Failure},
     {"POST", "/api/climb", &Routes::Climb},
     {"POST", "/api/scene", &Routes::SceneAction},
-    {"POST", "/api/table", &Routes::SaveTable},
+    {"POST", "/api/table", &Routes::SaveTable},         // {"text", "version": what the page read}
+    {"POST", "/api/table/check", &Routes::CheckTable},  // {"text"}: warnings, nothing written
     {"GET", "/api/panel", &Routes::Panel},              // the panel editor (panel_routes.cpp)
     {"POST", "/api/panel/layout", &Routes::PanelLayout},
     {"POST", "/api/panel/save", &Routes::PanelSave},
@@ -143,10 +144,16 @@ Reply Routes::Handle(const Request& request) {
 
 // ---- what the page reads ----------------------------------------------------------
 
+// The page with its token, and the panel's size, so that the panel's place
+// is laid out before anything else is fetched.
 Reply Routes::Page(const Call&) {
   std::string page(assets::Find("index.html")->text);
-  size_t at = page.find("@TOKEN@");
-  if (at != std::string::npos) page.replace(at, 7, token_);
+  for (const auto& [mark, text] : {std::pair<std::string, std::string>{"@TOKEN@", token_},
+                                   {"@WIDTH@", std::to_string(bench_.width())},
+                                   {"@HEIGHT@", std::to_string(bench_.height())}}) {
+    size_t at = page.find(mark);
+    if (at != std::string::npos) page.replace(at, mark.size(), text);
+  }
   return {200, "text/html; charset=utf-8", page};
 }
 
@@ -235,9 +242,23 @@ Reply Routes::SceneAction(const Call& c) {
   return Ok();
 }
 
+// A save names the version of the file the page read: when the file has
+// changed since (another page, another editor), nothing is written.
 Reply Routes::SaveTable(const Call& c) {
-  bench_.WriteTable(StringField(*c.body, "text"));
+  const std::string text = StringField(*c.body, "text");
+  if (c.body->if_contains("version")) {
+    const std::string read = StringField(*c.body, "version"), now = TableVersion(bench_.TableText());
+    if (read != now)
+      return {409, "application/json",
+              json::serialize(json::object{{"error", "turvane.cfg changed on disk since the page read it: not saved"},
+                                           {"version", now}})};
+  }
+  bench_.WriteTable(text);
   return Ok();
+}
+
+Reply Routes::CheckTable(const Call& c) {
+  return Json(json::object{{"warnings", WarningsView(bench_.CheckTableText(StringField(*c.body, "text")))}});
 }
 
 }  // namespace bench

@@ -72,6 +72,7 @@ class Routes {
   Reply Climb(const Call&);
   Reply SceneAction(const Call&);
   Reply SaveTable(const Call&);
+  Reply CheckTable(const Call&);
   // panel_routes.cpp: the panel editor.
   Reply Panel(const Call&);
   Reply PanelLayout(const Call&);

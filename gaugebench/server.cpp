@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "cli/cli.h"
+#include "gaugebench/picture.h"
 #include "gaugebench/sessions.h"
 #include "gaugebench/views.h"
 
@@ -51,6 +52,11 @@ class Server {
                                        NewToken());
     hub_ = std::make_unique<Hub>(*routes_, Limits{options.timeout, options.connections});
     hub_->notice = [this] { return Notice(); };
+    hub_->deltas = [this](std::vector<host::Image>& sent) {
+      std::vector<const host::Image*> now;
+      for (const Gauge& g : bench_.gauges()) now.push_back(&g.picture);
+      return FrameDeltas(bench_.frame(), now, sent);
+    };
   }
 
   const std::string& host() const { return routes_->host(); }
@@ -83,14 +89,18 @@ class Server {
 
   void Tick() {
     bench_.Step();
-    uint64_t sum = bench_.revision();
-    for (const Gauge& g : bench_.gauges()) sum = sum * 31 + g.version;
-    if (sum != last_sum_) {
-      last_sum_ = sum;
+    // A change of state is told at once; the frame counter alone, which
+    // moves at every frame, five times a second, so that a quiet panel's
+    // page is never behind by more than that.
+    auto now = std::chrono::steady_clock::now();
+    if (bench_.revision() != told_revision_ || now - told_ >= std::chrono::milliseconds(200)) {
+      told_revision_ = bench_.revision();
+      told_ = now;
       hub_->Broadcast(Notice());
     }
+    hub_->Push();
     next_ += period_;
-    auto now = std::chrono::steady_clock::now();
+    now = std::chrono::steady_clock::now();
     if (next_ < now - period_ * 4) next_ = now;  // fell behind: do not race to catch up
     timer_.expires_at(next_);
     timer_.async_wait([this](boost::system::error_code ec) {
@@ -106,8 +116,8 @@ class Server {
   std::unique_ptr<Routes> routes_;
   std::unique_ptr<Hub> hub_;
   std::chrono::steady_clock::duration period_;
-  std::chrono::steady_clock::time_point next_;
-  uint64_t last_sum_ = 0;
+  std::chrono::steady_clock::time_point next_, told_;
+  uint64_t told_revision_ = 0;
 };
 
 }  // namespace

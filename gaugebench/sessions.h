@@ -18,6 +18,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "gaugebench/routes.h"
+#include "host/image.h"
 
 namespace bench {
 
@@ -74,8 +75,13 @@ class Hub {
   void Keep(const std::shared_ptr<WebSocketSession>& socket);
   void Forget(WebSocketSession* socket);
   void Broadcast(const std::string& notice);
+  // A new frame: each page is sent what changed since what it holds, as
+  // soon as it has taken the last message.
+  void Push();
   // The notice a new WebSocket gets first.
   std::function<std::string()> notice;
+  // The frame message for a page holding `sent` (FrameDeltas, picture.h).
+  std::function<std::string(std::vector<host::Image>& sent)> deltas;
 
  private:
   Routes& routes_;
@@ -120,16 +126,22 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
       : ws_(std::move(socket)), hub_(hub), ticket_(std::move(ticket)) {}
   void Accept(boost::beast::http::request<boost::beast::http::string_body> request);
   void Send(std::string message);
+  void Push();
 
  private:
   void Read();
-  void Write();
+  void Write(bool text);
+  void Next();
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   Hub& hub_;
   Hub::Ticket ticket_;
   boost::beast::flat_buffer buffer_;
   std::string writing_, pending_;
   bool busy_ = false, has_pending_ = false;
+  // The pictures as this page has them, and whether a frame came while a
+  // message was being written.
+  std::vector<host::Image> sent_;
+  bool stale_ = false;
 };
 
 }  // namespace bench

@@ -1,5 +1,7 @@
 #include "gaugebench/views.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 
 #include "ostrel/version.h"
@@ -37,6 +39,9 @@ json::object LayoutView(const Bench& b) {
                                   {"width", g.pw},
                                   {"height", g.ph},
                                   {"scale", g.scale},
+                                  // where the gauge's own pixel (0, 0) is on the panel
+                                  {"originX", g.x},
+                                  {"originY", g.y},
                                   {"missing", g.missing}});
   }
   json::array groups;
@@ -162,17 +167,25 @@ json::object HitView(const Bench& b, const Bench::Hit& h) {
                       {"help", h.help ? Hex(h.help) : ""}};
 }
 
-json::object TableView(const Bench& b) {
-  json::array warnings;
-  for (const TableWarning& w : b.TableWarnings())
-    warnings.push_back(json::object{{"table", w.table}, {"line", w.line}, {"column", w.column}, {"text", w.text}});
-  return json::object{{"text", b.TableText()}, {"report", b.TableReport()}, {"warnings", warnings}};
+json::array WarningsView(const std::vector<TableWarning>& warnings) {
+  json::array out;
+  for (const TableWarning& w : warnings)
+    out.push_back(json::object{{"table", w.table}, {"line", w.line}, {"column", w.column}, {"text", w.text}});
+  return out;
 }
 
-json::object NoticeView(const Bench& b) {
-  json::array versions;
-  for (const Gauge& g : b.gauges()) versions.push_back(g.version);
-  return json::object{{"frame", b.frame()}, {"revision", b.revision()}, {"versions", versions}};
+std::string TableVersion(const std::string& text) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()));
+  return std::to_string(text.size()) + "-" + Hex(uint32_t(crc));
 }
+
+json::object TableView(const Bench& b) {
+  const std::string text = b.TableText();
+  return json::object{{"text", text}, {"version", TableVersion(text)}, {"report", b.TableReport()},
+                      {"warnings", WarningsView(b.TableWarnings())}};
+}
+
+json::object NoticeView(const Bench& b) { return json::object{{"frame", b.frame()}, {"revision", b.revision()}}; }
 
 }  // namespace bench

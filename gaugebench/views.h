@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <boost/json.hpp>
 
@@ -23,9 +24,14 @@ boost::json::object StateView(Bench& bench, uint64_t log_since);
 boost::json::object GaugeView(const Bench& bench, size_t index);
 // What lies under a point of the panel.
 boost::json::object HitView(const Bench& bench, const Bench::Hit& hit);
-// The boost table file, the gauge's report and the checker's warnings.
+// The boost table file, its version, the gauge's report and the checker's
+// warnings.
 boost::json::object TableView(const Bench& bench);
-// The notice the WebSocket carries: what the page needs to know to fetch.
+boost::json::array WarningsView(const std::vector<TableWarning>& warnings);
+// What tells one text of the table file from another: its length and CRC-32.
+std::string TableVersion(const std::string& text);
+// The notice the WebSocket carries at every frame (the pictures go as frame
+// messages of their own): the frame and the state's revision.
 boost::json::object NoticeView(const Bench& bench);
 
 }  // namespace bench

@@ -47,6 +47,11 @@ void Hub::Broadcast(const std::string& notice) {
   }
 }
 
+void Hub::Push() {
+  for (const std::weak_ptr<WebSocketSession>& socket : sockets_)
+    if (auto s = socket.lock()) s->Push();
+}
+
 void WebSocketSession::Accept(http::request<http::string_body> request) {
   // Pinged when quiet; a page that answers no ping for the idle time is
   // closed.
@@ -57,6 +62,7 @@ void WebSocketSession::Accept(http::request<http::string_body> request) {
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
     if (ec) return;
     self->hub_.Keep(self);
+    self->Push();
     self->Read();
   });
 }
@@ -83,20 +89,41 @@ void WebSocketSession::Send(std::string message) {
     return;
   }
   writing_ = std::move(message);
-  Write();
+  Write(true);
 }
 
-void WebSocketSession::Write() {
+// Frames are not queued either: a page that is slow to take them gets,
+// when it is ready, one message with everything that changed meanwhile.
+void WebSocketSession::Push() {
+  stale_ = true;
+  if (!busy_) Next();
+}
+
+// What goes next once a message is written: the pictures first, so that a
+// stream of notices never holds them back.
+void WebSocketSession::Next() {
+  if (stale_) {
+    stale_ = false;
+    std::string message = hub_.deltas(sent_);
+    if (!message.empty()) {
+      writing_ = std::move(message);
+      Write(false);
+      return;
+    }
+  }
+  if (has_pending_) {
+    has_pending_ = false;
+    writing_ = std::move(pending_);
+    Write(true);
+  }
+}
+
+void WebSocketSession::Write(bool text) {
   busy_ = true;
-  ws_.text(true);
+  ws_.text(text);
   ws_.async_write(asio::buffer(writing_), [self = shared_from_this()](beast::error_code ec, size_t) {
     self->busy_ = false;
-    if (ec) return;
-    if (self->has_pending_) {
-      self->has_pending_ = false;
-      self->writing_ = std::move(self->pending_);
-      self->Write();
-    }
+    if (!ec) self->Next();
   });
 }
 

@@ -301,29 +301,6 @@ async function buildAreas() {
 
 // ---- frames ---------------------------------------------------------------------------------
 
-// Pictures as PNG files, for a bench that sends no deltas: one fetch per
-// gauge at a time, the newest version wins.
-const pictures = { shown: [], loading: [], wanted: [] };
-function wantPicture(i, version) {
-  pictures.wanted[i] = version;
-  if (pictures.loading[i] || pictures.shown[i] === version) return;
-  pictures.loading[i] = version;
-  fetch(`/frame/${i}.png?v=${version}`, { cache: 'no-store' })
-    .then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.statusText))))
-    .then((blob) => createImageBitmap(blob))
-    .then((bitmap) => {
-      bench.canvases[i].getContext('2d').drawImage(bitmap, 0, 0);
-      bitmap.close();
-      bench.frames.drawn[i] = (bench.frames.drawn[i] || 0) + 1;
-    })
-    .catch(() => {})
-    .finally(() => {
-      pictures.shown[i] = pictures.loading[i];
-      pictures.loading[i] = 0;
-      if (pictures.wanted[i] !== pictures.shown[i]) wantPicture(i, pictures.wanted[i]);
-    });
-}
-
 // A binary message is one panel frame: the frame number (32 bits), then for
 // each changed gauge its number, the changed rectangle (x, y, width, height,
 // 16 bits each) and the length (32 bits) of a zlib stream holding that
@@ -548,19 +525,21 @@ function showNeedles() {
     const d = bench.details[i];
     if (!d) continue;
     const needles = d.elements.filter((e) => e.kind === 'needle');
-    box.textContent = needles.length ? `The needle reads ${needles.map((e) => reading(d.name, e.value)).join(', ')}` : '';
+    const text = needles.length ? `The needle reads ${needles.map((e) => reading(d.name, e.value)).join(', ')}` : '';
+    if (box.textContent !== text) box.textContent = text;
   }
 }
 
-// The gauges with a needle reading on the page, or charted, are asked for
-// their elements a few times a second.
+// The gauges with a needle reading on the page are asked for their
+// elements twice a second, a charted one five times.
 async function pollNeedles() {
-  for (;;) {
-    await new Promise((resolve) => setTimeout(resolve, 250));
+  for (let round = 0; ; ++round) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
     if (away || document.hidden) continue;
     const wanted = new Set();
-    for (const box of document.querySelectorAll('[data-needle]'))
-      wanted.add(bench.layout.gauges.findIndex((g) => g.name === box.dataset.needle));
+    if (round % 3 === 0)
+      for (const box of document.querySelectorAll('[data-needle]'))
+        wanted.add(bench.layout.gauges.findIndex((g) => g.name === box.dataset.needle));
     const source = $('#strip-source').value;
     if (source.startsWith('needle:')) wanted.add(+source.split(':')[1]);
     for (const i of wanted) {
@@ -568,7 +547,7 @@ async function pollNeedles() {
       const d = await get(`/api/gauge/${i}`);
       if (d) bench.details[i] = d;
     }
-    showNeedles();
+    if (wanted.size) showNeedles();
   }
 }
 
@@ -587,7 +566,20 @@ function showLog(entries) {
   while (body.rows.length > 400) body.deleteRow(body.rows.length - 1);
 }
 
-function showFrame(frame) { if (!away) $('#status').textContent = `frame ${frame}`; }
+// The counter is redrawn a few times a second, however fast the frames come.
+let frameShown = 0, frameToShow = 0, frameTimer = 0;
+function showFrame(frame) {
+  frameToShow = frame;
+  if (frameTimer) return;
+  const show = () => {
+    frameTimer = 0;
+    if (away || frameToShow === frameShown) return;
+    frameShown = frameToShow;
+    $('#status').textContent = `frame ${frameShown}`;
+    frameTimer = setTimeout(show, 200);
+  };
+  show();
+}
 
 function showState(s) {
   bench.state = s;
@@ -820,14 +812,13 @@ async function loadTable(text) {
 async function checkTable() {
   const n = ++table.checking;
   $('#table-check').textContent = 'checking…';
-  const { ok, status, answer } = await post('/api/table/check', { text: $('#table-text').value });
+  const { ok, answer } = await post('/api/table/check', { text: $('#table-text').value });
   if (n !== table.checking) return;
   if (ok) {
     showWarnings(answer.warnings);
     $('#table-check').textContent = answer.warnings.length ? 'checked as typed (not saved)' : 'checked as typed: no warning (not saved)';
   } else {
-    $('#table-check').textContent = status === 404 ? '' : 'not checked';
-    if (status === 404) say('');
+    $('#table-check').textContent = 'not checked';
   }
 }
 
@@ -924,7 +915,6 @@ function connect() {
     }
     const notice = JSON.parse(m.data);
     if (notice.frame !== undefined) showFrame(notice.frame);
-    if (notice.versions) notice.versions.forEach((v, i) => wantPicture(i, v));
     if (notice.revision !== undefined && notice.revision !== stateWanted) { stateWanted = notice.revision; fetchState(); }
   });
   socket.addEventListener('close', benchAway);
