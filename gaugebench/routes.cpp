@@ -243,15 +243,17 @@ Reply Routes::SceneAction(const Call& c) {
 }
 
 // A save names the version of the file the page read: when the file has
-// changed since (another page, another editor), nothing is written.
+// changed since (another page, another editor), nothing is written, and the
+// answer says so (an outcome the page offers a choice for, not an error).
 Reply Routes::SaveTable(const Call& c) {
   const std::string text = StringField(*c.body, "text");
   if (c.body->if_contains("version")) {
     const std::string read = StringField(*c.body, "version"), now = TableVersion(bench_.TableText());
     if (read != now)
-      return {409, "application/json",
-              json::serialize(json::object{{"error", "turvane.cfg changed on disk since the page read it: not saved"},
-                                           {"version", now}})};
+      return Json(json::object{{"ok", false},
+                               {"changed", true},
+                               {"error", "turvane.cfg changed on disk since the page read it: not saved"},
+                               {"version", now}});
   }
   bench_.WriteTable(text);
   return Ok();

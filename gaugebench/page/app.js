@@ -780,10 +780,10 @@ function buildTable(place) {
 
 async function saveTable() {
   const text = $('#table-text').value;
-  const { ok, status, answer } = await post('/api/table', { text, version: table.version });
-  if (status === 409) {
+  const { ok, answer } = await post('/api/table', { text, version: table.version });
+  if (ok && answer.changed) {
     $('#table-conflict').hidden = false;
-    say(answer.error || 'The file changed on disk: not saved.');
+    say(answer.error);
     return;
   }
   if (!ok) return;

@@ -385,12 +385,19 @@ test.describe('the page', () => {
     if (route.request().postDataJSON().action === 'press') await new Promise((resolve) => setTimeout(resolve, 150));
     await route.continue();
   });
-  // The bench's key-event count once a few frames have passed with nothing held.
-  async function settledEvents(page) {
+  // The bench's key-event count once every mouse action is answered and a
+  // few frames have passed, and that it stays so for as many more: nothing
+  // is held.
+  async function expectNothingHeld(page) {
     await page.evaluate(() => window.bench.mouseSent());
-    const held = await state(page);
-    await poll(async () => (await state(page)).frame).toBeGreaterThan(held.frame + 8);
-    return (await state(page)).logTotal;
+    const frames = async () => (await state(page)).frame;
+    let at = await frames();
+    await poll(frames).toBeGreaterThan(at + 8);
+    const settled = (await state(page)).logTotal;
+    at = await frames();
+    await poll(frames).toBeGreaterThan(at + 8);
+    expect((await state(page)).logTotal).toBe(settled);
+    return settled;
   }
 
   test('the mouse: leaving the panel lets go, and no release overtakes its press', async ({ page }) => {
@@ -404,8 +411,7 @@ test.describe('the page', () => {
       await page.mouse.down();
       await poll(async () => (await state(page)).logTotal).toBeGreaterThan((await state(page)).logTotal + 2);
       await page.mouse.move(dial.x, panel.y + panel.height + 30, { steps: 4 });   // out, button still held
-      const left = await settledEvents(page);
-      expect((await state(page)).logTotal).toBe(left);
+      const left = await expectNothingHeld(page);
       await page.mouse.up();
 
       // A burst of clicks, each press slower to answer than its release.
@@ -414,11 +420,7 @@ test.describe('the page', () => {
         await page.mouse.down();
         await page.mouse.up();
       }
-      const burst = await settledEvents(page);
-      expect(burst).toBeGreaterThan(left);
-      const later = (await state(page)).frame;
-      await poll(async () => (await state(page)).frame).toBeGreaterThan(later + 8);
-      expect((await state(page)).logTotal).toBe(burst);
+      expect(await expectNothingHeld(page)).toBeGreaterThan(left);
     } finally {
       await page.unroute('**/api/mouse');
     }
@@ -476,6 +478,51 @@ test.describe('the page', () => {
     await airspeed.press('Enter');
     await expect(airspeed).not.toHaveAttribute('aria-invalid', 'true');
     await poll(async () => (await state(page)).values['var-0x3d']).toBe(120);
+  });
+
+  test('the table editor: warnings as typed, nothing written; Revert asks; a file changed on disk is not overwritten', async ({ page }) => {
+    await openPage(page);
+    const file = path.join(server.home, 'gauges', 'turvane.cfg');
+    const original = fs.readFileSync(file, 'utf8');
+    const text = page.locator('#table-text');
+    await expect(text).toHaveValue(original);
+    // Two headers the gauge does not match: both marked, in file order,
+    // before anything is saved.
+    const edited = original.replace('[maptable2]', '[MapTable2]').replace('[maptable0]', '[Maptable0]');
+    await text.fill(edited);
+    const items = page.locator('#table-warnings li');
+    await expect(items).toHaveCount(2);
+    const places = (await items.allTextContents()).map((t) => t.match(/^line (\d+):(\d+)/).slice(1).map(Number));
+    expect(places[0][0]).toBe(16);
+    expect(places).toEqual([...places].sort((a, b) => a[0] - b[0] || a[1] - b[1]));
+    await expect(page.locator(`#table-lines [data-line="${places[1][0]}"]`)).toHaveClass('warned');
+    expect(fs.readFileSync(file, 'utf8')).toBe(original);
+    // A warning takes the caret to its place.
+    await items.first().locator('button').click();
+    expect(await text.evaluate((t) => t.value.slice(0, t.selectionStart).split('\n').length)).toBe(16);
+
+    // Revert asks; keeping the edits keeps them.
+    await page.locator('#table-revert').click();
+    await page.locator('#table-revert-no').click();
+    await expect(text).toHaveValue(edited);
+    await page.locator('#table-revert').click();
+    await page.locator('#table-revert-yes').click();
+    await expect(text).toHaveValue(original);
+
+    // Another editor saves meanwhile: the page's save is refused, the
+    // other file stays, and the page offers it.
+    await text.fill(original.replace('alt0=2000,9.0,0.0', 'alt0=2000,8.0,0.0'));
+    const theirs = original.replace('alt0=2000,9.0,0.0', 'alt0=2000,7.0,0.0');
+    fs.writeFileSync(file, theirs);
+    await page.locator('#table-save').click();
+    await expect(page.locator('#table-conflict')).toBeVisible();
+    expect(fs.readFileSync(file, 'utf8')).toBe(theirs);
+    await page.locator('#table-reload').click();
+    await expect(text).toHaveValue(theirs);
+    await text.fill(original);
+    await page.locator('#table-save').click();
+    await poll(() => fs.readFileSync(file, 'utf8')).toBe(original);
+    await expect(page.locator('#table-conflict')).toBeHidden();
   });
 
   test('at 390 pixels nothing overflows, and axe finds no serious fault', async ({ page }) => {
