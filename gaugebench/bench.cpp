@@ -780,7 +780,7 @@ std::vector<TableWarning> Bench::CheckTableText(const std::string& text) const {
   std::vector<TableWarning> warnings;
   try {
     cli::SaveFile(folder / "turvane.cfg", text);
-    warnings = table_checker((folder / "turvane.cfg").string(), home_.string());
+    warnings = table_checker(folder / "turvane.cfg");
   } catch (...) {
     std::filesystem::remove_all(folder, error);
     throw;

@@ -876,14 +876,16 @@ function numberLines() {
 function showLayoutNotices() {
   const L = bench.layout;
   const box = $('#layout-notices');
-  const notices = [];
-  if (L.warning) notices.push(L.warning);
-  for (const c of L.checks || L.notices || []) notices.push(typeof c === 'string' ? c : c.text || c.message);
-  for (const text of notices) {
+  const where = (line) => (line ? `${L.panelFile || 'panel.cfg'}, line ${line}: ` : '');
+  const add = (text, kind) => {
     const line = document.createElement('div');
     line.textContent = text;
+    if (kind) line.dataset.kind = kind;
     box.appendChild(line);
-  }
+  };
+  if (L.warning) add(L.warning, 'notice');
+  for (const c of L.checks || []) add(where(c.line) + c.text, c.kind);
+  for (const n of L.notes || []) add(where(n.line) + n.text, 'note');
 }
 
 // ---- the push ----------------------------------------------------------------------------------

@@ -372,6 +372,7 @@ test('a panel configuration: a faulting gauge shows its error, a missing one is 
       .toBeGreaterThan(s.frame + 2);
     expect(s.gauges[0].error).toBe('');
   } finally {
+    await page.goto('about:blank');   // the page would find the bench gone
     await panel.stop();
     fs.rmSync(modules, { recursive: true, force: true });
   }
@@ -523,6 +524,34 @@ test.describe('the page', () => {
     await page.locator('#table-save').click();
     await poll(() => fs.readFileSync(file, 'utf8')).toBe(original);
     await expect(page.locator('#table-conflict')).toBeHidden();
+  });
+
+  test('a window without its bitmap: one pixel a millimetre, and the layout checks stay on the page', async ({ page }) => {
+    const panel = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+      'panel.cfg': '[Window00]\nfile=not_drawn_yet.bmp\nsize_mm=500,200\n' +
+                   'gauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_ADF_Knob2,200,40\n' +
+                   'gauge02=Pelk.Ostrel_ADF_Crank,300,40\n',
+    });
+    try {
+      await page.goto(panel.base);
+      await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+      const layout = await (await page.request.get(panel.base + 'api/layout')).json();
+      expect([layout.width, layout.height]).toEqual([500, 200]);
+      const mph = layout.gauges.find((g) => g.name === 'Pelk.Ostrel_MPH');
+      expect([mph.originX, mph.originY, mph.width]).toEqual([10, 10, 100]);   // its 100 mm
+      const notices = page.locator('#layout-notices');
+      await expect(notices.locator('[data-kind="notice"]')).toContainText(path.join(panel.home, 'not_drawn_yet.bmp'));
+      await expect(notices.locator('[data-kind="order"]')).toContainText(/line 5: .*Knob2.* is listed before .*Crank/);
+      // They stay after an action.
+      await page.locator('input[type=number][data-control="var-0x3d"]').fill('50');
+      await page.locator('input[type=number][data-control="var-0x3d"]').press('Enter');
+      await poll(async () => (await (await page.request.get(panel.base + 'api/state')).json()).values['var-0x3d']).toBe(50);
+      await expect(notices.locator('[data-kind="order"]')).toBeVisible();
+      await expect(notices.locator('[data-kind="notice"]')).toBeVisible();
+    } finally {
+      await page.goto('about:blank');   // the page would find the bench gone
+      await panel.stop();
+    }
   });
 
   test('at 390 pixels nothing overflows, and axe finds no serious fault', async ({ page }) => {
