@@ -84,14 +84,15 @@ async function main() {
     })();
     await new Promise((resolve) => setTimeout(resolve, 1500));   // the needles get going
 
-    const metric = async (name) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
-    const s0 = await state(), cpu0 = cpuSeconds(bench.pid), task0 = await metric('TaskDuration');
+    const metrics = async () =>
+      Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const s0 = await state(), cpu0 = cpuSeconds(bench.pid), m0 = await metrics();
     const drawn0 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
     bytes = 0;
     const t0 = Date.now();
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const wall = (Date.now() - t0) / 1000;
-    const s1 = await state(), cpu1 = cpuSeconds(bench.pid), task1 = await metric('TaskDuration');
+    const s1 = await state(), cpu1 = cpuSeconds(bench.pid), m1 = await metrics();
     const received = bytes;
     const drawn1 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
     driving = false;
@@ -103,7 +104,9 @@ async function main() {
     console.log(`${fps} frames a second, ${wall.toFixed(1)} s, ${frames} frames, ${made} changed pictures`);
     console.log(`wire into the page: ${(received / wall / 1e6).toFixed(3)} MB/s (${(received / Math.max(1, made) / 1e3).toFixed(1)} KB a picture)`);
     console.log(`bench CPU: ${((cpu1 - cpu0) / frames * 1000).toFixed(2)} ms a frame, ${((cpu1 - cpu0) / wall * 100).toFixed(1)} % of a core`);
-    console.log(`page main thread: ${((task1 - task0) / wall * 100).toFixed(1)} % of a core`);
+    const share = (name) => ((m1[name] - m0[name]) / wall * 100).toFixed(1);
+    console.log(`page main thread: ${share('TaskDuration')} % of a core (script ${share('ScriptDuration')}, ` +
+                `layout ${share('LayoutDuration')}, style ${share('RecalcStyleDuration')})`);
     if (drawn1) {   // a page that counts what it draws
       const shown = pictures.map((_, i) => (drawn1[i] || 0) - (drawn0[i] || 0));
       const reached = shown.reduce((a, b) => a + b, 0);

@@ -306,12 +306,7 @@ async function buildAreas() {
 // 16 bits each) and the length (32 bits) of a zlib stream holding that
 // rectangle's RGB bytes XOR the gauge's previous picture.  All little-endian.
 const gaugePixels = [];
-async function inflate(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
-}
-
-async function applyDelta(buffer) {
+function applyDelta(buffer) {
   const data = new DataView(buffer);
   const frame = data.getUint32(0, true);
   const records = [];
@@ -323,8 +318,7 @@ async function applyDelta(buffer) {
     records.push(r);
     at += 14 + n;
   }
-  const inflated = await Promise.all(records.map((r) => inflate(r.bytes)));
-  records.forEach((r, k) => {
+  records.forEach((r) => {
     const canvas = bench.canvases[r.gauge];
     if (!canvas) return;
     let image = gaugePixels[r.gauge];
@@ -333,7 +327,7 @@ async function applyDelta(buffer) {
       image.data.fill(255);
       for (let i = 0; i < image.data.length; i += 4) image.data[i] = image.data[i + 1] = image.data[i + 2] = 0;
     }
-    const d = inflated[k], px = image.data, W = canvas.width;
+    const d = fflate.unzlibSync(r.bytes), px = image.data, W = canvas.width;
     if (d.length !== r.w * r.h * 3 || r.x + r.w > W || r.y + r.h > canvas.height) return;
     for (let row = 0, j = 0; row < r.h; ++row) {
       let i = ((r.y + row) * W + r.x) * 4;
@@ -502,10 +496,13 @@ function showValues(values) {
   for (const input of document.querySelectorAll('[data-control]')) {
     const v = values[input.dataset.control];
     if (v === undefined) continue;
+    if (input.shown === v) continue;
+    input.shown = v;
     if (input.type === 'checkbox') input.checked = v !== 0;
     else if (input.tagName === 'OUTPUT') input.value = `${v} (${(v / 1024).toFixed(2)} inHg)`;
     else {
       if (input !== document.activeElement && input.getAttribute('aria-invalid') !== 'true') input.value = round(v, 3);
+      else input.shown = undefined;   // shown once the user is done with it
       if (input.range && input.range !== document.activeElement) input.range.value = v;
     }
   }
@@ -581,6 +578,11 @@ function showFrame(frame) {
   show();
 }
 
+// Sets an element's text only when it changes: a state comes several times
+// a second, and each change costs the page a layout.
+function setText(element, text) { if (element.textContent !== text) element.textContent = text; }
+
+let namedShown = '';
 function showState(s) {
   bench.state = s;
   showFrame(s.frame);
@@ -588,18 +590,26 @@ function showState(s) {
     const note = document.querySelectorAll('#panel .gauge-error')[i];
     const L = bench.layout.gauges[i];
     const text = L.missing ? `${L.name}: missing. ${g.error}` : g.error ? `${L.name} stopped: ${g.error}` : '';
-    note.textContent = text;
-    note.style.display = text ? 'block' : 'none';
+    setText(note, text);
+    const display = text ? 'block' : 'none';
+    if (note.style.display !== display) note.style.display = display;
   });
   showValues(s.values);
   showLog(s.log);
-  for (const box of document.querySelectorAll('[data-failure]')) box.checked = !!s.failures[box.dataset.failure];
-  const named = $('#named tbody');
-  named.textContent = '';
-  for (const [name, text] of Object.entries(s.named))
-    named.insertAdjacentHTML('beforeend', '<tr><td></td><td></td></tr>'),
-    named.lastChild.cells[0].textContent = name, named.lastChild.cells[1].textContent = text;
-  if (!Object.keys(s.named).length) named.innerHTML = '<tr><td>none registered</td></tr>';
+  for (const box of document.querySelectorAll('[data-failure]')) {
+    const on = !!s.failures[box.dataset.failure];
+    if (box.checked !== on) box.checked = on;
+  }
+  const named = JSON.stringify(s.named);
+  if (named !== namedShown) {
+    namedShown = named;
+    const body = $('#named tbody');
+    body.textContent = '';
+    for (const [name, text] of Object.entries(s.named))
+      body.insertAdjacentHTML('beforeend', '<tr><td></td><td></td></tr>'),
+      body.lastChild.cells[0].textContent = name, body.lastChild.cells[1].textContent = text;
+    if (!Object.keys(s.named).length) body.innerHTML = '<tr><td>none registered</td></tr>';
+  }
   showScenes(s.scenes);
   showClimb(s);
 }
@@ -685,10 +695,9 @@ function showScenes(scenes) {
   scenes.forEach((s, i) => {
     const where = document.querySelectorAll('#scenes .where')[i];
     if (!where) return;
-    where.textContent = `${s.running ? 'running' : 'paused'} at command ${s.next} of ${s.length}` +
-                        (s.gauge ? `, ${s.gauge}` : '') + (s.caption ? `: "${s.caption}"` : '');
+    setText(where, `${s.running ? 'running' : 'paused'} at command ${s.next} of ${s.length}` +
+                   (s.gauge ? `, ${s.gauge}` : '') + (s.caption ? `: "${s.caption}"` : '') + (s.error ? ' ' + s.error : ''));
     where.classList.toggle('error', !!s.error);
-    if (s.error) where.textContent += ' ' + s.error;
   });
 }
 
@@ -720,7 +729,7 @@ function buildBoost(place) {
 let climbShown = '', wasClimbing = false;
 function showClimb(s) {
   if (!bench.chart) return;
-  $('#climb-status').textContent = s.climbing ? `climbing: ${s.climb.length} points` : s.climb.length ? `${s.climb.length} points` : '';
+  setText($('#climb-status'), s.climbing ? `climbing: ${s.climb.length} points` : s.climb.length ? `${s.climb.length} points` : '');
   const key = `${s.climb.length}/${s.climb.length ? s.climb[0].altitude + ':' + s.climb[s.climb.length - 1].altitude : ''}`;
   if (key !== climbShown) {
     climbShown = key;
@@ -890,11 +899,16 @@ function showLayoutNotices() {
 
 // ---- the push ----------------------------------------------------------------------------------
 
-let fetchingState = false, stateWanted = 0, stateSeen = -1;
+// The state is fetched when the bench says it changed, one fetch at a time
+// and at most about five a second, however fast it changes.
+let fetchingState = false, stateWanted = 0, stateSeen = -1, stateAt = 0;
 async function fetchState() {
   if (fetchingState) return;
   fetchingState = true;
   try {
+    const wait = stateAt + 200 - performance.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    stateAt = performance.now();
     const wanted = stateWanted;
     const s = await get(`/api/state?log=${bench.logNext}`);
     if (s) { showState(s); stateSeen = wanted; }
@@ -907,12 +921,10 @@ async function fetchState() {
 function connect() {
   const socket = new WebSocket(`ws://${location.host}/ws?token=${token}`);
   socket.binaryType = 'arraybuffer';
-  let frames = Promise.resolve();
   socket.addEventListener('open', () => { if (!away) $('#status').textContent = 'connected'; });
   socket.addEventListener('message', (m) => {
     if (typeof m.data !== 'string') {
-      const data = m.data;
-      frames = frames.then(() => applyDelta(data)).catch(() => {});
+      applyDelta(m.data);
       return;
     }
     const notice = JSON.parse(m.data);

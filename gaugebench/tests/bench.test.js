@@ -582,6 +582,39 @@ test.describe('the page', () => {
     }
   });
 
+  // A figure, not a check: the page's main-thread time while every needle
+  // of the default panel moves (bench/wire_bench.js measures the wire).
+  test('the page\'s CPU with every needle moving', async ({ page }) => {
+    await openPage(page);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const started = Date.now();
+    let driving = true;
+    const drive = (async () => {
+      while (driving) {
+        const t = (Date.now() - started) / 1000;
+        await Promise.all([
+          post(page, 'api/set', { id: 'var-0x3d', value: 150 + 120 * Math.sin(t * 2.1) }),
+          post(page, 'api/set', { id: 'var-0x90', value: 300 + 250 * Math.sin(t * 1.7) }),
+          post(page, 'api/set', { id: 'adf-frequency', value: Math.round((950 + 700 * Math.sin(t * 1.3)) * 2) / 2 }),
+          post(page, 'api/set', { id: 'var-0x6b', value: 180 + 170 * Math.sin(t * 1.1) }),
+        ]);
+        await new Promise((resolve) => setTimeout(resolve, 1000 / 60));
+      }
+    })();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const before = await busy(), from = Date.now(), frames = (await state(page)).frame;
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const share = (await busy() - before) / ((Date.now() - from) / 1000);
+    const made = (await state(page)).frame - frames;
+    driving = false;
+    await drive;
+    await cdp.detach();
+    console.log(`page main thread with every needle moving: ${(share * 100).toFixed(1)} % of a core ` +
+                `(${made} frames in 3 s; this build's bench runs under the sanitizers)`);
+  });
+
   test.describe(() => {
     test.use({ networkErrorsExpected: true });
     test('a bench stopped and started again with the page open: the page waits, then carries on', async ({ page }) => {

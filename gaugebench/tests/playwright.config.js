@@ -7,7 +7,7 @@ module.exports = defineConfig({
   outputDir: process.env.GAUGEBENCH_OUTPUT || 'test-results',
   workers: 1,
   timeout: 30000,
-  globalTimeout: 120000,
+  globalTimeout: 240000,
   reporter: 'list',
   use: {
     browserName: 'chromium',
