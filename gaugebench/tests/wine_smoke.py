@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows gaugebench.exe under Wine with the real .gau files: it starts,
 serves the page and a frame of a gauge, refuses a foreign Host header, and
-stops cleanly (exit status 0) on Ctrl-C.
+stops cleanly (exit status 0) on Ctrl-C; started again at once, with a
+connection of the first still open, it takes the same port.
 
     wine_smoke.py GAUGEBENCH_EXE MODULE_DIR TABLE_FILE WINE_RUN
 
@@ -56,12 +57,10 @@ def stop(bench):
         return None
 
 
-def main():
-    exe, modules, table, wine_run = sys.argv[1:5]
-    home = tempfile.mkdtemp(prefix="gaugebench-wine-")
-    os.makedirs(os.path.join(home, "gauges"))
-    shutil.copy(table, os.path.join(home, "gauges", "turvane.cfg"))
-    bench = subprocess.Popen([wine_run, exe, "--modules", modules, "--port", "0", "--no-browser"], cwd=home,
+def start(wine_run, exe, modules, home, port):
+    """The bench on a port (0: any); returns the process and the port it
+    serves on, or None when it did not start serving."""
+    bench = subprocess.Popen([wine_run, exe, "--modules", modules, "--port", str(port), "--no-browser"], cwd=home,
                              stdout=subprocess.PIPE, text=True, start_new_session=True)
     port = []
     found = threading.Event()
@@ -75,13 +74,22 @@ def main():
         found.set()
 
     threading.Thread(target=watch, daemon=True).start()
+    # Other Wine processes' turns on the prefix come first; wine-run gives
+    # up on the lock after 15 minutes.
+    found.wait()
+    return bench, port[0] if port else None
+
+
+def main():
+    exe, modules, table, wine_run = sys.argv[1:5]
+    home = tempfile.mkdtemp(prefix="gaugebench-wine-")
+    os.makedirs(os.path.join(home, "gauges"))
+    shutil.copy(table, os.path.join(home, "gauges", "turvane.cfg"))
+    bench, p = start(wine_run, exe, modules, home, 0)
+    again = None
     try:
-        # Other Wine processes' turns on the prefix come first; wine-run
-        # gives up on the lock after 15 minutes.
-        found.wait()
-        if not port:
+        if p is None:
             sys.exit(f"gaugebench.exe did not start serving (exit status {bench.wait()})")
-        p = port[0]
         status, page = fetch(p, "/")
         assert status == 200 and re.search(rb'name="bench-token" content="[0-9a-f]{32}"', page), (status, page[:200])
         status, layout = fetch(p, "/api/layout")
@@ -92,12 +100,26 @@ def main():
         assert status == 200 and frame[:8] == b"\x89PNG\r\n\x1a\n" and len(frame) > 10000, (status, len(frame))
         status, _ = fetch(p, "/api/state", host=f"attacker.example:{p}")
         assert status == 403, status
+        # A page's connection, still open when the bench stops: the bench
+        # closes it, and its successor must take the port all the same.
+        held = http.client.HTTPConnection("127.0.0.1", p, timeout=30)
+        held.request("GET", "/api/state", headers={"Host": f"127.0.0.1:{p}"})
+        held.getresponse().read()
+        code = stop(bench)
+        held.close()
+        assert code == 0, f"gaugebench.exe stopped with {code} on Ctrl-C, not 0"
+        again, second = start(wine_run, exe, modules, home, p)
+        assert second == p, f"a restarted gaugebench.exe did not take port {p} again (exit status {again.wait()})"
+        status, page = fetch(p, "/")
+        assert status == 200, status
     finally:
         code = stop(bench)
+        if again is not None:
+            code = stop(again)
         shutil.rmtree(home, ignore_errors=True)
     assert code == 0, f"gaugebench.exe stopped with {code} on Ctrl-C, not 0"
     print(f"gaugebench.exe under Wine: page, layout of 8 gauges, a {len(frame)}-byte frame, foreign host refused, "
-          "stopped cleanly")
+          "stopped cleanly, its port taken again at once")
 
 
 main()
