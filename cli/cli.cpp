@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -13,6 +14,8 @@
 #include <windows.h>
 #endif
 
+#include "host/host.h"
+#include "ostrel/modules.h"
 #include "ostrel/version.h"
 
 namespace cli {
@@ -27,10 +30,10 @@ int Run(const char* tool, const std::function<int()>& body) {
   try {
     return body();
   } catch (const FileRefused& e) {
-    std::fprintf(stderr, "%s: %s\n", tool, e.what());
+    Print(stderr, "%s: %s\n", tool, e.what());
     return kExitUsage;
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", tool, e.what(), tool);
+    Print(stderr, "%s: %s\nTry '%s --help'.\n", tool, e.what(), tool);
     return kExitUsage;
   } catch (const std::filesystem::filesystem_error& e) {
     // "filesystem error: <op>: <reason> [<path>]" is the library's wording;
@@ -38,13 +41,13 @@ int Run(const char* tool, const std::function<int()>& body) {
     std::string message = e.code().message();
     if (!e.path1().empty()) message += ": " + NativePath(e.path1());
     if (!e.path2().empty()) message += ", " + NativePath(e.path2());
-    std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+    Print(stderr, "%s: %s\n", tool, message.c_str());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", tool);
+    Print(stderr, "%s: out of memory\n", tool);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", tool, e.what());
+    Print(stderr, "%s: %s\n", tool, e.what());
   } catch (...) {
-    std::fprintf(stderr, "%s: unexpected failure\n", tool);
+    Print(stderr, "%s: unexpected failure\n", tool);
   }
   return kExitFailed;
 }
@@ -61,12 +64,12 @@ bool IsVersion(std::string_view arg) { return arg == "--version"; }
 bool IsOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 int PrintUsage(const std::string& usage) {
-  std::fputs(usage.c_str(), stdout);
+  Write(stdout, usage);
   return kExitOk;
 }
 
 int PrintVersion(const char* tool) {
-  std::printf("%s (Ostrel gauge pack) %s\n", tool, OSTREL_VERSION);
+  Print(stdout, "%s (Ostrel gauge pack) %s\n", tool, OSTREL_VERSION);
   return kExitOk;
 }
 
@@ -120,18 +123,136 @@ double Real(const std::string& text, const std::string& what) {
 std::string NativePath(const std::filesystem::path& path) {
   std::filesystem::path copy = path;
   copy.make_preferred();
+  const std::u8string text = copy.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path Path(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
 #if defined(_WIN32)
-  // In the ANSI code page, as the command line gave it and as the host's
-  // file calls and the console take it: path::string() gives UTF-8, which
-  // they misread beyond ASCII.
-  const std::wstring wide = copy.wstring();
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(size_t(size > 0 ? size : 0), '\0');
-  if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
+  const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(Path(path).c_str(), wide_mode.c_str());
 #else
-  return copy.string();
+  return std::fopen(path.c_str(), mode);
 #endif
+}
+
+void Write(std::FILE* stream, std::string_view text) {
+#if defined(_WIN32)
+  // A console shows UTF-16 written to it as it is; bytes it would read in
+  // its own code page.  Anything else (a file, a pipe) gets UTF-8.
+  const DWORD which = stream == stdout ? STD_OUTPUT_HANDLE : stream == stderr ? STD_ERROR_HANDLE : 0;
+  HANDLE handle = which ? GetStdHandle(which) : nullptr;
+  DWORD mode = 0;
+  if (handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
+    std::fflush(stream);
+    DWORD written = 0;
+    if (WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr)) return;
+  }
+#endif
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int Print(std::FILE* stream, const char* format, ...) {
+  std::va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  Write(stream, text);
+  return size;
+}
+
+std::filesystem::path ProgramFolder() {
+#if defined(_WIN32)
+  std::wstring name(512, L'\0');
+  for (;;) {
+    const DWORD got = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
+    if (got == 0) return {};
+    if (got < name.size()) {
+      name.resize(got);
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  return std::filesystem::path(name).parent_path();
+#else
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path();
+#endif
+}
+
+bool HoldsPackModules(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const char* module : ostrel::kPackModules)
+    if (std::filesystem::is_regular_file(folder / (std::string(module) + host::kModuleSuffix), error)) return true;
+  return false;
+}
+
+std::optional<std::filesystem::path> SimulatorFolder() {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  if (!error && HoldsPackModules(current / "gauges")) return current;
+  const std::filesystem::path program = ProgramFolder();
+  if (program.empty()) return std::nullopt;
+  for (std::filesystem::path folder = program.parent_path();; folder = folder.parent_path()) {
+    if (HoldsPackModules(folder / "gauges")) return folder;
+    if (folder == folder.parent_path()) return std::nullopt;
+  }
+}
+
+int WideMain(int argc, wchar_t** argv, int (*body)(int, char**)) {
+#if defined(_WIN32)
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) {
+    const std::wstring wide = argv[i];
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(size_t(size > 0 ? size : 0), '\0');
+    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), text.data(), size, nullptr, nullptr);
+    arguments.push_back(std::move(text));
+  }
+  std::vector<char*> pointers;
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  // What a tool prints with printf reaches a console in UTF-8 too; the
+  // console's own code page is put back afterwards.
+  static UINT saved = 0;
+  saved = GetConsoleOutputCP();
+  if (saved) {
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit([] { SetConsoleOutputCP(saved); });
+  }
+  const int status = body(argc, pointers.data());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+#else
+  (void)argc, (void)argv;
+  return body(0, nullptr);
+#endif
+}
+
+std::string QuoteHint(const std::vector<std::string>& arguments) {
+  for (size_t first = 0; first < arguments.size(); ++first) {
+    std::string joined = arguments[first];
+    for (size_t last = first + 1; last < arguments.size(); ++last) {
+      joined += " " + arguments[last];
+      std::error_code error;
+      if (std::filesystem::exists(Path(joined), error))
+        return " (a path with spaces goes in double quotes: \"" + joined + "\")";
+    }
+  }
+  return "";
 }
 
 namespace {
@@ -149,7 +270,7 @@ size_t Utf8Length(const std::string& s, size_t i) {
 }  // namespace
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
-  const std::string text = ReadRegularFile(path, kTextFileLimit);
+  const std::string text = ReadRegularFile(Path(path), kTextFileLimit);
   size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   std::vector<std::string> lines(1);
   while (i < text.size()) {

@@ -1,7 +1,7 @@
 /*
 ** What every command-line tool of the pack does the same way.
 **
-**   int main(int argc, char** argv) {
+**   int Main(int argc, char** argv) {          // the arguments in UTF-8
 **     return cli::Run("mytool", [&] {
 **       for (int i = 1; i < argc; ++i) {
 **         std::string a = argv[i];
@@ -16,6 +16,7 @@
 **       return cli::kExitOk;
 **     });
 **   }
+**   OSTREL_TOOL_MAIN(Main)                      // main, or wmain under Windows
 **
 ** The habits:
 **   --help, -h (and /? under Windows) print the usage on standard output and
@@ -32,12 +33,27 @@
 **   that is missing or cannot be read is exit 1.  kExitCodes is the usage's
 **   paragraph saying so.
 **   Reading and saving files for a user: cli/files.h.
+**
+** Paths: every std::string that holds a path is UTF-8, under Windows too,
+** where the tools take their wide command line (wmain, linked with
+** -municode) and convert it.  A path is made from such a string with
+** cli::Path, never by std::filesystem::path's own conversion, which reads
+** the bytes in another code page; a file is opened through a
+** std::filesystem::path or cli::OpenFile, never by a narrow name.  Text
+** naming files goes out through cli::Print or cli::Write: UTF-16 to a
+** console, UTF-8 to a file or pipe.
+**
+** Where the simulator is: cli::SimulatorFolder(), one rule for every tool:
+** the current folder when its gauges/ holds a module of the pack, else the
+** nearest folder above the program's own whose gauges/ does.
 */
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,9 +110,39 @@ int64_t Integer(const std::string& text, int64_t min, int64_t max, const std::st
 // double is not.
 double Real(const std::string& text, const std::string& what);
 
-// A path as the platform writes it (backslashes and the ANSI code page under
-// Windows).
+// A path as the platform writes it (backslashes under Windows), in UTF-8.
 std::string NativePath(const std::filesystem::path& path);
+
+// The path a UTF-8 string names.
+std::filesystem::path Path(std::string_view utf8);
+
+// std::fopen for a UTF-8 path (_wfopen under Windows).
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// UTF-8 text to standard output or error: to a console as UTF-16, which it
+// shows whatever its code page; elsewhere as the bytes.  Print formats as
+// std::printf does first.
+void Write(std::FILE* stream, std::string_view text);
+int Print(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The folder of the running program; empty when it cannot be told.
+std::filesystem::path ProgramFolder();
+
+// Whether folder holds a module file of the pack.
+bool HoldsPackModules(const std::filesystem::path& folder);
+
+// The simulator's folder by the rule above; nullopt when neither the
+// current folder nor any folder above the program's holds the modules.
+std::optional<std::filesystem::path> SimulatorFolder();
+
+// A hint for arguments that a path with spaces, unquoted, was split into:
+// " (a path with spaces goes in double quotes: "<path>")" when some of them
+// in a row, joined by spaces, name something that exists; else "".
+std::string QuoteHint(const std::vector<std::string>& arguments);
+
+// The entry point behind OSTREL_TOOL_MAIN under Windows: the wide arguments
+// in UTF-8 to body, with console output in UTF-8 while it runs.
+int WideMain(int argc, wchar_t** argv, int (*body)(int, char**));
 
 // The lines of a text file (line ends LF or CR LF): a UTF-8 byte-order mark
 // at the start is dropped; a file holding a NUL byte, another control
@@ -107,3 +153,11 @@ constexpr uint64_t kTextFileLimit = 16 << 20;
 std::vector<std::string> ReadTextLines(const std::string& path);
 
 }  // namespace cli
+
+#if defined(_WIN32)
+#define OSTREL_TOOL_MAIN(body) \
+  extern "C" int wmain(int argc, wchar_t** argv) { return ::cli::WideMain(argc, argv, body); }
+#else
+#define OSTREL_TOOL_MAIN(body) \
+  int main(int argc, char** argv) { return body(argc, argv); }
+#endif

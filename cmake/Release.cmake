@@ -49,7 +49,9 @@ function(ostrel_release_tool target)
   cmake_parse_arguments(T "" "DESCRIPTION" "" ${ARGN})
   if(WIN32)
     ostrel_version_resource(${target} APPLICATION DESCRIPTION "${T_DESCRIPTION}")
-    target_link_options(${target} PRIVATE -s -Wl,--no-insert-timestamp)
+    # -municode: the tools' entry is wmain (OSTREL_TOOL_MAIN in cli/cli.h),
+    # which takes the command line in UTF-16, every letter kept.
+    target_link_options(${target} PRIVATE -s -Wl,--no-insert-timestamp -municode)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION "${OSTREL_INSTALL_TOOLS}")
   add_dependencies(gauge_pack ${target})

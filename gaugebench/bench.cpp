@@ -84,9 +84,9 @@ double ParseReal(const std::string& text, const std::string& where) {
 std::vector<std::string> ModuleNames(const std::string& module_dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(module_dir, ec), end; !ec && it != end && names.size() < 4096;
+  for (std::filesystem::directory_iterator it(cli::Path(module_dir), ec), end; !ec && it != end && names.size() < 4096;
        it.increment(ec)) {
-    std::string file = it->path().filename().string();
+    std::string file = cli::NativePath(it->path().filename());
     std::string suffix = host::kModuleSuffix;
     if (file.size() > suffix.size() && Lower(file.substr(file.size() - suffix.size())) == suffix)
       names.push_back(file.substr(0, file.size() - suffix.size()));
@@ -112,7 +112,7 @@ host::Image PanelTexture(int width, int height) {
 std::optional<host::Image> ReadBmp(const std::string& path, std::string& error) {
   host::BmpFile file;
   host::Bitmap bitmap;
-  error = host::ReadBmpFile(path, file);
+  error = host::ReadBmpFile(cli::Path(path), file);
   if (error.empty()) {
     error = host::DecodeDib(file.dib.data(), file.dib.size(), bitmap);
     if (!error.empty()) error = path + ": " + error;
@@ -149,7 +149,7 @@ Bench::Bench(const Options& options)
   for (Gauge& g : gauges_) Compose(g);
   for (const std::string& file : options.scenes) {
     Scene s;
-    s.name = std::filesystem::path(file).stem().string();
+    s.name = cli::NativePath(cli::Path(file).stem());
     s.script = scene::Read(file);
     scenes_.push_back(std::move(s));
   }
@@ -170,7 +170,7 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   for (const char* name : kDefaultGauges) {
     Gauge g;
     g.name = name;
-    g.path = (std::filesystem::path(module_dir) / (std::string(name) + host::kModuleSuffix)).string();
+    g.path = cli::NativePath(cli::Path(module_dir) / (std::string(name) + host::kModuleSuffix));
     gauges_.push_back(std::move(g));
   }
   for (Gauge& g : gauges_) LoadGauge(g);
@@ -196,7 +196,7 @@ void Bench::LayOutDefault(const std::string& module_dir) {
 void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
   panel_file_ = host::ReadPanelFile(file);
   window_ = host::ReadPanelWindow(panel_file_, window);
-  title_ = window_.title.empty() ? std::filesystem::path(file).filename().string() : window_.title;
+  title_ = window_.title.empty() ? cli::NativePath(cli::Path(file).filename()) : window_.title;
   module_dir_ = module_dir;
 
   bitmap_.path = host::PanelBitmapPath(panel_file_, window_);
@@ -220,7 +220,7 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
 Gauge Bench::PanelGauge(const std::string& name) {
   Gauge g;
   g.name = name;
-  g.path = (std::filesystem::path(module_dir_) / (name + host::kModuleSuffix)).string();
+  g.path = cli::NativePath(cli::Path(module_dir_) / (name + host::kModuleSuffix));
   bool twice = false;
   for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
   // One module holds one gauge's state: it can stand on a panel once.
@@ -270,7 +270,7 @@ void Bench::ArrangePanel() {
 }
 
 void Bench::LoadGauge(Gauge& g) {
-  if (!std::filesystem::exists(g.path)) {
+  if (!std::filesystem::exists(cli::Path(g.path))) {
     g.missing = true;
     g.error = "not in the module folder: " + g.path;
     return;

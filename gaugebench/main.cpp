@@ -14,9 +14,17 @@
 ** Ctrl-C (or closing the console) stops it.
 **
 ** --modules DIR     where the module files are (.gau in the Windows build,
-**                   .so natively); by default the first of the program's
-**                   folder, gauges/ beside it (the release's layout) and the
-**                   folder above that holds them.
+**                   .so natively); by default gauges/ of the simulator's
+**                   folder (cli::SimulatorFolder), else the first of the
+**                   program's folder, gauges/ beside it and the folder above
+**                   that holds them.  A folder that does not exist or holds
+**                   no module is a usage error.
+**
+** The bench runs with the simulator's folder current, as the simulator
+** does, so that the boost gauge reads and the page edits the simulator's
+** own gauges/turvane.cfg however the bench was started (a double-click
+** starts it in tools/).  Paths given on the command line keep the meaning
+** they had in the folder it was started in.
 ** --panel FILE      lay the gauges out as a window section of this panel
 **                   configuration lays them out: its file= background bitmap
 **                   (beside the configuration), size_mm=, and each
@@ -59,7 +67,8 @@
 ** removes again at once.
 **
 ** Exit status: 0 when stopped, 1 when the panel cannot be set up or the port
-** cannot be opened, 2 for a usage error.
+** cannot be opened, 2 for a usage error (--window without --panel among
+** them).
 */
 #include <chrono>
 #include <cmath>
@@ -82,14 +91,26 @@
 
 namespace {
 
+#if defined(_WIN32)
+#define SEP "\\"
+#define PANEL_FILE "panel.cfg"
+#define HELP_OPTIONS "  -h, --help, /?, --version\n"
+#else
+#define SEP "/"
+#define PANEL_FILE "panel.cfg"
+#define HELP_OPTIONS "  --help, --version\n"
+#endif
+
 const std::string kUsage = std::string(
-    "usage: gaugebench [--modules DIR] [--panel PANEL.CFG [--window NN]] [--scene FILE]...\n"
+    "usage: gaugebench [--modules FOLDER] [--panel " PANEL_FILE " [--window NN]] [--scene FILE]...\n"
     "                  [--set TOKEN=NUMBER]... [--set-int TOKEN=N]...\n"
     "                  [--port N] [--fps N] [--repeat-frames N] [--timeout S] [--no-browser]\n"
     "Serves the gauges, live in the stand-in host, on http://127.0.0.1:PORT/.\n"
-    "  --modules DIR      module folder (default: the program's, ../gauges or ..)\n"
+    "  --modules FOLDER   module folder (default: the simulator's gauges" SEP " folder:\n"
+    "                     the current folder's when it holds the pack's modules,\n"
+    "                     else the one above this program)\n"
     "  --panel FILE       lay out a panel configuration's window section\n"
-    "  --window NN        which [WindowNN] (default 00)\n"
+    "  --window NN        which [WindowNN] of the --panel file (default 00)\n"
     "  --scene FILE       a scene file to play on the page (repeatable)\n"
     "  --set TOKEN=NUMBER, --set-int TOKEN=N\n"
     "                     a variable's value before the gauges start (repeatable)\n"
@@ -99,11 +120,24 @@ const std::string kUsage = std::string(
     "  --timeout S        seconds a connection may take for a request or sit idle\n"
     "                     (default 10)\n"
     "  --no-browser       do not open the page in the default browser\n"
-    "  --help, --version\n") + cli::kExitCodes;
+    HELP_OPTIONS
+    "It runs in the simulator's folder and edits its gauges" SEP "turvane.cfg.\n") + cli::kExitCodes +
+    "Exit status 0 also when stopped with Ctrl-C; 1 when the port cannot be opened.\n";
 
-bool HasModules(const std::filesystem::path& dir) {
-  std::error_code ec;
-  return std::filesystem::exists(dir / (std::string("Pelk.Ostrel_MPH") + host::kModuleSuffix), ec);
+bool HasModules(const std::filesystem::path& dir) { return cli::HoldsPackModules(dir); }
+
+// Whether dir holds any module file, the pack's or another.
+bool HoldsAnyModule(const std::filesystem::path& dir) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+    if (entry.path().extension() == host::kModuleSuffix) return true;
+  return false;
+}
+
+// A path of the command line, absolute, in UTF-8.
+std::string Absolute(const std::string& path) {
+  std::error_code ignored;
+  return cli::NativePath(std::filesystem::absolute(cli::Path(path), ignored));
 }
 
 void OpenBrowser(const std::string& url) {
@@ -136,19 +170,19 @@ int64_t Whole(const std::string& text, int64_t low, int64_t high, const std::str
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   return cli::Run("gaugebench", [&]() -> int {
     bench::Bench::Options options;
     std::string module_dir;
     int64_t port = 8098, fps = 18, timeout = 10;
-    bool browser = true;
+    bool browser = true, window_given = false;
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
       if (cli::IsHelp(a)) return cli::PrintUsage(kUsage);
       if (cli::IsVersion(a)) return cli::PrintVersion("gaugebench");
       if (a == "--modules") module_dir = cli::OptionValue(argc, argv, i);
       else if (a == "--panel") options.panel_file = cli::OptionValue(argc, argv, i);
-      else if (a == "--window") options.window = int(Whole(cli::OptionValue(argc, argv, i), 0, 99, a));
+      else if (a == "--window") options.window = int(Whole(cli::OptionValue(argc, argv, i), 0, 99, a)), window_given = true;
       else if (a == "--scene") options.scenes.push_back(cli::OptionValue(argc, argv, i));
       else if (a == "--port") port = Whole(cli::OptionValue(argc, argv, i), 0, 65535, a);
       else if (a == "--fps") fps = Whole(cli::OptionValue(argc, argv, i), 1, 60, a);
@@ -174,20 +208,39 @@ int main(int argc, char** argv) {
         }
         options.start_values.push_back(start);
       } else {
-        throw cli::UsageError("unknown option or argument " + a);
+        throw cli::UsageError("unknown option or argument " + a +
+                              cli::QuoteHint(std::vector<std::string>(argv + i - 1, argv + argc)));
       }
     }
+    if (window_given && options.panel_file.empty())
+      throw cli::UsageError("--window chooses a window of the --panel file; give --panel too");
+    namespace fs = std::filesystem;
+    const std::optional<fs::path> simulator = cli::SimulatorFolder();
     if (module_dir.empty()) {
-      // The release puts the tools in tools/ beside gauges/.
-      std::error_code ec;
-      std::filesystem::path self = std::filesystem::absolute(argv[0], ec).parent_path();
-      module_dir = self.string();
-      for (const std::filesystem::path& dir : {self, self.parent_path() / "gauges", self.parent_path()})
-        if (HasModules(dir)) {
-          module_dir = dir.string();
-          break;
-        }
+      if (simulator) {
+        module_dir = cli::NativePath(*simulator / "gauges");
+      } else {
+        // Not in a simulator's folder: the program's own, or gauges/ beside it.
+        const fs::path self = cli::ProgramFolder();
+        module_dir = cli::NativePath(self);
+        for (const fs::path& dir : {self, self.parent_path() / "gauges", self.parent_path()})
+          if (HasModules(dir)) {
+            module_dir = cli::NativePath(dir);
+            break;
+          }
+      }
+    } else {
+      module_dir = Absolute(module_dir);
+      std::error_code ignored;
+      if (!fs::is_directory(cli::Path(module_dir), ignored))
+        throw cli::UsageError("--modules " + module_dir + ": no such folder");
+      if (!HoldsAnyModule(cli::Path(module_dir)))
+        throw cli::UsageError("--modules " + module_dir + " holds no gauge module");
     }
+    // The given files keep their meaning in the simulator's folder.
+    if (!options.panel_file.empty()) options.panel_file = Absolute(options.panel_file);
+    for (std::string& scene : options.scenes) scene = Absolute(scene);
+    if (simulator) fs::current_path(*simulator);
     options.module_dir = module_dir;
 
     bench::Bench bench(options);
@@ -197,17 +250,21 @@ int main(int argc, char** argv) {
     serve.fps = int(fps);
     serve.timeout = std::chrono::seconds(timeout);
     bench::Serve(bench, serve, [&](const std::string& url) {
-      std::printf("gaugebench: serving %s\n", url.c_str());
-      if (!bench.warning().empty()) std::fprintf(stderr, "gaugebench: %s\n", bench.warning().c_str());
+      cli::Print(stdout, "gaugebench: serving %s\n", url.c_str());
+      cli::Print(stdout, "gaugebench: gauges from %s, table file %s\n", module_dir.c_str(),
+                 cli::NativePath(std::filesystem::absolute("gauges/turvane.cfg")).c_str());
+      if (!bench.warning().empty()) cli::Print(stderr, "gaugebench: %s\n", bench.warning().c_str());
       for (const host::PanelNote& n : bench.window().notes)
-        std::fprintf(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, n.line, n.text).c_str());
+        cli::Print(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, n.line, n.text).c_str());
       for (const host::PanelCheck& c : bench.layout_checks())
-        std::fprintf(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, c.line, c.text).c_str());
+        cli::Print(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, c.line, c.text).c_str());
       for (const bench::Gauge& g : bench.gauges())
-        if (!g.error.empty()) std::fprintf(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());
+        if (!g.error.empty()) cli::Print(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());
       std::fflush(stdout);
       if (browser) OpenBrowser(url);
     });
     return cli::kExitOk;
   });
 }
+
+OSTREL_TOOL_MAIN(Main)

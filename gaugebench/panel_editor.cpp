@@ -111,11 +111,11 @@ std::string Bench::SavePanel(const std::string& version) {
     throw Conflict(path + ": saved or read again since the page looked: reload the page's copy first");
   namespace fs = std::filesystem;
   std::error_code ec;
-  bool there = fs::exists(fs::symlink_status(fs::path(path), ec));
+  bool there = fs::exists(fs::symlink_status(cli::Path(path), ec));
   bool same = false;
   if (there && panel_file_.exists) {
     try {
-      same = cli::ReadRegularFile(fs::path(path), host::kPanelFileLimit) == panel_file_.bytes;
+      same = cli::ReadRegularFile(cli::Path(path), host::kPanelFileLimit) == panel_file_.bytes;
     } catch (const std::exception&) {
     }
   } else {
@@ -123,8 +123,8 @@ std::string Bench::SavePanel(const std::string& version) {
   }
   if (!same) throw Conflict(path + ": changed on disk since the bench read it; reload it, or save after reloading");
   const std::string text = written_.bytes;
-  if (panel_file_.exists) cli::SaveFile(fs::path(path + ".bak"), panel_file_.bytes);
-  cli::SaveFile(fs::path(path), text);
+  if (panel_file_.exists) cli::SaveFile(cli::Path(path + ".bak"), panel_file_.bytes);
+  cli::SaveFile(cli::Path(path), text);
   host::PanelFile saved = host::ParsePanelFile(path, text);
   host::PanelWindow window = host::ReadPanelWindow(saved, window_.number);
   ApplyPanel(std::move(saved), window, AsRead(window));

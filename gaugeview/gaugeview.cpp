@@ -5,7 +5,9 @@
 **   gaugeview [--modules DIR] [-o OUTDIR] SCENE...
 **       Runs each scene file and writes OUTDIR/<scene name>.png: every shot
 **       of the scene side by side, captioned; prints each picture's path.
-**       --modules DIR   where `module NAME` finds its file (default: .)
+**       --modules DIR   where `module NAME` finds its file (default: gauges/
+**                       of the simulator's folder, cli::SimulatorFolder,
+**                       else the current folder)
 **       -o OUTDIR       where the pictures go, made when missing (default: .)
 **   gaugeview --info MODULE-FILE
 **       Lists a module's gauge, elements and mouse areas.
@@ -42,34 +44,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Paths and names in the platform's own terms.
+#if defined(_WIN32)
+#define SEP "\\"
+#define MODULE_FILE "MODULE.gau"
+#define HELP_OPTIONS "  -h, --help, /?  this text\n"
+#define SCENES_AT "the scenes in tools" SEP "scenes show each gauge"
+#else
+#define SEP "/"
+#define MODULE_FILE "MODULE.so"
+#define HELP_OPTIONS "  -h, --help      this text\n"
+#define SCENES_AT "docs/scenes.md has an example of each"
+#endif
+
 std::string Usage() {
-  return "usage: gaugeview [--modules DIR] [-o OUTDIR] SCENE...\n"
-         "       gaugeview --info MODULE-FILE\n"
+  return "usage: gaugeview [--modules FOLDER] [-o FOLDER] SCENE...\n"
+         "       gaugeview --info " MODULE_FILE "\n"
          "       gaugeview --help | --version\n"
          "\n"
-         "Runs each scene against the stand-in host and writes OUTDIR/<scene name>.png,\n"
-         "the scene's shots side by side, captioned; prints each picture's path.\n"
-         "  --modules DIR   the folder `module NAME` loads from (default: the current one)\n"
-         "  -o OUTDIR       the folder for the pictures, made when missing (default: the\n"
+         "Runs each scene against the stand-in host and writes FOLDER" SEP "<scene name>.png,\n"
+         "the scene's shots side by side, captioned; prints each picture's full path.\n"
+         "  --modules FOLDER  the folder the scenes' modules are loaded from (default:\n"
+         "                  the simulator's gauges" SEP " folder: the current folder's when it\n"
+         "                  holds the pack's modules, else the one above this program)\n"
+         "  -o FOLDER       the folder for the pictures, made when missing (default: the\n"
          "                  current one)\n"
          "  --info FILE     list a module's gauge, elements and mouse areas\n"
-#if defined(_WIN32)
-         "  -h, --help, /?  this text\n"
-#else
-         "  -h, --help      this text\n"
-#endif
+         HELP_OPTIONS
          "  --version       the gauge pack's version\n"
          "\n"
          "A scene is a text file of commands, one a line; # starts a comment; numbers are\n"
-         "decimal or 0x hexadecimal (docs/scenes.md has an example of each):\n" +
-         scene::CommandList() + "\n" + cli::kExitCodes;
+         "decimal or 0x hexadecimal (" SCENES_AT "):\n" +
+         scene::CommandList() + "\n" + cli::kExitCodes +
+         "A folder given with --modules that does not exist or holds no module is exit 2.\n";
 }
 
-void Info(const std::string& path) {
+void Info(const std::string& given) {
   host::Host host;
+  const std::string path = cli::NativePath(fs::absolute(cli::Path(given)));
   host::Module& m = host.Load(path);
   m.Start();
-  std::printf("%s: gauge \"%s\", %u mm, %d x %d pixels\n", path.c_str(), m.gauge_name().c_str(), m.width_mm(),
+  cli::Print(stdout, "%s: gauge \"%s\", %u mm, %d x %d pixels\n", path.c_str(), m.gauge_name().c_str(), m.width_mm(),
               m.width(), m.height());
   static const char* kKinds[] = {"static image", "needle", "string", "?", "icon"};
   for (size_t i = 0; i < m.elements().size(); ++i) {
@@ -89,13 +104,13 @@ void Info(const std::string& path) {
 
 fs::path Absolute(const std::string& path) {
   std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
+  fs::path absolute = fs::absolute(cli::Path(path), error);
   if (error) throw cli::Error(path + ": " + error.message());
   return absolute;
 }
 
 int Main(int argc, char** argv) {
-  std::string module_dir = ".", out_dir = ".", info;
+  std::string module_dir, out_dir = ".", info;
   std::vector<std::string> scenes;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -113,31 +128,53 @@ int Main(int argc, char** argv) {
     return cli::kExitOk;
   }
   if (scenes.empty()) throw cli::UsageError("no scene given");
+  const std::optional<fs::path> simulator = cli::SimulatorFolder();
+  if (module_dir.empty()) {
+    module_dir = simulator ? cli::NativePath(*simulator / "gauges") : ".";
+  } else if (!fs::is_directory(cli::Path(module_dir))) {
+    throw cli::UsageError("--modules " + cli::NativePath(Absolute(module_dir)) + ": no such folder" +
+                          cli::QuoteHint(std::vector<std::string>(argv + 1, argv + argc)));
+  } else if (!cli::HoldsPackModules(cli::Path(module_dir))) {
+    // A folder of other modules (a test's) is fine; one without any module is a slip.
+    bool any = false;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(cli::Path(module_dir), ignored))
+      any = any || entry.path().extension() == host::kModuleSuffix;
+    if (!any) throw cli::UsageError("--modules " + cli::NativePath(Absolute(module_dir)) + " holds no gauge module");
+  }
 
-  // Scenes may change the current directory; the given paths keep their meaning.
+  for (size_t i = 0; i < scenes.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (cli::Path(scenes[i]).stem() == cli::Path(scenes[j]).stem())
+        throw cli::UsageError(scenes[j] + " and " + scenes[i] + " would write the same picture");
+  for (const std::string& scene : scenes) {
+    std::error_code ignored;
+    if (!fs::exists(cli::Path(scene), ignored))
+      throw cli::Error(cli::NativePath(Absolute(scene)) + ": no such file" + cli::QuoteHint(scenes));
+  }
+
+  // Scenes may change the current directory, and the gauges run with the
+  // simulator's folder current, as in the simulator (the boost gauge reads
+  // its table from there); the given paths keep their meaning.
   fs::path modules = Absolute(module_dir), out = Absolute(out_dir);
+  for (std::string& scene : scenes) scene = cli::NativePath(Absolute(scene));
+  if (simulator) fs::current_path(*simulator);
   std::error_code error;
   fs::create_directories(out, error);
   if (error) throw cli::Error("cannot make the folder " + cli::NativePath(out) + ": " + error.message());
-  for (size_t i = 0; i < scenes.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (fs::path(scenes[i]).stem() == fs::path(scenes[j]).stem())
-        throw cli::UsageError(scenes[j] + " and " + scenes[i] + " would write the same picture");
   for (const std::string& scene : scenes) {
-    fs::path picture = out / fs::path(scene).stem();
+    fs::path picture = out / cli::Path(scene).stem();
     picture += ".png";
     for (const std::string& input : scenes) cli::RefuseSameFile(picture, {Absolute(input)});
   }
   for (const std::string& scene : scenes) {
-    // Paths stay paths, or leave as NativePath: path::string() is UTF-8 on
-    // Windows, which the host's ANSI file calls misread beyond ASCII.
-    fs::path picture_path = out / fs::path(scene).stem();
+    fs::path picture_path = out / cli::Path(scene).stem();
     picture_path += ".png";
     std::string picture = cli::NativePath(picture_path);
     std::string png = host::EncodePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, cli::NativePath(modules))));
     if (png.empty()) throw cli::Error("cannot encode " + picture);
     cli::SaveFile(picture_path, png);
-    std::printf("%s\n", picture.c_str());
+    cli::Print(stdout, "%s\n", picture.c_str());
     std::fflush(stdout);
   }
   return cli::kExitOk;
@@ -145,6 +182,8 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Tool(int argc, char** argv) {
   return cli::Run("gaugeview", [&] { return Main(argc, argv); });
 }
+
+OSTREL_TOOL_MAIN(Tool)

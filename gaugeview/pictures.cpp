@@ -95,10 +95,10 @@ void Pictures::Simulator(const std::string&) { host::AdfRadio::Attach(host_); }
 void Pictures::Sandbox() { directory_->Sandbox(); }
 
 void Pictures::Copy(const std::string& file, const std::string& dest) {
-  fs::path to = dest;
+  fs::path to = cli::Path(dest);
   std::error_code error;
   if (to.has_parent_path()) fs::create_directories(to.parent_path(), error);
-  if (!error) fs::copy_file(scene_dir_ / file, to, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::copy_file(scene_dir_ / cli::Path(file), to, fs::copy_options::overwrite_existing, error);
   if (error) throw cli::Error("cannot copy " + file + " to " + dest + ": " + error.message());
 }
 
@@ -114,7 +114,7 @@ void Pictures::Shot(const std::string& text) {
 std::vector<Shot> RunScene(const std::string& file, const std::string& module_dir) {
   scene::Script script = scene::Read(file);
   std::error_code error;
-  Pictures pictures(fs::absolute(file, error).parent_path(), module_dir);
+  Pictures pictures(fs::absolute(cli::Path(file), error).parent_path(), cli::Path(module_dir));
   for (const scene::Line& line : script.lines) scene::Run(script, line, pictures);
   if (pictures.shots().empty()) throw cli::Error(file + ": the scene takes no shot");
   return std::move(pictures.shots());

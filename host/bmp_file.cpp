@@ -121,7 +121,8 @@ std::string ParseBmp(const uint8_t* data, size_t size, BmpFile& out) {
 }
 
 std::string ReadBmpFile(const std::filesystem::path& path, BmpFile& out) {
-  const std::string name = path.string();
+  const std::u8string utf8 = path.u8string();
+  const std::string name(utf8.begin(), utf8.end());
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (error || !std::filesystem::exists(status)) return name + ": no such file";

@@ -1,5 +1,8 @@
 #include "host/image.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "host/bmp_file.h"
 
 #include <algorithm>
@@ -197,8 +200,10 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
 
 bool WritePng(const Image& image, const std::string& path) {
   static_assert(sizeof(Rgb) == 3);
-  return stbi_write_png(path.c_str(), image.width, image.height, 3, image.pixels.data(),
-                        image.width * 3) != 0;
+  const std::string png = EncodePng(image);
+  std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+  out.write(png.data(), std::streamsize(png.size()));
+  return !png.empty() && out.good();
 }
 
 std::string EncodePng(const Image& image) {

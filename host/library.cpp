@@ -44,13 +44,10 @@ std::string LastError(const std::string& path) {
   return message + " (system error " + std::to_string(code) + ")";
 }
 
-// A path in the ANSI code page, as messages show it.
+// A path in UTF-8, as messages show it.
 std::string Narrow(const std::filesystem::path& path) {
-  const std::wstring wide = path.wstring();
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(size_t(size > 0 ? size : 0), '\0');
-  if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 }  // namespace

@@ -42,25 +42,26 @@ Host::~Host() {
 }
 
 Module& Host::Load(const std::string& path) {
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    throw HostError("cannot load gauge module " + path + ": no such file");
-  }
-  std::unique_ptr<Module> m(new Module(this, path));
-  // An absolute path keeps the system's library search out of it.  It stays
-  // a filesystem path to the end: as a narrow string it would be UTF-8 on
-  // Windows, which the ANSI calls misread beyond ASCII.
-  std::string error;
+  // The path is UTF-8 and stays a filesystem path to the end, so that the
+  // wide calls under Windows get every letter.  An absolute path keeps the
+  // system's library search out of it, and is what messages name.
+  const std::filesystem::path given(std::u8string(path.begin(), path.end()));
   std::error_code ignored;
-  std::filesystem::path full = std::filesystem::absolute(path, ignored);
-  if (ignored) full = path;
+  std::filesystem::path full = std::filesystem::absolute(given, ignored);
+  if (ignored) full = given;
+  full.make_preferred();
+  const std::u8string full_text = full.u8string();
+  const std::string shown(full_text.begin(), full_text.end());
+  if (!std::filesystem::is_regular_file(full, ignored))
+    throw HostError("cannot load gauge module " + shown + ": no such file");
+  std::unique_ptr<Module> m(new Module(this, path));
+  std::string error;
   void* library;
   {
     GaugePrecision precision;  // the module's entry routine runs here
     library = library::Open(full, error);
   }
-  if (!library) throw HostError("cannot load gauge module " + path + ": " + error);
+  if (!library) throw HostError("cannot load gauge module " + shown + ": " + error);
   for (const Loaded& l : loaded) {
     if (l.library != library) continue;
     library::Close(library);  // the loader counts loads: this one is given back

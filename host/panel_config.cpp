@@ -183,7 +183,7 @@ PanelFile EmptyPanelFile(const std::string& path) {
 }
 
 PanelFile ReadPanelFile(const std::string& path) {
-  return ParsePanelFile(path, cli::ReadRegularFile(std::filesystem::path(path), kPanelFileLimit));
+  return ParsePanelFile(path, cli::ReadRegularFile(cli::Path(path), kPanelFileLimit));
 }
 
 PanelFile ParsePanelFile(const std::string& path, std::string bytes) {
@@ -370,8 +370,8 @@ std::string PanelBitmapPath(const PanelFile& file, const PanelWindow& window) {
   std::replace(name.begin(), name.end(), '\\', '/');   // written for Windows
 #endif
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(file.path), ec).parent_path();
-  return (dir / name).lexically_normal().string();
+  std::filesystem::path dir = std::filesystem::absolute(cli::Path(file.path), ec).parent_path();
+  return cli::NativePath((dir / cli::Path(name)).lexically_normal());
 }
 
 PanelLayout LayOutPanelWindow(const PanelFile& file, const PanelWindow& window, const PanelBitmap& bitmap,

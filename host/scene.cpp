@@ -113,7 +113,7 @@ void RunShot(Target* t, const Args& a) {
 }
 
 const std::vector<Command> kCommands = {
-  {"module", "NAME", "load NAME (.gau or .so added) from the module folder, once, and make it current",
+  {"module", "NAME", "load module NAME (its file name without the extension) from the module folder, once, and make it current",
    1, 1, false, RunModule},
   {"start", "", "QueryGauge, InstallGauge and InitializeGauge of the current gauge", 0, 0, true,
    RunPlain<&Target::Start>},

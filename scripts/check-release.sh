@@ -4,10 +4,9 @@
 # checks it as a panel builder meets it: every file in its place, the texts
 # with CR LF line ends, the changelog's latest entry the pack's version, the
 # tools static and stripped.  Then unpacks it, fresh each time, under a
-# folder whose name holds spaces and letters beyond ASCII, and loads every
-# module from there with the archive's own gaugeview.exe (the real loader),
-# run under Wine from that folder as the simulator runs: the boost gauge
-# must find gauges\turvane.cfg and write gauges\turvane.dat beside it.
+# folder whose name holds a space and letters outside the ANSI code page,
+# and runs the archive's tools from there under Wine, started from the
+# simulator's folder and from their own (tests/windows/any_folder.py).
 set -euo pipefail
 build_dir=$(cd "$1" && pwd) version=$2
 scripts=$(cd "$(dirname "$0")" && pwd)
@@ -45,7 +44,7 @@ done
 # Unpacked where a Windows user might keep the simulator, in a folder of
 # this check's own, which Windows programs under Wine reach through its Z:
 # drive (the whole file system): the prefix every Windows run uses serves.
-folder='Sim Panels Ünïcödé'
+folder='Flight Sim 98 Ü Жук'
 sim="$work/$folder"
 mkdir -p "$sim"
 (cd "$sim" && cmake -E tar xf "$archive")
@@ -105,23 +104,9 @@ for tool in "$sim/$pack"/tools/*.exe; do
   fi
 done
 
-# Every module, loaded and run from the unpacked folder by the archive's
-# gaugeview.  Wine maps file names through the locale: a UTF-8 one keeps the
-# folder's letters, which programs then see in the Windows code page.
-windows="Z:${sim//\//\\}"
-{
-  for module in "${modules[@]}"; do
-    printf 'module %s\nstart\nframes 2\n' "$module"
-  done
-  printf 'shot loaded\n'
-} >"$sim/release-check.scene"
-rm -f "$sim/gauges/turvane.dat"
-mkdir -p "$sim/shots"
-(cd "$sim" && LC_ALL=C.UTF-8 "$scripts/wine-run" "$windows\\$pack\\tools\\gaugeview.exe" \
-   --modules "$windows\\gauges" -o "$windows\\shots" "$windows\\release-check.scene" >/dev/null) \
-  || fail "gaugeview could not load the modules from $windows"
-[ -s "$sim/shots/release-check.png" ] || fail "gaugeview drew nothing"
-head -1 "$sim/gauges/turvane.dat" 2>/dev/null | grep -q 'Altitude and MAP values loaded' \
-  || fail "the boost gauge wrote no report into $windows\\gauges"
+# The tools of the archive run from the unpacked folder, started both ways,
+# under Wine (tests/windows/any_folder.py).
+python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" >"$work/any-folder.log" 2>&1 \
+  || fail "$(cat "$work/any-folder.log")"
 rm -rf "$work"
-echo "release archive $(basename "$archive"): complete; ${#modules[@]} modules load from \"$windows\""
+echo "release archive $(basename "$archive"): complete; ${#modules[@]} modules, the tools find them under \"$folder\""

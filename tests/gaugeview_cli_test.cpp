@@ -47,7 +47,7 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
   const std::string sep(1, kSeparator);
   const std::vector<std::string> run = {"--modules", "{modules}", "-o", "{dir}", "{scene}"};
   std::vector<Invocation> table = {
-    {"help", {"--help"}, "", 0, {"usage: gaugeview", "--modules DIR", "frames N", "shot [CAPTION...]",
+    {"help", {"--help"}, "", 0, {"usage: gaugeview", "--modules FOLDER", "frames N", "shot [CAPTION...]",
                                  "Exit status: 0"}, {}},
     {"short help", {"-h"}, "", 0, {"usage: gaugeview"}, {}},
 #if defined(_WIN32)

@@ -30,7 +30,8 @@ std::string LoadError(const std::string& path) {
 
 TEST(Host, NamesTheFileItCannotLoad) {
   std::string missing = ModulePath("No.Such_Module");
-  EXPECT_THAT(LoadError(missing), HasSubstr(missing));
+  // Named in full, in the platform's form.
+  EXPECT_THAT(LoadError(missing), HasSubstr(std::filesystem::path(missing).make_preferred().string()));
   EXPECT_THAT(LoadError(missing), HasSubstr("no such file"));
 
   std::string junk = (std::filesystem::temp_directory_path() / "ostrel_not_a_module.gau").string();

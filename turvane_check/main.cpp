@@ -40,6 +40,13 @@
 **         --csv or --plot file is the table file or cannot be written, or
 **         the command line is wrong.
 */
+#include <cstdio>
+
+#include "cli/cli.h"
 #include "turvane_check/run.h"
 
-int main(int argc, char** argv) { return turvane_check::Run(argc, argv, stdout, stderr); }
+namespace {
+int Main(int argc, char** argv) { return turvane_check::Run(argc, argv, stdout, stderr); }
+}  // namespace
+
+OSTREL_TOOL_MAIN(Main)

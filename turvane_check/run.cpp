@@ -16,6 +16,12 @@
 #include "turvane_check/checker.h"
 #include "turvane_check/flight.h"
 
+#if defined(_WIN32)
+#define SEPARATOR "\\"
+#else
+#define SEPARATOR "/"
+#endif
+
 namespace turvane_check {
 namespace {
 
@@ -23,6 +29,8 @@ constexpr char kUsage[] =
     "Usage: turvane-check [options] FILE\n"
     "Shows what the Turvane boost gauge loads from the table file FILE (its\n"
     "turvane.cfg) and warns about every line it reads otherwise than it looks.\n"
+    "Without FILE: the simulator's own gauges" SEPARATOR "turvane.cfg (of the current\n"
+    "folder when it holds the pack's modules, else of the one above this program).\n"
     "\n"
     "Options:\n"
     "  --table N       check table N (0 to 9) only; default: every table in the\n"
@@ -100,7 +108,7 @@ constexpr char kLineEnd[] = "\n";
 
 // The path a file name of the command line names: the one conversion of
 // names to paths.
-std::filesystem::path PathOf(const std::string& name) { return std::filesystem::path(name); }
+std::filesystem::path PathOf(const std::string& name) { return cli::Path(name); }
 
 // Beside the target, then renamed over it.
 bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
@@ -247,10 +255,21 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     if (a == "--csv") { if (!value(&o.csv)) return usage_error("--csv needs a file name"); continue; }
     if (a == "--plot") { if (!value(&o.plot)) return usage_error("--plot needs a file name"); continue; }
     if (cli::IsOption(a)) return usage_error("unknown option '" + a + "'");
-    if (!o.file.empty()) return usage_error("one table file at a time");
+    if (!o.file.empty())
+      return usage_error("one table file at a time" + cli::QuoteHint(std::vector<std::string>(argv + 1, argv + argc)));
     o.file = a;
   }
-  if (o.file.empty()) return usage_error("no table file given");
+  if (o.file.empty()) {
+    // The simulator's own table file, when there is a simulator's folder.
+    if (std::optional<std::filesystem::path> simulator = cli::SimulatorFolder())
+      o.file = cli::NativePath(*simulator / "gauges" / "turvane.cfg");
+    else
+      return usage_error("no table file given");
+  }
+  {
+    std::error_code ignored;
+    o.file = cli::NativePath(std::filesystem::absolute(cli::Path(o.file), ignored));
+  }
   try {
     RefuseOutput(o.csv, o.file);
     RefuseOutput(o.plot, o.file);
@@ -269,6 +288,7 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     std::fprintf(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
   for (const Warning& w : check.warnings) PrintWarning(o.file, w, err);
   if (!o.quiet) {
+    std::fprintf(out, "table file %s\n", o.file.c_str());
     for (const std::string& n : check.notes) std::fprintf(out, "%s: note: %s\n", o.file.c_str(), n.c_str());
     for (const TableResult& t : check.tables) PrintTable(t, out);
   }

@@ -122,4 +122,5 @@ def main():
           "stopped cleanly, its port taken again at once")
 
 
-main()
+if __name__ == "__main__":
+    main()
