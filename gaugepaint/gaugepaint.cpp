@@ -89,19 +89,21 @@ int Main(int argc, char** argv) {
   gaugepaint::Report report;
   if (command == "export") {
     if (!output.empty()) throw cli::UsageError("export writes into its folder; -o is for import");
-    report = gaugepaint::Export(words[1], words[2], force);
+    report = gaugepaint::Export(cli::Path(words[1]), cli::Path(words[2]), force);
   } else {
     if (output.empty()) throw cli::UsageError("import needs -o NEW.gau, the module to write");
-    report = gaugepaint::Import(words[1], words[2], output, force);
+    report = gaugepaint::Import(cli::Path(words[1]), cli::Path(words[2]), cli::Path(output), force);
   }
-  for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+  for (const std::string& line : report.lines) cli::Print(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
-  for (const std::string& warning : report.warnings) std::fprintf(stderr, "gaugepaint: %s\n", warning.c_str());
+  for (const std::string& warning : report.warnings) cli::Print(stderr, "gaugepaint: %s\n", warning.c_str());
   return cli::kExitOk;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Tool(int argc, char** argv) {
   return cli::Run("gaugepaint", [&] { return Main(argc, argv); });
 }
+
+OSTREL_TOOL_MAIN(Tool)

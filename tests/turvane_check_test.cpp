@@ -19,6 +19,7 @@
 #include "tests/support/boost_lamps.h"
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
+#include "cli/cli.h"
 #include "turvane_check/checker.h"
 #include "turvane_check/run.h"
 
@@ -538,7 +539,8 @@ TEST_F(TurvaneCheck, OnlyRegularFilesAreRead) {
     EXPECT_EQ(check.error, c.reason);
     Outcome o = RunTool({c.path});
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "turvane-check: " + c.path + ": " + c.reason + "\n");
+    // Named in full.
+    EXPECT_EQ(o.err, "turvane-check: " + cli::NativePath(std::filesystem::absolute(c.path)) + ": " + c.reason + "\n");
   }
 }
 
