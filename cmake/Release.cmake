@@ -50,8 +50,14 @@ function(ostrel_release_tool target)
   if(WIN32)
     ostrel_version_resource(${target} APPLICATION DESCRIPTION "${T_DESCRIPTION}")
     # -municode: the tools' entry is wmain (OSTREL_TOOL_MAIN in cli/cli.h),
-    # which takes the command line in UTF-16, every letter kept.
-    target_link_options(${target} PRIVATE -s -Wl,--no-insert-timestamp -municode)
+    # which takes the command line in UTF-16, every letter kept.  The
+    # headers state the Windows the tools need: the toolchain's thread and
+    # random-number run-time imports functions Vista first had
+    # (GetTickCount64, BCryptGenRandom; CancelIoEx in the bench), which
+    # tests/windows/imports.py checks against the manual.
+    target_link_options(${target} PRIVATE -s -Wl,--no-insert-timestamp -municode
+      -Wl,--major-os-version,6 -Wl,--minor-os-version,0
+      -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION "${OSTREL_INSTALL_TOOLS}")
   add_dependencies(gauge_pack ${target})

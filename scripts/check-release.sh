@@ -104,6 +104,11 @@ for tool in "$sim/$pack"/tools/*.exe; do
   fi
 done
 
+# What each file needs of Windows: the tools' headers and the manual state
+# the version their imports need; the modules import what the manual lists.
+python3 "$scripts/../tests/windows/imports.py" "$scripts/../docs/manual.md" "$sim/gauges" "$sim/$pack/tools" \
+  "$scripts/../tests/windows/first_exported.txt" >"$work/imports.log" 2>&1 || fail "$(cat "$work/imports.log")"
+
 # The tools of the archive run from the unpacked folder, started both ways,
 # under Wine (tests/windows/any_folder.py).
 python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" >"$work/any-folder.log" 2>&1 \
