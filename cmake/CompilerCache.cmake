@@ -13,6 +13,8 @@
 #     path, [["host/host.h"]], never by an absolute one: the compiled header
 #     keeps the paths it was made from, and ccache hands one clone's to
 #     every other, whose files of the same name then count as other files.
+#     ccache hashes a checksum of each precompiled header rather than the
+#     header itself (cmake/ccache-launch writes it).
 # What a build writes is the same with or without the cache: ccache only
 # reuses the compiler's own output for the same preprocessed input, flags
 # and compiler.  -DOSTREL_CCACHE=OFF builds without it; the reproducibility
@@ -47,6 +49,7 @@ set(ostrel_ccache_launcher env
   CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
   CCACHE_NOHASHDIR=1
   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  ${OSTREL_CCACHE_PROGRAM})
+  CCACHE_PCH_EXTSUM=1
+  ${CMAKE_CURRENT_LIST_DIR}/ccache-launch ${OSTREL_CCACHE_PROGRAM})
 set(CMAKE_C_COMPILER_LAUNCHER ${ostrel_ccache_launcher})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${ostrel_ccache_launcher})
