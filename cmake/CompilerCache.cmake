@@ -50,6 +50,7 @@ set(ostrel_ccache_launcher env
   CCACHE_NOHASHDIR=1
   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   CCACHE_PCH_EXTSUM=1
+  CCACHE_EXTRAFILES=${CMAKE_CURRENT_LIST_DIR}/ccache-launch
   ${CMAKE_CURRENT_LIST_DIR}/ccache-launch ${OSTREL_CCACHE_PROGRAM})
 set(CMAKE_C_COMPILER_LAUNCHER ${ostrel_ccache_launcher})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${ostrel_ccache_launcher})
