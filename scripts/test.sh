@@ -75,9 +75,13 @@ build() {
 }
 
 # Everything but the test program's cases one by one (ctest's label "case"):
-# the whole program runs as one entry.
+# the program runs as two entries, half of the cases each.  Under Wine one
+# more at a time: the Wine tests take turns on two prefixes (scripts/wine-run)
+# beside the reproducibility check, which runs no Wine.
 run_tests() {
-  ctest --test-dir "build/$1" --label-exclude case --output-on-failure -j "$jobs"
+  local extra=0
+  [ "$1" = windows ] && extra=1
+  ctest --test-dir "build/$1" --label-exclude case --output-on-failure -j $((jobs + extra))
 }
 
 step native-build build native
