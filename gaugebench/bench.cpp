@@ -757,6 +757,17 @@ void Bench::StepScene() {
 std::string Bench::TableText() const { return ReadFile(home_ / kTableFile, kTableLimit); }
 std::string Bench::TableReport() const { return ReadFile(home_ / kReportFile, kTableLimit); }
 
+std::string Bench::TableHint() const {
+  std::error_code table_error, report_error;
+  const auto table = std::filesystem::last_write_time(home_ / kTableFile, table_error);
+  const auto report = std::filesystem::last_write_time(home_ / kReportFile, report_error);
+  if (table_error || report_error || table <= report) return "";
+  return cli::NativePath(home_ / kTableFile) +
+         " changed after the gauge last read it (its report, turvane.dat, is older): the gauge reads the file "
+         "only when the panel starts and when a table is chosen with the screw. Save and reload the gauge to "
+         "load it now.";
+}
+
 std::vector<TableWarning> Bench::TableWarnings() const {
   if (!table_checker) return {};
   return table_checker(home_ / kTableFile);

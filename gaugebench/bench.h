@@ -152,6 +152,10 @@ class Bench {
   // The boost table file as the gauge reads it, and its report.
   std::string TableText() const;
   std::string TableReport() const;
+  // Why the table shown may not be the one loaded: the file was changed
+  // after the gauge last wrote its report, that is after it last read the
+  // file.  Empty when it was not.
+  std::string TableHint() const;
   void WriteTable(const std::string& text);
   // The table checker's warnings for the file as it is now; none while no
   // checker is set.  The table checker library plugs in here.

@@ -183,7 +183,7 @@ std::string TableVersion(const std::string& text) {
 json::object TableView(const Bench& b) {
   const std::string text = b.TableText();
   return json::object{{"text", text}, {"version", TableVersion(text)}, {"report", b.TableReport()},
-                      {"warnings", WarningsView(b.TableWarnings())}};
+                      {"hint", b.TableHint()}, {"warnings", WarningsView(b.TableWarnings())}};
 }
 
 json::object NoticeView(const Bench& b) { return json::object{{"frame", b.frame()}, {"revision", b.revision()}}; }

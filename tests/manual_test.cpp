@@ -213,6 +213,34 @@ TEST(ManualTest, FactsTheModulesShow) {
     EXPECT_EQ(rows.back(), said[1].str());
   }
 
+  // The autopilot's centre and right buttons flip on every click; only the
+  // events wait for the master switch.
+  ASSERT_NE(manual.find("every click flips the button, whether the autopilot is on or off. Only the events "
+                        "depend on it"),
+            std::string::npos);
+  {
+    host::Module& autopilot = host.Load(testing_support::ModulePath("Pelk.Ostrel_Autopilot"));
+    host.SetNumber(0x67, 0.0);  // the autopilot off
+    autopilot.Start();
+    for (int x : {160 + 22, 226 + 22}) {
+      SCOPED_TRACE(x);
+      const host::Area* area = nullptr;
+      for (const host::Area& a : autopilot.areas())
+        if (a.record->handler && a.contains(x, 70)) area = &a;
+      ASSERT_NE(area, nullptr);
+      const host::Element* button = nullptr;
+      for (const host::Element* e : autopilot.elements())
+        if (e->kind() == frame::kIcon && e->record->x == area->x) button = e;
+      ASSERT_NE(button, nullptr);
+      const uint32_t before = button->icon_index;
+      host.ClearKeyEvents();
+      autopilot.Click(x, 70);
+      autopilot.Frames(1);
+      EXPECT_NE(button->icon_index, before) << "the button flips with the autopilot off";
+      EXPECT_TRUE(host.key_events().empty()) << "and sends nothing";
+    }
+  }
+
   // The sample table file's size, in the characters the gauge reads (a
   // CR LF is one).
   ASSERT_TRUE(std::regex_search(manual, said, std::regex(R"(the sample file is (\d+) \(its line ends count as one character each\))")));

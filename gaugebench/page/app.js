@@ -814,6 +814,8 @@ async function loadTable(text) {
     $('#table-conflict').hidden = true;
   }
   $('#table-report').textContent = t.report || '(no report yet)';
+  $('#table-hint').textContent = t.hint || '';
+  $('#table-hint').hidden = !t.hint;
   showWarnings(t.warnings);
   numberLines();
 }
