@@ -14,10 +14,10 @@
 #include "tests/support/module_path.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/special_files.h"
 
 #if !defined(_WIN32)
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -55,12 +55,6 @@ std::string Thrown(F f) {
   return "";
 }
 
-// Makes a link, or says why the test cannot (Windows without the right to).
-bool Link(const fs::path& to, const fs::path& at) {
-  std::error_code error;
-  fs::create_symlink(to, at, error);
-  return !error;
-}
 
 TEST(Files, OnlyRegularFilesAreReadAndNothingWaitsOnAPipe) {
   testing_support::ScratchDirectory scratch("files_");
@@ -82,10 +76,12 @@ TEST(Files, OnlyRegularFilesAreReadAndNothingWaitsOnAPipe) {
 #else
   refused.push_back({"/dev/zero", "is a device, not a file"});
   refused.push_back({"/dev/null", "is a device, not a file"});
-  ASSERT_EQ(mkfifo("pipe", 0600), 0);
-  refused.push_back({"pipe", "is a named pipe, not a file"});
 #endif
-  if (Link("loop.b", "loop.a") && Link("loop.a", "loop.b")) refused.push_back({"loop.a", "a loop of links"});
+  testing_support::SpecialFile pipe(testing_support::SpecialFile::kNamedPipe);
+  testing_support::SpecialFile loop(testing_support::SpecialFile::kLinkLoop);
+  ASSERT_TRUE(pipe.made() && loop.made());
+  refused.push_back({pipe.path(), "is a named pipe, not a file"});
+  refused.push_back({loop.path(), "a loop of links"});
   for (const Case& c : refused) {
     SCOPED_TRACE(c.path.string());
     std::string message = Thrown<cli::FileRefused>([&] { cli::ReadRegularFile(c.path, 1 << 20); });
@@ -116,7 +112,8 @@ TEST(Files, ASaveReplacesTheFileAndLeavesNothingBeside) {
 TEST(Files, ALinkAtTheTargetIsReplacedNotFollowed) {
   testing_support::ScratchDirectory scratch("files_");
   Put("elsewhere.cfg", "not to be touched");
-  if (!Link("elsewhere.cfg", "gauges/turvane.cfg")) GTEST_SKIP() << "links cannot be made here";
+  testing_support::TestLink link("../elsewhere.cfg", "gauges/turvane.cfg");
+  ASSERT_TRUE(link.made());
   cli::SaveFile("gauges/turvane.cfg", "the new table");
   EXPECT_EQ(Slurp("elsewhere.cfg"), "not to be touched");
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status("gauges/turvane.cfg")));
@@ -202,9 +199,11 @@ TEST(Files, AnOutputIsNeverOneOfTheInputs) {
   if (!error) {
     EXPECT_TRUE(cli::SameFile(table, "hard.cfg"));
   }
-  if (Link("gauges/turvane.cfg", "link.cfg")) {
-    EXPECT_TRUE(cli::SameFile("link.cfg", table));
-  }
+  testing_support::TestLink link("gauges/turvane.cfg", "link.cfg");
+  ASSERT_TRUE(link.made());
+  EXPECT_TRUE(cli::SameFile("link.cfg", table));
+  std::string through_link = Thrown<cli::FileRefused>([&] { cli::RefuseSameFile("link.cfg", {table}); });
+  EXPECT_NE(through_link.find("is the same file as the input"), std::string::npos) << through_link;
 
   EXPECT_NO_THROW(cli::RefuseSameFile("out.csv", {table, "copy.cfg"}));
   std::string message = Thrown<cli::FileRefused>([&] {

@@ -12,6 +12,7 @@
 #include "tests/support/module_path.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -135,10 +136,9 @@ TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
 
   std::ofstream(dir + "/t.scene", std::ios::binary) << scene;
   std::ofstream(dir + "/kept", std::ios::binary) << "not a picture";
-  std::error_code error;
   fs::create_directory(dir + "/out");
-  fs::create_symlink(dir + "/kept", dir + "/out/t.png", error);
-  if (error) GTEST_SKIP() << "links cannot be made here";
+  testing_support::TestLink link(dir + "/kept", dir + "/out/t.png");
+  ASSERT_TRUE(link.made());
   r = testing_support::RunProgram(testing_support::kGaugeviewProgram,
                                   {"--modules", testing_support::ModuleDir(), "-o", dir + "/out", dir + "/t.scene"},
                                   {}, dir + "/run");
