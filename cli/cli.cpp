@@ -172,6 +172,20 @@ int Print(std::FILE* stream, const char* format, ...) {
   return size;
 }
 
+std::string PlatformLineEnds(std::string_view text) {
+#if !defined(_WIN32)
+  return std::string(text);
+#endif
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // the LF writes it
+    if (text[i] == '\n') out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 std::filesystem::path ProgramFolder() {
 #if defined(_WIN32)
   std::wstring name(512, L'\0');

@@ -125,6 +125,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 void Write(std::FILE* stream, std::string_view text);
 int Print(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Text as a user's text files hold it on this system: under Windows every
+// line end CR LF (the era's Notepad shows an LF-only file as one line), a
+// CR LF already there staying one line end; elsewhere the text as it is.
+std::string PlatformLineEnds(std::string_view text);
+
 // The folder of the running program; empty when it cannot be told.
 std::filesystem::path ProgramFolder();
 

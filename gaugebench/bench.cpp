@@ -808,7 +808,8 @@ void Bench::WriteTable(const std::string& text) {
   std::error_code error;
   std::filesystem::create_directories(home_ / "gauges", error);
   // Beside and renamed over: the old table stays whole until the new one is.
-  cli::SaveFile(home_ / kTableFile, text);
+  // With the platform's line ends: Notepad of the era shows LF alone as one line.
+  cli::SaveFile(home_ / kTableFile, cli::PlatformLineEnds(text));
   // The gauge reads table 0 at every initialisation.
   Gauge& g = gauges_[boost];
   Guard(g, [&] { g.module->Initialize(); });

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "cli/cli.h"
@@ -38,6 +39,23 @@ TEST(BenchTableHint, SaysWhenTheFileChangedAfterTheGaugeReadIt) {
   b.WriteTable("[maptable0]\nalt0=65535,12.5,0.0\n");
   EXPECT_NE(b.TableReport().find("lo = 12.5"), std::string::npos) << b.TableReport();
   EXPECT_EQ(b.TableHint(), "");
+}
+
+// The table the page saves has the system's line ends: Notepad of the era
+// shows a file of LF alone as one line.
+TEST(BenchTableHint, TheSavedTableHasTheSystemsLineEnds) {
+  testing_support::ScratchDirectory scratch("bench_hint_");
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  bench::Bench b(options);
+  b.WriteTable("[maptable0]\nalt0=2000,9.0,0.0\r\nalt1=65535,0.0,0.0\n");
+  std::ifstream in(scratch.path() / "gauges" / "turvane.cfg", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+#if defined(_WIN32)
+  EXPECT_EQ(saved, "[maptable0]\r\nalt0=2000,9.0,0.0\r\nalt1=65535,0.0,0.0\r\n");
+#else
+  EXPECT_EQ(saved, "[maptable0]\nalt0=2000,9.0,0.0\r\nalt1=65535,0.0,0.0\n");
+#endif
 }
 
 }  // namespace
