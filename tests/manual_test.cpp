@@ -18,6 +18,7 @@
 
 #include "host/host.h"
 #include "ostrel/modules.h"
+#include "tests/support/boost_lamps.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
@@ -211,6 +212,14 @@ TEST(ManualTest, FactsTheModulesShow) {
       if (line.rfind("alt", 0) == 0) rows.push_back(line);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows.back(), said[1].str());
+
+    // Without a table file the lamp is amber, for as many updates as the
+    // manual says.
+    ASSERT_TRUE(std::regex_search(manual, said, std::regex(R"(the status lamp lights for a moment \((\d+) panel updates)")));
+    int lit = 0;
+    while (lit < 1000 && testing_support::LitLamps(boost) == "amber") boost.Frames(1), ++lit;
+    EXPECT_EQ(testing_support::LitLamps(boost), "dark");
+    EXPECT_EQ(lit, Number(said, 1));
   }
 
   // The autopilot's centre and right buttons flip on every click; only the
