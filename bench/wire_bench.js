@@ -32,6 +32,20 @@ function cpuSeconds(pid) {
   return (+fields[11] + +fields[12]) / 100;   // utime, stime in ticks of 1/100 s
 }
 
+// The browser's renderer processes (the page's own CPU: its script, layout,
+// paint and raster threads), found among the browser's descendants.
+function renderers(browserPid) {
+  const parent = {};
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try { parent[pid] = +fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]; } catch { /* gone */ }
+  }
+  const descends = (pid) => { for (let p = pid; p > 1; p = parent[p]) if (p === browserPid) return true; return false; };
+  return Object.keys(parent).filter((pid) => {
+    try { return descends(+pid) && fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer'); } catch { return false; }
+  }).map(Number);
+}
+const rendererCpu = (pids) => pids.reduce((sum, pid) => { try { return sum + cpuSeconds(pid); } catch { return sum; } }, 0);
+
 async function main() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wire-bench-'));
   fs.mkdirSync(path.join(home, 'gauges'));
@@ -70,7 +84,7 @@ async function main() {
     const started = Date.now();
     let driving = true;
     const drive = (async () => {
-      while (driving) {
+      while (driving && browser.isConnected()) {
         const t = (Date.now() - started) / 1000;
         await Promise.all([
           set('var-0x3d', 150 + 120 * Math.sin(t * 2.1)),
@@ -78,7 +92,7 @@ async function main() {
           set('var-0x15e', 0),
           set('adf-frequency', Math.round((950 + 700 * Math.sin(t * 1.3)) * 2) / 2),
           set('var-0x6b', 180 + 170 * Math.sin(t * 1.1)),
-        ]);
+        ]).catch(() => { driving = false; });
         await new Promise((resolve) => setTimeout(resolve, 1000 / fps));
       }
     })();
@@ -86,28 +100,41 @@ async function main() {
 
     const metrics = async () =>
       Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-    const s0 = await state(), cpu0 = cpuSeconds(bench.pid), m0 = await metrics();
-    const drawn0 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    // The bytes first, then the CPU with the network log off: the log's
+    // own work on every message would count as the page's.
     bytes = 0;
-    const t0 = Date.now();
+    let t0 = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 500));
+    const received = bytes, bytesWall = (Date.now() - t0) / 1000;
+    await cdp.send('Network.disable');
+    const pages = renderers(process.pid);   // the one browser this script launched
+    const s0 = await state(), cpu0 = cpuSeconds(bench.pid), m0 = await metrics(), page0 = rendererCpu(pages);
+    const drawn0 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    t0 = Date.now();
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const wall = (Date.now() - t0) / 1000;
-    const s1 = await state(), cpu1 = cpuSeconds(bench.pid), m1 = await metrics();
-    const received = bytes;
-    const drawn1 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    const s1 = await state(), cpu1 = cpuSeconds(bench.pid), m1 = await metrics(), page1 = rendererCpu(pages);
     driving = false;
     await drive;
+    // What was sent reaches the page, then the counts are compared.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const drawn1 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    const s2 = await state();
 
     const frames = s1.frame - s0.frame;
     const pictures = s1.gauges.map((g, i) => g.version - s0.gauges[i].version);
     const made = pictures.reduce((a, b) => a + b, 0);
     console.log(`${fps} frames a second, ${wall.toFixed(1)} s, ${frames} frames, ${made} changed pictures`);
-    console.log(`wire into the page: ${(received / wall / 1e6).toFixed(3)} MB/s (${(received / Math.max(1, made) / 1e3).toFixed(1)} KB a picture)`);
+    console.log(`wire into the page: ${(received / bytesWall / 1e6).toFixed(3)} MB/s ` +
+                `(${(received / bytesWall / (made / wall) / 1e3).toFixed(1)} KB a picture)`);
     console.log(`bench CPU: ${((cpu1 - cpu0) / frames * 1000).toFixed(2)} ms a frame, ${((cpu1 - cpu0) / wall * 100).toFixed(1)} % of a core`);
     const share = (name) => ((m1[name] - m0[name]) / wall * 100).toFixed(1);
-    console.log(`page main thread: ${share('TaskDuration')} % of a core (script ${share('ScriptDuration')}, ` +
-                `layout ${share('LayoutDuration')}, style ${share('RecalcStyleDuration')})`);
-    if (drawn1) {   // a page that counts what it draws
+    console.log(`page CPU (its renderer process): ${((page1 - page0) / wall * 100).toFixed(1)} % of a core; ` +
+                `main thread busy ${share('TaskDuration')} % of the time (script ${share('ScriptDuration')}, ` +
+                `layout ${share('LayoutDuration')})`);
+    if (drawn1) {   // a page that counts what it draws, from the window's start to the driving's end
+      const pictures = s2.gauges.map((g, i) => g.version - s0.gauges[i].version);
+      const made = pictures.reduce((a, b) => a + b, 0);
       const shown = pictures.map((_, i) => (drawn1[i] || 0) - (drawn0[i] || 0));
       const reached = shown.reduce((a, b) => a + b, 0);
       console.log(`pictures that never reached the page: ${Math.max(0, made - reached)} of ${made}` +

@@ -89,11 +89,12 @@ class Server {
 
   void Tick() {
     bench_.Step();
-    // A change of state is told at once; the frame counter alone, which
-    // moves at every frame, five times a second, so that a quiet panel's
-    // page is never behind by more than that.
+    // A change of state is told within a tenth of a second; the frame
+    // counter and the needles, which move at every frame, five times a
+    // second, so that a page is never behind by more than that.
     auto now = std::chrono::steady_clock::now();
-    if (bench_.revision() != told_revision_ || now - told_ >= std::chrono::milliseconds(200)) {
+    if ((bench_.revision() != told_revision_ && now - told_ >= std::chrono::milliseconds(100)) ||
+        now - told_ >= std::chrono::milliseconds(200)) {
       told_revision_ = bench_.revision();
       told_ = now;
       hub_->Broadcast(Notice());

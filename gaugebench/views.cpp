@@ -186,6 +186,16 @@ json::object TableView(const Bench& b) {
                       {"hint", b.TableHint()}, {"warnings", WarningsView(b.TableWarnings())}};
 }
 
-json::object NoticeView(const Bench& b) { return json::object{{"frame", b.frame()}, {"revision", b.revision()}}; }
+json::object NoticeView(const Bench& b) {
+  json::array needles;
+  for (const Gauge& g : b.gauges()) {
+    json::array values;
+    if (g.module && g.module->installed() && g.error.empty())
+      for (const host::Element* e : g.module->elements())
+        if (e->kind() == frame::kNeedle) values.push_back(e->value);
+    needles.push_back(std::move(values));
+  }
+  return json::object{{"frame", b.frame()}, {"revision", b.revision()}, {"needles", needles}};
+}
 
 }  // namespace bench

@@ -30,8 +30,9 @@ boost::json::object TableView(const Bench& bench);
 boost::json::array WarningsView(const std::vector<TableWarning>& warnings);
 // What tells one text of the table file from another: its length and CRC-32.
 std::string TableVersion(const std::string& text);
-// The notice the WebSocket carries at every frame (the pictures go as frame
-// messages of their own): the frame and the state's revision.
+// The notice the WebSocket carries several times a second (the pictures go
+// as frame messages of their own): the frame, the state's revision and each
+// gauge's needle values.
 boost::json::object NoticeView(const Bench& bench);
 
 }  // namespace bench

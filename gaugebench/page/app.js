@@ -516,35 +516,13 @@ function showValues(values) {
   }
 }
 
-function showNeedles() {
+// The needle values come with the bench's notices, several times a second.
+function showNeedles(needles) {
+  bench.needles = needles;
   for (const box of document.querySelectorAll('[data-needle]')) {
     const i = bench.layout.gauges.findIndex((g) => g.name === box.dataset.needle);
-    const d = bench.details[i];
-    if (!d) continue;
-    const needles = d.elements.filter((e) => e.kind === 'needle');
-    const text = needles.length ? `The needle reads ${needles.map((e) => reading(d.name, e.value)).join(', ')}` : '';
-    if (box.textContent !== text) box.textContent = text;
-  }
-}
-
-// The gauges with a needle reading on the page are asked for their
-// elements twice a second, a charted one five times.
-async function pollNeedles() {
-  for (let round = 0; ; ++round) {
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    if (away || document.hidden) continue;
-    const wanted = new Set();
-    if (round % 3 === 0)
-      for (const box of document.querySelectorAll('[data-needle]'))
-        wanted.add(bench.layout.gauges.findIndex((g) => g.name === box.dataset.needle));
-    const source = $('#strip-source').value;
-    if (source.startsWith('needle:')) wanted.add(+source.split(':')[1]);
-    for (const i of wanted) {
-      if (i < 0) continue;
-      const d = await get(`/api/gauge/${i}`);
-      if (d) bench.details[i] = d;
-    }
-    if (wanted.size) showNeedles();
+    const values = needles[i] || [];
+    setText(box, values.length ? `The needle reads ${values.map((v) => reading(box.dataset.needle, v)).join(', ')}` : '');
   }
 }
 
@@ -659,11 +637,7 @@ function sampleStrip() {
   if (!strip.source || !bench.state) return;
   let v;
   if (strip.source.startsWith('value:')) v = bench.state.values[strip.source.slice(6)];
-  else {
-    const d = bench.details[+strip.source.split(':')[1]];
-    const needle = d && d.elements.find((e) => e.kind === 'needle');
-    v = needle ? needle.value : undefined;
-  }
+  else v = ((bench.needles || [])[+strip.source.split(':')[1]] || [])[0];
   if (v === undefined) return;
   const now = (performance.now() - strip.started) / 1000;
   strip.times.push(now);
@@ -931,6 +905,7 @@ function connect() {
     }
     const notice = JSON.parse(m.data);
     if (notice.frame !== undefined) showFrame(notice.frame);
+    if (notice.needles) showNeedles(notice.needles);
     if (notice.revision !== undefined && notice.revision !== stateWanted) { stateWanted = notice.revision; fetchState(); }
   });
   socket.addEventListener('close', benchAway);
@@ -957,8 +932,7 @@ async function start() {
   // that changed without a word (the frame counter on a quiet panel).
   setInterval(() => { if (!away && !fetchingState) fetchState(); }, 1000);
   if (place) scrollTo(place.x, place.y);
-  buildAreas().then(showNeedles);
-  pollNeedles();
+  buildAreas();
 }
 
 start();
