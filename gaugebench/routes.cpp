@@ -148,11 +148,22 @@ Reply Routes::Handle(const Request& request) {
 // is laid out before anything else is fetched.
 Reply Routes::Page(const Call&) {
   std::string page(assets::Find("index.html")->text);
+  std::string title;
+  for (char c : bench_.panel_title()) {
+    switch (c) {
+      case '<': title += "&lt;"; break;
+      case '>': title += "&gt;"; break;
+      case '&': title += "&amp;"; break;
+      case '"': title += "&quot;"; break;
+      default: title += c;
+    }
+  }
   for (const auto& [mark, text] : {std::pair<std::string, std::string>{"@TOKEN@", token_},
                                    {"@WIDTH@", std::to_string(bench_.width())},
-                                   {"@HEIGHT@", std::to_string(bench_.height())}}) {
-    size_t at = page.find(mark);
-    if (at != std::string::npos) page.replace(at, mark.size(), text);
+                                   {"@HEIGHT@", std::to_string(bench_.height())},
+                                   {"@TITLE@", title}}) {
+    for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + text.size()))
+      page.replace(at, mark.size(), text);
   }
   return {200, "text/html; charset=utf-8", page};
 }

@@ -141,7 +141,8 @@ function applyZoom() {
   panel.classList.toggle('smooth', view.mode !== 'pixels');
   $('#zoom-fit').setAttribute('aria-pressed', String(view.mode === 'fit'));
   $('#zoom-pixels').setAttribute('aria-pressed', String(view.mode === 'pixels'));
-  $('#zoom-value').textContent = `${Math.round(view.scale * devicePixelRatio * 100)} % of the panel's pixels`;
+  $('#zoom-value').textContent = `${Math.round(view.scale * devicePixelRatio * 100)} %`;
+  $('#zoom-value').title = "of the panel's pixels";
 }
 
 function buildZoom() {
@@ -928,6 +929,7 @@ async function start() {
   buildStrip(place);
   connect();
   await fetchState();
+  document.body.classList.remove('loading');
   // The state comes when the bench says it changed; this catches anything
   // that changed without a word (the frame counter on a quiet panel).
   setInterval(() => { if (!away && !fetchingState) fetchState(); }, 1000);

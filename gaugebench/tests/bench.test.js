@@ -236,6 +236,13 @@ test('the climb charts the manifold pressure the boost gauge writes; the page as
   await poll(async () => { const s = await state(page); return !s.climbing && s.climb.length; }).toBe(21);
   await poll(() => page.evaluate(() => window.bench.chart.data[0].length)).toBeGreaterThan(15);
   const chart = await page.evaluate(() => window.bench.chart.data.map((series) => Array.from(series)));
+  // Every altitude climbed is on the chart; where the gauge wrote nothing
+  // the line has a gap, listed with the reason.
+  const climbed = (await state(page)).climb;
+  expect(chart[0]).toEqual(climbed.map((p) => p.altitude));
+  const unwritten = climbed.filter((p) => !p.written).map((p) => p.altitude);
+  expect(chart[0].filter((_, i) => chart[1][i] === null)).toEqual(unwritten);
+  if (unwritten.length) await expect(page.locator('#climb-gaps')).toContainText(`Nothing written at ${unwritten[0]}`);
   // The same altitudes set by hand: the gauge writes the word the chart shows.
   for (const altitude of [1000, 8000, 16000]) {
     expect((await post(page, 'api/set', { id: 'var-0x4a', value: altitude })).status()).toBe(200);
@@ -479,6 +486,15 @@ test.describe('the page', () => {
     await airspeed.press('Enter');
     await expect(airspeed).not.toHaveAttribute('aria-invalid', 'true');
     await poll(async () => (await state(page)).values['var-0x3d']).toBe(120);
+
+    // The strip chart follows a variable, and a needle.
+    await page.locator('#strip-source').selectOption('value:var-0x3d');
+    await poll(() => page.evaluate(() => { const d = window.bench.strip.data; return d[1][d[1].length - 1]; })).toBe(120);
+    const mph = (await (await page.request.get(base + 'api/layout')).json()).gauges.findIndex((g) => g.name === 'Pelk.Ostrel_MPH');
+    await page.locator('#strip-source').selectOption(`needle:${mph}`);
+    await poll(() => page.evaluate(() => { const d = window.bench.strip.data; return +(d[1][d[1].length - 1] || 0).toFixed(1); }))
+      .toBe(138.1);   // 120 knots in miles per hour
+    await page.locator('#strip-source').selectOption('');
   });
 
   test('the table editor: warnings as typed, nothing written; Revert asks; a file changed on disk is not overwritten', async ({ page }) => {
@@ -569,9 +585,17 @@ test.describe('the page', () => {
           return { page: document.documentElement.scrollWidth - w, over };
         });
         expect(out, `${width} px`).toEqual({ page: 0, over: [] });
-        // The panel fits the width, its aspect kept.
+        // The panel fits the width, and its place was kept for it from the
+        // first paint: nothing moved as the page filled in.
         const panel = await page.locator('#panel').boundingBox();
         expect(panel.width).toBeLessThanOrEqual(width);
+        const shifted = await page.evaluate(() => new Promise((resolve) => {
+          let sum = 0;
+          new PerformanceObserver((list) => { for (const e of list.getEntries()) if (!e.hadRecentInput) sum += e.value; })
+            .observe({ type: 'layout-shift', buffered: true });
+          setTimeout(() => resolve(sum), 100);
+        }));
+        expect(shifted, `layout shift at ${width} px`).toBeLessThan(0.1);
         const results = await new AxeBuilder({ page }).setLegacyMode(true).analyze();
         const serious = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
           .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', ')}`);
