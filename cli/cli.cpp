@@ -101,8 +101,10 @@ int64_t Integer(const std::string& text, int64_t min, int64_t max, const std::st
               : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
               : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     if (digit < 0) throw refuse();
+    // Past 2^62 is far beyond any range asked for; refused before the product
+    // could wrap around to a small number.
+    if (value > ((uint64_t(1) << 62) - digit) / base) throw refuse();
     value = value * base + digit;
-    if (value > (uint64_t(1) << 62)) throw refuse();  // far beyond any range asked for
   }
   int64_t signed_value = negative ? -int64_t(value) : int64_t(value);
   if (signed_value < min || signed_value > max) throw refuse();

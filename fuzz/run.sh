@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
-# Builds a fuzz target of the boost table reader with clang (32-bit,
-# libFuzzer, AddressSanitizer and UBSan) and runs it on a copy of the seeds.
-#   fuzz/run.sh [--target T] --runs N      N inputs from seed 1, fresh seeds
+# Builds a fuzz target with clang (32-bit, libFuzzer, AddressSanitizer and
+# UBSan) and runs it on a copy of its seeds.
+#   fuzz/run.sh [--target T] --runs N      N inputs from seed 1, on a fresh copy of the seeds
 #   fuzz/run.sh [--target T] --seconds S   S seconds, keeping what earlier runs found
-# Targets: maptable (the reader's invariants, the default) and maptable_model
-# (the reader against a model of the file grammar).  Builds into build/fuzz/,
-# or $FUZZ_BUILD_DIR.  Extra libFuzzer options may follow, e.g. -jobs=2.
-# Exits nonzero when an input crashes the target; the input is kept in
-# <build dir>/artifacts/.
+# Targets (fuzz/README.md): maptable (the default), maptable_model,
+# turvane_check, panel_config, bmp_file, scene.  Builds into build/fuzz/, or
+# $FUZZ_BUILD_DIR: the program is <build dir>/T_fuzz, what it finds is kept
+# in <build dir>/corpus-T/.  Extra libFuzzer options may follow, e.g.
+# -jobs=2 -workers=2 (each job then runs the whole limit).  Exits nonzero
+# when an input crashes the target; the input is kept in
+# <build dir>/artifacts/T-crash-*.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FUZZ_BUILD_DIR:-$source_dir/build/fuzz}
+targets="maptable|maptable_model|turvane_check|panel_config|bmp_file|scene"
 
-usage() { echo "usage: $0 [--target maptable|maptable_model] --runs N | --seconds S [libFuzzer options]" >&2; exit 2; }
+usage() { echo "usage: $0 [--target $targets] --runs N | --seconds S [libFuzzer options]" >&2; exit 2; }
 target_name=maptable
 if [ "${1:-}" = --target ]; then
   [ $# -ge 2 ] || usage
   target_name=$2
   shift 2
 fi
-case $target_name in maptable|maptable_model) ;; *) usage ;; esac
+[[ $target_name =~ ^($targets)$ ]] || usage
 [ $# -ge 2 ] || usage
 mode=$1
 case $mode in
@@ -30,38 +33,84 @@ esac
 [[ $2 =~ ^[0-9]+$ ]] || usage
 shift 2
 
-mkdir -p "$build_dir"
-build_dir=$(cd "$build_dir" && pwd)
-target=$build_dir/${target_name}_fuzz
+mkdir -p "$build_dir/generated/ostrel"
+build_dir=$(cd "$build_dir" && pwd)   # the target changes directory before reading its corpus
+
+# What each target is made of: the harness, sources compiled with it, sources
+# compiled as the modules compile them (optimised, i686, x87 arithmetic),
+# extra flags, the headers it depends on, its seeds and its dictionary.
 harness=$source_dir/fuzz/${target_name}_fuzz.cpp
-# The reader is compiled as the modules are (optimised, i686 instructions,
-# x87 arithmetic); the harness, and the model in it, for SSE2.
-reader=("$source_dir/gauges/boost/maptable.cpp")
+sources=()
+module_sources=()
+extra=(-Wno-missing-field-initializers)
+headers=("$source_dir"/cli/*.h "$source_dir/frame/win32.h" "$source_dir/fuzz/memory_files.h")
+seeds=maptable
+dict=maptable
+cli_sources=("$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp")
+case $target_name in
+  maptable|maptable_model)
+    module_sources=("$source_dir/gauges/boost/maptable.cpp")
+    extra+=(-msse2 -mfpmath=sse)   # the harness's model in plain float64
+    headers+=("$source_dir/gauges/boost/maptable.h") ;;
+  turvane_check)
+    sources=("$source_dir"/turvane_check/{checker,chart,flight,reader,rows,run,table_file,text}.cpp "${cli_sources[@]}"
+             "$source_dir/gauges/boost/maptable.cpp" "$source_dir/gauges/boost/pressure.cpp")
+    extra+=(-DBOOSTGAUGE_IN_CHECKER)
+    headers+=("$source_dir"/turvane_check/*.h "$source_dir"/gauges/boost/*.h) ;;
+  panel_config)
+    sources=("$source_dir/host/panel_config.cpp" "${cli_sources[@]}")
+    headers+=("$source_dir/host/panel_config.h")
+    seeds=panel_config dict=panel_config ;;
+  bmp_file)
+    sources=("$source_dir/host/bmp_file.cpp" "$source_dir/host/image.cpp")
+    extra+=(-isystem /usr/include/stb)
+    headers+=("$source_dir/host/bmp_file.h" "$source_dir/host/image.h")
+    seeds=bmp dict=bmp ;;
+  scene)
+    sources=("$source_dir/host/scene.cpp" "${cli_sources[@]}")
+    headers+=("$source_dir/host/scene.h")
+    seeds=scene dict=scene ;;
+esac
+
+# The version header CMake would generate, from the project's version.
+version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+IFS=. read -r major minor patch <<<"$version"
+sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@PROJECT_VERSION_MAJOR@/$major/" \
+    -e "s/@PROJECT_VERSION_MINOR@/$minor/" -e "s/@PROJECT_VERSION_PATCH@/$patch/" \
+    "$source_dir/cmake/version.h.in" > "$build_dir/generated/ostrel/version.h.new"
+cmp -s "$build_dir/generated/ostrel/version.h.new" "$build_dir/generated/ostrel/version.h" ||
+  mv "$build_dir/generated/ostrel/version.h.new" "$build_dir/generated/ostrel/version.h"
+rm -f "$build_dir/generated/ostrel/version.h.new"
+
+target=$build_dir/${target_name}_fuzz
 flags=(-m32 -std=c++20 -O1 -g -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-       -I "$source_dir")
+       -I "$source_dir" -I "$build_dir/generated")
 stale=0
 [ -x "$target" ] || stale=1
-for f in "$harness" "${reader[@]}" "$source_dir/gauges/boost/maptable.h" "$source_dir/frame/win32.h" \
-         "$source_dir/fuzz/memory_files.h"; do
+for f in "$harness" "${sources[@]}" "${module_sources[@]}" "${headers[@]}" "$build_dir/generated/ostrel/version.h"; do
   [ "$f" -nt "$target" ] && stale=1
 done
 if [ "$stale" = 1 ]; then
   objects=()
-  for f in "${reader[@]}"; do
+  for f in "${module_sources[@]}"; do
     o=$build_dir/$target_name.$(basename "$f" .cpp).o
     clang++ "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -O2 -march=i686 -mno-sse -c "$f" -o "$o"
     objects+=("$o")
   done
-  clang++ "${flags[@]}" -msse2 -mfpmath=sse "$harness" "${objects[@]}" -o "$target.tmp"
+  clang++ "${flags[@]}" "${extra[@]}" "$harness" "${sources[@]}" "${objects[@]}" -o "$target.tmp"
   mv "$target.tmp" "$target"
 fi
 
 corpus=$build_dir/corpus-$target_name
 if [ "$mode" = --runs ]; then rm -rf "$corpus"; fi
 mkdir -p "$corpus" "$build_dir/artifacts"
-cp "$source_dir"/fuzz/corpus/maptable/* "$corpus"/
+cp "$source_dir/fuzz/corpus/$seeds"/* "$corpus"/
+if [ "$target_name" = scene ]; then cp "$source_dir"/gauges/*/*.scene "$corpus"/; fi
 
-# Inputs a little longer than the 4095 characters the reader looks at.
+# The targets that write each input as a file write it in memory, when they can.
+if [[ $target_name =~ ^(turvane_check|scene)$ ]] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
+# Inputs a little longer than the 4095 characters the table reader looks at.
 exec "$target" -max_len=4400 -timeout=10 -print_final_stats=1 \
-  -dict="$source_dir/fuzz/maptable.dict" \
+  -dict="$source_dir/fuzz/$dict.dict" \
   -artifact_prefix="$build_dir/artifacts/$target_name-" "${limit[@]}" "$@" "$corpus"

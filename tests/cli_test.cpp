@@ -23,6 +23,9 @@ TEST(Cli, IntegersAreWholeAndInRange) {
     {"99999999999999999999999", 0, 10, false, 0},                 {"0x100000000", 0, 0xffffffffLL, false, 0},
     {"", 0, 10, false, 0},          {"0x", 0, 10, false, 0},       {"-", 0, 10, false, 0},
     {"1.5", 0, 10, false, 0},       {"12abc", 0, 100, false, 0},   {" 1", 0, 10, false, 0},
+    // Digits past 64 bits, which would wrap around to 5.
+    {"0x40000000000000005", 0, 10, false, 0},                     {"18446744073709551621", 0, 10, false, 0},
+    {"0x4000000000000000", 0, int64_t(1) << 62, true, int64_t(1) << 62},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
