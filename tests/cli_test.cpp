@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "host/host.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -82,6 +86,52 @@ TEST(Cli, TextFilesAreReadAsEditorsWriteThemAndBinaryIsRefused) {
     }
   }
   EXPECT_THROW(cli::ReadTextLines("missing.txt"), cli::Error);
+}
+
+// Paths are UTF-8 strings: a name beyond ASCII and beyond the ANSI code page
+// is the same file by every way in and out.
+TEST(Cli, PathsAreUtf8AllTheWay) {
+  testing_support::ScratchDirectory scratch("cli_paths_");
+  const std::string name = "Flight Sim \xC3\x9C \xD0\x96\xD1\x83\xD0\xBA.txt";   // "Flight Sim Ü Жук.txt"
+  std::ofstream(cli::Path(name)) << "one line\n";
+  EXPECT_EQ(cli::ReadTextLines(name), std::vector<std::string>{"one line"});
+  EXPECT_EQ(cli::NativePath(cli::Path(name)), name);
+  std::FILE* f = cli::OpenFile(name, "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
+
+// One rule for the simulator's folder: the current folder when its gauges/
+// holds a module of the pack.
+TEST(Cli, TheSimulatorFolderIsTheCurrentOneWhenItsGaugesHoldThePack) {
+  testing_support::ScratchDirectory scratch("cli_simulator_");
+  // gauges/ is there but empty: not a simulator's folder (and the test
+  // program's own folders hold no gauges/ either).
+  EXPECT_FALSE(cli::HoldsPackModules("gauges"));
+  std::ofstream(std::string("gauges/boostgauge") + host::kModuleSuffix) << "";
+  EXPECT_TRUE(cli::HoldsPackModules("gauges"));
+  const std::optional<std::filesystem::path> found = cli::SimulatorFolder();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(std::filesystem::equivalent(*found, scratch.path()));
+}
+
+// A path with spaces given unquoted: the pieces that make an existing path
+// are found and shown quoted.
+TEST(Cli, ASplitPathGetsAHintToQuoteIt) {
+  testing_support::ScratchDirectory scratch("cli_quote_");
+  std::filesystem::create_directories("My Plane/panel");
+  std::ofstream("My Plane/panel/panel.cfg") << "[Window00]\n";
+  EXPECT_EQ(cli::QuoteHint({"--panel", "My", "Plane/panel/panel.cfg"}),
+            " (a path with spaces goes in double quotes: \"My Plane/panel/panel.cfg\")");
+  EXPECT_EQ(cli::QuoteHint({"one.cfg", "two.cfg"}), "");
+}
+
+TEST(Cli, TextForUsersHasTheSystemsLineEnds) {
+#if defined(_WIN32)
+  EXPECT_EQ(cli::PlatformLineEnds("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
+#else
+  EXPECT_EQ(cli::PlatformLineEnds("a\nb\r\nc\n"), "a\nb\r\nc\n");
+#endif
 }
 
 }  // namespace

@@ -114,6 +114,17 @@ def main():
         code, out, err = run(wine_run, cwd, "turvane-check.exe")
         expect(code == 0 and table_w in out + err, f"turvane-check.exe in {cwd} checked another file", out, err)
 
+    # Command lines that cannot be meant: exit 2, saying why.
+    for args, said in ((["--window", "01"], "--window chooses a window of the --panel file"),
+                       (["--modules", "C:\\nosuch"], "C:\\nosuch: no such folder"),
+                       (["--modules", "scenes"], "holds no gauge module")):
+        code, out, err = run(wine_run, tools, "gaugebench.exe", "--no-browser", *args)
+        expect(code == 2 and said in err, f"gaugebench.exe {' '.join(args)} was taken", out, err)
+    # A path with spaces left unquoted: a hint to quote it.
+    split = ("..\\" + os.path.basename(SIM) + "\\gauges\\turvane.cfg").split(" ")
+    code, out, err = run(wine_run, SIM, "turvane-check.exe", *split)
+    expect(code == 2 and "goes in double quotes" in err, "turvane-check.exe gave no hint to quote", err)
+
     # The bench, double-clicked: the simulator's modules and table, the
     # sample panel laid out with every gauge found and its background read.
     lines, errors, layout = bench(wine_run, tools, "--panel", "..\\panel.cfg.sample")
