@@ -278,7 +278,8 @@ void SaveFile(const fs::path& target, std::string_view data) {
     fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST && errno != EINTR) break;
   }
-  if (fd < 0) throw Error(Name(target) + ": cannot save: " + SystemMessage(errno));
+  if (fd < 0)
+    throw Error(Name(target) + ": cannot save: " + (errno == ENOENT ? "no such folder" : SystemMessage(errno)));
   auto fail = [&](int code) {
     if (fd >= 0) close(fd);
     unlink(beside.c_str());

@@ -103,7 +103,7 @@ TEST(Files, ASaveReplacesTheFileAndLeavesNothingBeside) {
   EXPECT_EQ(Others(".", {"out.csv", "gauges"}), std::vector<std::string>{});
   // A folder in the way, or no folder to save in: the reason, and nothing left.
   EXPECT_NE(Thrown<cli::Error>([] { cli::SaveFile("gauges", "x"); }).find("gauges: cannot save"), std::string::npos);
-  EXPECT_NE(Thrown<cli::Error>([] { cli::SaveFile("nowhere/out.csv", "x"); }).find("cannot save"),
+  EXPECT_NE(Thrown<cli::Error>([] { cli::SaveFile("nowhere/out.csv", "x"); }).find("cannot save: no such folder"),
             std::string::npos);
   EXPECT_EQ(Others(".", {"out.csv", "gauges"}), std::vector<std::string>{});
   EXPECT_EQ(Others("gauges", {}), std::vector<std::string>{});
