@@ -79,6 +79,16 @@ double ParseReal(const std::string& text, const std::string& where) {
   return v;
 }
 
+// What Windows takes for a device whatever the folder or suffix: CON,
+// PRN, AUX, NUL, COM1-9, LPT1-9, before the first dot.
+bool DeviceName(const std::string& name) {
+  std::string stem = Lower(name.substr(0, name.find('.')));
+  while (!stem.empty() && (stem.back() == ' ')) stem.pop_back();
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' &&
+         stem[3] <= '9';
+}
+
 }  // namespace
 
 std::vector<std::string> ModuleNames(const std::string& module_dir) {
@@ -88,6 +98,9 @@ std::vector<std::string> ModuleNames(const std::string& module_dir) {
        it.increment(ec)) {
     std::string file = cli::NativePath(it->path().filename());
     std::string suffix = host::kModuleSuffix;
+#ifndef _WIN32
+    if (file.rfind("lib", 0) == 0) continue;   // a shared library beside the modules (the native build's shim)
+#endif
     if (file.size() > suffix.size() && Lower(file.substr(file.size() - suffix.size())) == suffix)
       names.push_back(file.substr(0, file.size() - suffix.size()));
   }
@@ -193,18 +206,21 @@ void Bench::LayOutDefault(const std::string& module_dir) {
 // A window of a panel configuration, laid out and checked by the host's
 // reader (host/panel_config.h) once its gauges have started and their sizes
 // are known.
+//
+// A file that does not exist yet stands for a new one: its window starts
+// empty, at one pixel per millimetre of kNewWindowMm, until the editor gives
+// it a bitmap and a size_mm (SetNewWindow) and saves it.
 void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
-  panel_file_ = host::ReadPanelFile(file);
-  window_ = host::ReadPanelWindow(panel_file_, window);
-  title_ = window_.title.empty() ? cli::NativePath(cli::Path(file).filename()) : window_.title;
+  std::error_code ec;
+  bool there = std::filesystem::exists(std::filesystem::symlink_status(cli::Path(file), ec));
+  panel_file_ = there ? host::ReadPanelFile(file) : host::EmptyPanelFile(file);
+  window_ = host::ReadPanelWindow(panel_file_, window, !there);
+  if (!there) fresh_ = {"Window " + std::string(window < 10 ? "0" : "") + std::to_string(window), "", kNewWindowMm};
+  title_ = !there ? fresh_.title
+           : window_.title.empty() ? cli::NativePath(cli::Path(file).filename()) : window_.title;
   module_dir_ = module_dir;
 
-  bitmap_.path = host::PanelBitmapPath(panel_file_, window_);
-  std::optional<host::Image> image;
-  if (!bitmap_.path.empty()) {
-    image = ReadBmp(bitmap_.path, bitmap_.error);
-    if (image) bitmap_.width = image->width, bitmap_.height = image->height;
-  }
+  std::optional<host::Image> image = ReadPanelBitmap(window_.bitmap);
   for (size_t i = 0; i < window_.gauges.size(); ++i) {
     const host::PanelGauge& e = window_.gauges[i];
     edits_.push_back({int(i), e.name, e.x, e.y, std::nullopt});
@@ -216,6 +232,18 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
   background_ = image ? std::move(*image) : PanelTexture(layout_.width, layout_.height);
 }
 
+// The window's background bitmap by its file= name, into bitmap_.
+std::optional<host::Image> Bench::ReadPanelBitmap(const std::string& name) {
+  host::PanelWindow named;
+  named.bitmap = name;
+  bitmap_ = {};
+  bitmap_.path = host::PanelBitmapPath(panel_file_, named);
+  if (bitmap_.path.empty()) return std::nullopt;
+  std::optional<host::Image> image = ReadBmp(bitmap_.path, bitmap_.error);
+  if (image) bitmap_.width = image->width, bitmap_.height = image->height;
+  return image;
+}
+
 // A gauge of the panel by its name, loaded unless it cannot be.
 Gauge Bench::PanelGauge(const std::string& name) {
   Gauge g;
@@ -225,8 +253,8 @@ Gauge Bench::PanelGauge(const std::string& name) {
   for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
   // One module holds one gauge's state: it can stand on a panel once.
   if (twice) g.error = "listed twice; the bench shows the first";
-  // A gauge is named by its file in the module folder, never by a path.
-  else if (g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.')
+  // A gauge is named by its file in the module folder, never by a path or a device.
+  else if (g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.' || DeviceName(g.name))
     g.error = "not a gauge file name", g.missing = true;
   else LoadGauge(g);
   return g;
@@ -237,7 +265,8 @@ Gauge Bench::PanelGauge(const std::string& name) {
 // writes), and checks the layout.  The window keeps the size it started
 // with once it has one.
 void Bench::ArrangePanel() {
-  host::PanelFile written = host::ParsePanelFile(panel_file_.path, host::WritePanelWindow(panel_file_, window_, edits_));
+  host::PanelFile written =
+      host::ParsePanelFile(panel_file_.path, host::WritePanelWindow(panel_file_, window_, edits_, fresh_));
   host::PanelWindow shown = host::ReadPanelWindow(written, window_.number);
   std::vector<host::PanelGaugeSize> sizes;
   for (const Gauge& g : gauges_) {

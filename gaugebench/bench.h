@@ -216,6 +216,14 @@ class Bench {
   std::string SavePanel(const std::string& version);
   // Reads the file again and lays its window out.
   void ReloadPanel();
+  // A window the file does not hold yet (the file did not exist): its title,
+  // background bitmap and size_mm, as a save writes them.  BadRequest for
+  // values the file cannot hold, or for a window the file has.
+  void SetNewWindow(const host::PanelNewWindow& window);
+  const host::PanelNewWindow& new_window() const { return fresh_; }
+  // Bumped when the background picture changes (a new window's bitmap).
+  uint64_t background_version() const { return background_version_; }
+  static constexpr double kNewWindowMm = 512;
   static std::string EventName(uint32_t event);
 
  private:
@@ -224,8 +232,10 @@ class Bench {
   Gauge PanelGauge(const std::string& name);
   void ArrangePanel();
   void StartPanelGauge(Gauge& g);
+  std::optional<host::Image> ReadPanelBitmap(const std::string& name);
   void KillPanelGauge(Gauge& g);
-  void ApplyPanel(host::PanelFile file, host::PanelWindow window, const std::vector<host::PanelGaugeEdit>& gauges);
+  // By value: a caller may hand in the members it replaces.
+  void ApplyPanel(host::PanelFile file, host::PanelWindow window, std::vector<host::PanelGaugeEdit> gauges);
   void LoadGauge(Gauge& g);
   void StartGauges();
   void Place(Gauge& g);
@@ -258,6 +268,8 @@ class Bench {
   std::vector<host::PanelGaugeEdit> edits_;
   host::PanelFile          written_;
   host::PanelWindow        shown_;
+  host::PanelNewWindow     fresh_;
+  uint64_t                 background_version_ = 1;
   uint64_t                 frame_ = 0;
   uint64_t                 revision_ = 1;
   double                   started_;

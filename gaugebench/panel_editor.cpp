@@ -35,7 +35,7 @@ void Bench::EditPanel(const std::vector<host::PanelGaugeEdit>& gauges) {
   ApplyPanel(panel_file_, window_, gauges);
 }
 
-void Bench::ApplyPanel(host::PanelFile file, host::PanelWindow window, const std::vector<host::PanelGaugeEdit>& list) {
+void Bench::ApplyPanel(host::PanelFile file, host::PanelWindow window, std::vector<host::PanelGaugeEdit> list) {
   try {
     host::WritePanelWindow(file, window, list);
   } catch (const host::PanelError& e) {
@@ -64,13 +64,6 @@ void Bench::ApplyPanel(host::PanelFile file, host::PanelWindow window, const std
       fresh.push_back(true);
     }
   }
-  for (size_t k = 0; k < old.size(); ++k)
-    if (!kept[k] && old[k].module) {
-      try {
-        host_.Unload(*old[k].module);
-      } catch (const host::HostError&) {
-      }
-    }
   // The simulator starts a window's gauges in its order: those that stay,
   // in a new order, start again so, as they would on the next flight.
   if (!std::is_sorted(order.begin(), order.end())) {
@@ -87,14 +80,25 @@ void Bench::ApplyPanel(host::PanelFile file, host::PanelWindow window, const std
   std::vector<host::PanelGaugeEdit> previous = std::move(edits_);
   panel_file_ = std::move(file);
   window_ = std::move(window);
-  edits_ = list;
+  edits_ = std::move(list);
   try {
     ArrangePanel();
   } catch (const host::PanelError& e) {
-    // Over a cap: the panel goes back to what it was.
+    // Over a cap: the panel goes back to what it was, the gauges taken off
+    // meanwhile still running as they were.
+    for (size_t k = 0; k < old.size(); ++k)
+      if (!kept[k]) gauges_.push_back(std::move(old[k]));
     ApplyPanel(std::move(previous_file), std::move(previous_window), previous);
     throw BadRequest(e.what());
   }
+  for (size_t k = 0; k < old.size(); ++k)
+    if (!kept[k] && old[k].module) {
+      KillPanelGauge(old[k]);
+      try {
+        host_.Unload(*old[k].module);
+      } catch (const host::HostError&) {
+      }
+    }
   for (Gauge& g : gauges_) {
     g.drawn.clear();
     g.raw = host::Image();
@@ -129,6 +133,39 @@ std::string Bench::SavePanel(const std::string& version) {
   host::PanelWindow window = host::ReadPanelWindow(saved, window_.number);
   ApplyPanel(std::move(saved), window, AsRead(window));
   return PanelVersion();
+}
+
+void Bench::SetNewWindow(const host::PanelNewWindow& window) {
+  if (!editing_panel() || window_.section >= 0)
+    throw BadRequest("the window [Window" + std::string(window_.number < 10 ? "0" : "") +
+                     std::to_string(window_.number) + "] is the file's own: its bitmap and size are set there");
+  auto text = [](const std::string& value, const char* what) {
+    if (value.size() > size_t(host::kPanelMaxName)) throw BadRequest(std::string(what) + ": too long");
+    for (char c : value)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) throw BadRequest(std::string(what) + ": a control character");
+    if (value.find("//") != std::string::npos) throw BadRequest(std::string(what) + ": \"//\" would start a comment");
+  };
+  text(window.title, "the title");
+  text(window.bitmap, "the bitmap");
+  if (!(window.size_mm >= host::kPanelMinSizeMm && window.size_mm <= host::kPanelMaxSide))
+    throw BadRequest("size_mm: from 1 to " + std::to_string(host::kPanelMaxSide) + " mm");
+  host::PanelNewWindow before = fresh_;
+  host::Image background = std::move(background_);
+  fresh_ = window;
+  std::optional<host::Image> image = ReadPanelBitmap(window.bitmap);
+  background_ = host::Image();
+  try {
+    ArrangePanel();
+  } catch (const host::PanelError& e) {
+    fresh_ = before;
+    ReadPanelBitmap(before.bitmap);
+    background_ = std::move(background);
+    throw BadRequest(e.what());
+  }
+  background_ = image ? std::move(*image) : PanelTexture(layout_.width, layout_.height);
+  title_ = window.title.empty() ? title_ : window.title;
+  ++background_version_;
+  ApplyPanel(panel_file_, window_, edits_);
 }
 
 void Bench::ReloadPanel() {

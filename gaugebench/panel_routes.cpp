@@ -5,11 +5,14 @@
 //   POST /api/panel/layout   {"gauges": [{"source": N or -1, "name": S, "x": X, "y": Y, "width": W or null}]}
 //   POST /api/panel/save     {"version": V}: 409 with "changed": true when the file is not what was read
 //   POST /api/panel/reload   {}
+//   POST /api/panel/window   {"title": T, "bitmap": B, "sizeMm": N}: a window the file does not hold yet
 //
 // The view: the file's path, the window's number, the version of the file as
 // read (a save names it), the modules of the module folder, the gauges with
 // where each came from and its line as a save writes it, the layout checks
-// and what the reader kept unread.  Every change needs the page's token, as
+// and what the reader kept unread; for a window the file does not hold yet,
+// its title, bitmap and size_mm as a save writes them, and the version of
+// the background picture (/background.png changes with its bitmap).  Every change needs the page's token, as
 // all changes do (routes.cpp).
 #include <cmath>
 #include <string>
@@ -84,7 +87,13 @@ json::object PanelView(const Bench& b) {
   for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
   json::array modules;
   for (const std::string& m : ModuleNames(b.module_folder())) modules.push_back(json::string(m));
+  json::value fresh = nullptr;
+  if (b.window().section < 0)
+    fresh = json::object{{"title", b.new_window().title}, {"bitmap", b.new_window().bitmap},
+                         {"sizeMm", b.new_window().size_mm}};
   return json::object{{"file", b.panel_file().path}, {"window", b.window().number},
+                      {"newWindow", fresh}, {"backgroundVersion", b.background_version()},
+                      {"notice", b.warning()},
                       {"exists", b.panel_file().exists}, {"version", b.PanelVersion()},
                       {"width", b.width()},           {"height", b.height()},
                       {"gauges", gauges},             {"checks", checks},
@@ -118,6 +127,23 @@ Reply Routes::PanelSave(const Call& c) {
   } catch (const Conflict& e) {
     return {409, "application/json", json::serialize(json::object{{"error", e.what()}, {"changed", true}})};
   }
+}
+
+Reply Routes::PanelNewWindow(const Call& c) {
+  RequirePanel(bench_);
+  host::PanelNewWindow w;
+  auto text = [&](const char* name) {
+    const json::value* v = c.body->if_contains(name);
+    if (!v || !v->is_string()) throw BadRequest(std::string("\"") + name + "\" must be a string");
+    return std::string(v->as_string());
+  };
+  w.title = text("title");
+  w.bitmap = text("bitmap");
+  const json::value* mm = c.body->if_contains("sizeMm");
+  if (!mm || !mm->is_number()) throw BadRequest("\"sizeMm\" must be a number");
+  w.size_mm = mm->to_number<double>();
+  bench_.SetNewWindow(w);
+  return Json(PanelView(bench_));
 }
 
 Reply Routes::PanelReload(const Call&) {

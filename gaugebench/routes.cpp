@@ -34,6 +34,7 @@ const Routes::Route Routes::kRoutes[] = {
     {"POST", "/api/panel/layout", &Routes::PanelLayout},
     {"POST", "/api/panel/save", &Routes::PanelSave},
     {"POST", "/api/panel/reload", &Routes::PanelReload},
+    {"POST", "/api/panel/window", &Routes::PanelNewWindow},
 };
 
 namespace {
@@ -174,10 +175,13 @@ Reply Routes::Asset(const Call& c) {
   return {200, a->type, std::string(a->text)};
 }
 
-// The background never changes: encoded at the first page load, and every
-// later load gets the same bytes.
+// The background changes only when a new window is given its bitmap:
+// encoded once for each, and every later load gets the same bytes.
 Reply Routes::Background(const Call&) {
-  if (background_png_.empty()) background_png_ = Png(bench_.background());
+  if (background_png_.empty() || background_shown_ != bench_.background_version()) {
+    background_png_ = Png(bench_.background());
+    background_shown_ = bench_.background_version();
+  }
   return {200, "image/png", background_png_};
 }
 

@@ -78,12 +78,14 @@ class Routes {
   Reply PanelLayout(const Call&);
   Reply PanelSave(const Call&);
   Reply PanelReload(const Call&);
+  Reply PanelNewWindow(const Call&);
 
   Bench&      bench_;
   std::string host_, token_;
   // Encoded pictures by gauge, with the picture version they show.
   std::map<size_t, std::pair<uint64_t, std::string>> png_cache_;
   std::string background_png_;
+  uint64_t    background_shown_ = 0;   // the bench's background version it shows
 };
 
 }  // namespace bench

@@ -82,9 +82,14 @@ TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
   EXPECT_EQ(click_knob(), 1u);
 
   // A list the file cannot hold is refused, and nothing changes.
-  EXPECT_THROW(b.EditPanel({{-1, "a,b", 0, 0}}), bench::BadRequest);
-  EXPECT_EQ(b.gauges().size(), 3u);
-  EXPECT_EQ(b.gauges()[0].x, 30);
+  // So is one the file holds but the window cannot draw (a gauge 8192
+  // pixels wide is over the pixel cap): the panel goes back as it was.
+  for (auto list : {std::vector<host::PanelGaugeEdit>{{-1, "a,b", 0, 0}},
+                    std::vector<host::PanelGaugeEdit>{{0, "Pelk.Ostrel_MPH", 0, 0, 8192}}}) {
+    EXPECT_THROW(b.EditPanel(list), bench::BadRequest);
+    EXPECT_EQ(Names(b), (std::vector<std::string>{"Pelk.Ostrel_MPH", "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_ADF_Knob2"}));
+    EXPECT_EQ(b.gauges()[0].x, 30);
+  }
 
   // Saved: only the moved line and the two renumbered ones differ; the old
   // file is kept beside it.
@@ -142,6 +147,31 @@ TEST(PanelEditor, AddsAndRemovesGauges) {
   EXPECT_EQ(b.gauges()[1].pw, 150);
   b.SavePanel(b.PanelVersion());
   EXPECT_EQ(Slurp("panel.cfg"), "[Window00]\nsize_mm=600\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_EGT,300,10,150\n");
+}
+
+TEST(PanelEditor, StartsANewFileAndWritesItsWindowWhole) {
+  testing_support::ScratchDirectory scratch("panel_editor_");
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  options.panel_file = "new.cfg";
+  options.window = 2;
+  bench::Bench b(options);
+  EXPECT_TRUE(b.gauges().empty());
+  EXPECT_EQ(b.width(), int(bench::Bench::kNewWindowMm));
+  b.EditPanel({{-1, "Pelk.Ostrel_MPH", 20, 20}});
+  uint64_t background = b.background_version();
+  EXPECT_THROW(b.SetNewWindow({"Main", "a//b.bmp", 300}), bench::BadRequest);
+  EXPECT_THROW(b.SetNewWindow({"Main", "panel.bmp", 0}), bench::BadRequest);
+  b.SetNewWindow({"Main panel", "panel.bmp", 300});
+  EXPECT_EQ(b.width(), 300);   // panel.bmp is not there (yet): one pixel a millimetre
+  EXPECT_NE(b.background_version(), background);
+  EXPECT_EQ(b.gauges().at(0).error, "");
+  b.SavePanel(b.PanelVersion());
+  EXPECT_FALSE(fs::exists("new.cfg.bak"));
+  EXPECT_EQ(Slurp("new.cfg"), "[Window Titles]\r\nWindow02=Main panel\r\n\r\n[Window02]\r\nfile=panel.bmp\r\n"
+                              "size_mm=300\r\ngauge00=Pelk.Ostrel_MPH,20,20\r\n");
+  // Now the file's own window.
+  EXPECT_THROW(b.SetNewWindow({"Main", "panel.bmp", 300}), bench::BadRequest);
 }
 
 }  // namespace
