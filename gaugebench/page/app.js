@@ -542,7 +542,7 @@ function showLog(entries) {
   while (body.rows.length > 400) body.deleteRow(body.rows.length - 1);
 }
 
-// The counter is redrawn a few times a second, however fast the frames come.
+// The counter is redrawn twice a second, however fast the frames come.
 let frameShown = 0, frameToShow = 0, frameTimer = 0;
 function showFrame(frame) {
   frameToShow = frame;
@@ -552,7 +552,7 @@ function showFrame(frame) {
     if (away || frameToShow === frameShown) return;
     frameShown = frameToShow;
     $('#status').textContent = `frame ${frameShown}`;
-    frameTimer = setTimeout(show, 200);
+    frameTimer = setTimeout(show, 500);
   };
   show();
 }
