@@ -546,7 +546,8 @@ function showLog(entries) {
 let frameShown = 0, frameToShow = 0, frameTimer = 0;
 function showFrame(frame) {
   frameToShow = frame;
-  if (frameTimer) return;
+  // Not before the first state is shown: a counter says the page is current.
+  if (frameTimer || !bench.state) return;
   const show = () => {
     frameTimer = 0;
     if (away || frameToShow === frameShown) return;

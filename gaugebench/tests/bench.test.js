@@ -234,7 +234,7 @@ test('the climb charts the manifold pressure the boost gauge writes; the page as
   await page.locator('#climb-step').fill('1000');
   await page.locator('#climb').click();
   await poll(async () => { const s = await state(page); return !s.climbing && s.climb.length; }).toBe(21);
-  await poll(() => page.evaluate(() => window.bench.chart.data[0].length)).toBeGreaterThan(15);
+  await poll(() => page.evaluate(() => window.bench.chart.data[0].length)).toBe(21);
   const chart = await page.evaluate(() => window.bench.chart.data.map((series) => Array.from(series)));
   // Every altitude climbed is on the chart; where the gauge wrote nothing
   // the line has a gap, listed with the reason.
