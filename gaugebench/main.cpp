@@ -32,6 +32,9 @@
 **                   drawn its millimetres against size_mm wide.  Gauges not
 **                   in DIR are listed on the page as missing.  Without
 **                   --panel, all eight gauges of the pack stand side by side.
+**                   The page may change the window's gauges and save them
+**                   into FILE (the old file kept as FILE.bak); a FILE that
+**                   does not exist yet starts an empty window.
 ** --window NN       the window section, [WindowNN]; 00 unless given.
 ** --scene FILE      a scene file (the gaugeview commands) the page can play
 **                   step by step or run; may be given more than once.
