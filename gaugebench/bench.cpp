@@ -786,6 +786,13 @@ void Bench::StepScene() {
 std::string Bench::TableText() const { return ReadFile(home_ / kTableFile, kTableLimit); }
 std::string Bench::TableReport() const { return ReadFile(home_ / kReportFile, kTableLimit); }
 
+std::string Bench::TablePath() const { return cli::NativePath(home_ / kTableFile); }
+
+bool Bench::TableExists() const {
+  std::error_code ignored;
+  return std::filesystem::exists(home_ / kTableFile, ignored);
+}
+
 std::string Bench::TableHint() const {
   std::error_code table_error, report_error;
   const auto table = std::filesystem::last_write_time(home_ / kTableFile, table_error);

@@ -156,6 +156,9 @@ class Bench {
   // after the gauge last wrote its report, that is after it last read the
   // file.  Empty when it was not.
   std::string TableHint() const;
+  // The table file the gauge reads, in full, and whether it is there.
+  std::string TablePath() const;
+  bool TableExists() const;
   void WriteTable(const std::string& text);
   // The table checker's warnings for the file as it is now; none while no
   // checker is set.  The table checker library plugs in here.

@@ -183,7 +183,8 @@ std::string TableVersion(const std::string& text) {
 json::object TableView(const Bench& b) {
   const std::string text = b.TableText();
   return json::object{{"text", text}, {"version", TableVersion(text)}, {"report", b.TableReport()},
-                      {"hint", b.TableHint()}, {"warnings", WarningsView(b.TableWarnings())}};
+                      {"hint", b.TableHint()}, {"path", b.TablePath()}, {"exists", b.TableExists()},
+                      {"warnings", WarningsView(b.TableWarnings())}};
 }
 
 json::object NoticeView(const Bench& b) {

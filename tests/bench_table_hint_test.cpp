@@ -27,6 +27,8 @@ TEST(BenchTableHint, SaysWhenTheFileChangedAfterTheGaugeReadIt) {
   bench::Bench b(options);
   ASSERT_TRUE(fs::exists(report)) << "the boost gauge reads the table as it starts";
   EXPECT_EQ(b.TableHint(), "");
+  EXPECT_EQ(b.TablePath(), cli::NativePath(table)) << "named in full";
+  EXPECT_TRUE(b.TableExists());
 
   // Edited by hand after that: the page says so, naming the file in full.
   std::ofstream(table) << "[maptable0]\nalt0=65535,12.0,0.0\n";

@@ -791,6 +791,8 @@ async function loadTable(text) {
   }
   $('#table-report').textContent = t.report || '(no report yet)';
   $('#table-hint').textContent = t.hint || '';
+  $('#table-path').textContent = t.path ? (t.exists ? t.path
+    : t.path + ' is not there: the gauge uses its built-in table (Save makes the file)') : '';
   $('#table-hint').hidden = !t.hint;
   showWarnings(t.warnings);
   numberLines();

@@ -10,6 +10,7 @@ SIMULATOR_FOLDER holds the unpacked archive (gauges/ and the pack's folder);
 the sample table is copied into gauges/ as the manual says.  Each tool must
 find the modules and the table file by itself and name them with full
 paths; the bench's layout of the sample panel lists no missing gauge."""
+import json
 import os
 import re
 import shutil
@@ -70,6 +71,9 @@ def bench(wine_run, cwd, *args):
         expect(port, "gaugebench.exe did not serve", *lines, *errors)
         status, layout = fetch(port, "/api/layout")
         expect(status == 200, f"the layout answered {status}")
+        status, table = fetch(port, "/api/table")
+        expect(status == 200, f"the table answered {status}")
+        lines.append("page: table file " + json.loads(table)["path"])
     finally:
         code = stop(process)
     expect(code == 0, f"gaugebench.exe stopped with {code}", *errors)
@@ -130,6 +134,7 @@ def main():
     lines, errors, layout = bench(wine_run, tools, "--panel", "..\\panel.cfg.sample")
     expect(f"gaugebench: gauges from {sim_w}\\gauges, table file {table_w}" in lines,
            "gaugebench.exe from its own folder found other files", *lines)
+    expect(f"page: table file {table_w}" in lines, "the bench's page names another table file", *lines)
     expect(errors == "", "gaugebench.exe warned", errors)
     expect(layout.count('"missing":false') == 8 and '"missing":true' not in layout,
            "the sample panel's layout misses gauges", layout[:600])
