@@ -14,15 +14,15 @@
 
 #include "host/panel_config.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/special_files.h"
 
 #include "cli/cli.h"
 
+#include <future>
+
 #if !defined(_WIN32)
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <future>
 #endif
 
 namespace {
@@ -166,17 +166,24 @@ TEST(PanelConfig, ReadsOnlyRegularFiles) {
   EXPECT_THAT(ReadError("absent.cfg").first, StartsWith("absent.cfg: "));
   std::ofstream("big.cfg", std::ios::binary) << std::string(host::kPanelFileLimit + 1, ' ');
   EXPECT_THAT(ReadError("big.cfg").first, StartsWith("big.cfg: larger than 1 MiB"));
+  // A named pipe nobody writes to: refused at once, never waited on (should
+  // the reader wait natively, the test opens the pipe's other end to let it
+  // go); a loop of links refused as such.  In both builds.
+  testing_support::SpecialFile pipe(testing_support::SpecialFile::kNamedPipe);
+  testing_support::SpecialFile loop(testing_support::SpecialFile::kLinkLoop);
+  ASSERT_TRUE(pipe.made() && loop.made());
+  const std::string pipe_path = cli::NativePath(pipe.path());
+  auto read = std::async(std::launch::async, [&] { return ReadError(pipe_path); });
 #if !defined(_WIN32)
-  // A named pipe nobody writes to: refused at once, never waited on.  Should
-  // the reader wait, the test opens the pipe's other end to let it go.
-  ASSERT_EQ(mkfifo("pipe.cfg", 0600), 0);
-  auto read = std::async(std::launch::async, [] { return ReadError("pipe.cfg"); });
   if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
     ADD_FAILURE() << "the reader waits on a named pipe";
-    close(open("pipe.cfg", O_WRONLY));
+    close(open(pipe_path.c_str(), O_WRONLY));
   }
-  EXPECT_EQ(read.get(), std::make_pair(std::string("pipe.cfg: is a named pipe, not a file"), true));
 #endif
+  EXPECT_EQ(read.get(), std::make_pair(pipe_path + ": is a named pipe, not a file", true));
+  auto [message, refused] = ReadError(cli::NativePath(loop.path()));
+  EXPECT_THAT(message, HasSubstr("a loop of links"));
+  EXPECT_TRUE(refused);
 }
 
 TEST(PanelConfig, LaysOutByTheBitmapOrAtOnePixelPerMillimetre) {
