@@ -1,0 +1,83 @@
+// The panel editor's routes over HTTP, as the page calls them: a change of
+// layout and a save need the page's token, a save writes only the moved
+// gauge's line and keeps the old file beside it, and a file changed on disk
+// meanwhile is not overwritten.  No browser page: requests only.
+//
+// The same environment as bench.test.js: GAUGEBENCH and GAUGEBENCH_MODULES.
+const { test, expect } = require('@playwright/test');
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+async function startBench(files, args) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-panel-'));
+  fs.mkdirSync(path.join(home, 'gauges'));
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(home, name), text);
+  const proc = spawn(process.env.GAUGEBENCH,
+                     ['--modules', process.env.GAUGEBENCH_MODULES, ...args, '--port', '0', '--no-browser'],
+                     { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  const port = await new Promise((resolve, reject) => {
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) resolve(+m[1]);
+    });
+    proc.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
+  });
+  return {
+    base: `http://127.0.0.1:${port}/`, home,
+    async stop() {
+      proc.kill('SIGTERM');
+      expect(await exited).toEqual({ code: 0, signal: null });
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+const panel = '// my panel\r\n[Window00]\r\nsize_mm=600\r\n' +
+              'gauge00=Pelk.Ostrel_MPH, 10, 10 // airspeed\r\n\tgauge01 = Pelk.Ostrel_EGT,300,10,,later\r\n';
+
+test('the panel editor: moved and saved with its token, refused when the file changed on disk', async ({ request }) => {
+  const bench = await startBench({ 'panel.cfg': panel }, ['--panel', 'panel.cfg']);
+  try {
+    const token = (await (await request.get(bench.base)).text()).match(/[0-9a-f]{32}/)[0];
+    const post = (route, data, headers = { 'X-Bench-Token': token }) =>
+      request.post(bench.base + 'api/panel/' + route, { data, headers });
+    const view = await (await request.get(bench.base + 'api/panel')).json();
+    expect(view.gauges.map((g) => [g.source, g.name, g.x, g.y, g.width])).toEqual([
+      [0, 'Pelk.Ostrel_MPH', 10, 10, null], [1, 'Pelk.Ostrel_EGT', 300, 10, null]]);
+    const moved = { gauges: view.gauges.map((g) => ({ source: g.source, name: g.name, x: g.x, y: g.y })) };
+    moved.gauges[0].x += 20;
+    moved.gauges[0].y += 20;
+
+    // Without the token, or with a gauge the window does not have: nothing changes.
+    expect((await post('layout', moved, {})).status()).toBe(403);
+    expect((await post('layout', { gauges: [{ source: 7, name: 'x', x: 0, y: 0 }] })).status()).toBe(400);
+    expect((await post('save', { version: view.version }, {})).status()).toBe(403);
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toBe(panel);
+
+    const after = await (await post('layout', moved)).json();
+    expect(after.gauges[0].text).toBe('gauge00=Pelk.Ostrel_MPH, 30, 30 // airspeed');
+    const saved = await post('save', { version: after.version });
+    expect(saved.status()).toBe(200);
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1'))
+      .toBe(panel.replace('MPH, 10, 10', 'MPH, 30, 30'));
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg.bak'), 'latin1')).toBe(panel);
+
+    // Another editor writes the file: the save is refused and its bytes stay.
+    const other = panel.replace('300,10', '310,10');
+    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), other);
+    const version = (await (await request.get(bench.base + 'api/panel')).json()).version;
+    const refused = await post('save', { version });
+    expect(refused.status()).toBe(409);
+    expect((await refused.json()).changed).toBe(true);
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toBe(other);
+    const reloaded = await (await post('reload', {})).json();
+    expect(reloaded.gauges.map((g) => g.x)).toEqual([10, 310]);
+  } finally {
+    await bench.stop();
+  }
+});
