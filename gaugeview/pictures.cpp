@@ -1,6 +1,8 @@
 #include "gaugeview/pictures.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <filesystem>
 #include <system_error>
 
@@ -31,13 +33,18 @@ struct Pictures::Directory {
     std::error_code error;
     fs::path temp = fs::temp_directory_path(error);
     if (error) throw cli::Error("sandbox: no temporary folder: " + error.message());
-    for (int n = 0; n < 1000 && sandbox.empty(); ++n) {
-      fs::path candidate = temp / ("gaugeview-" + std::to_string(n));
+    // A name nobody can guess, made by this call alone: a folder planted
+    // under a name the scene would take is never used, and cannot stop it.
+    std::random_device random;
+    for (int n = 0; n < 16 && sandbox.empty(); ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "gaugeview-%08x%08x", unsigned(random()), unsigned(random()));
+      fs::path candidate = temp / name;
       if (fs::create_directory(candidate, error)) sandbox = candidate;
       else if (error) throw cli::Error("sandbox: cannot make a folder in " + cli::NativePath(temp) + ": " +
                                        error.message());
     }
-    if (sandbox.empty()) throw cli::Error("sandbox: " + cli::NativePath(temp) + " holds 1000 gaugeview folders already");
+    if (sandbox.empty()) throw cli::Error("sandbox: no new folder could be made in " + cli::NativePath(temp));
     fs::current_path(sandbox, error);
     if (error) throw cli::Error("sandbox: cannot enter " + cli::NativePath(sandbox) + ": " + error.message());
   }

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "cli/cli.h"
 #include "gaugebench/bench.h"
@@ -59,6 +64,22 @@ const Case kCases[] = {
   {"sandbox\n", "", ":1: sandbox is not for the bench", nullptr},
   {"copy source.txt copied/source.txt\n", "", ":1: copy is not for the bench", nullptr},
 };
+
+// The variable the temporary folder is taken from, and setting it for this
+// process (the Windows call, which the C run-time's own copy follows).
+#if defined(_WIN32)
+constexpr const char* kTempVariable = "TMP";
+void SetVariable(const char* name, const std::string& value) {
+  SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+  _putenv_s(name, value.c_str());
+}
+#else
+constexpr const char* kTempVariable = "TMPDIR";
+void SetVariable(const char* name, const std::string& value) {
+  if (value.empty()) unsetenv(name);
+  else setenv(name, value.c_str(), 1);
+}
+#endif
 
 Outcome RunOnPictures(const std::string& file, std::unique_ptr<gaugeview::Pictures>& pictures) {
   Outcome outcome;
@@ -184,6 +205,32 @@ TEST(SceneTargets, CopyWritesOnlyByAPlainRelativePathBelowTheFolder) {
                 std::string::npos);
     }
   }
+}
+
+// The sandbox's folder has a name no one can plant beforehand: 1000 folders
+// named as a counter would name them, in the temporary folder, change
+// nothing.
+TEST(SceneTargets, PlantedFoldersDoNotStopTheSandbox) {
+  testing_support::ScratchDirectory scratch("scene_sandbox_");
+  const fs::path temp = scratch.path() / "temp";
+  for (int n = 0; n < 1000; ++n) fs::create_directories(temp / ("gaugeview-" + std::to_string(n)));
+  const char* variable = kTempVariable;
+  const char* old = std::getenv(variable);
+  const std::string saved = old ? old : "";
+  SetVariable(variable, temp.string());
+  {
+    gaugeview::Pictures pictures(scratch.path(), testing_support::ModuleDir());
+    try {
+      pictures.Sandbox();
+      EXPECT_TRUE(fs::equivalent(fs::current_path().parent_path(), temp));
+      EXPECT_TRUE(fs::is_empty(fs::current_path()));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  SetVariable(variable, saved);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), scratch.path())) << "back where it was";
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1000) << "the sandbox is gone";
 }
 
 }  // namespace
