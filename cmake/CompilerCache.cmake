@@ -13,8 +13,8 @@
 #     path, [["host/host.h"]], never by an absolute one: the compiled header
 #     keeps the paths it was made from, and ccache hands one clone's to
 #     every other, whose files of the same name then count as other files.
-#     ccache hashes a checksum of each precompiled header rather than the
-#     header itself (cmake/ccache-launch writes it).
+#     ccache hashes a checksum of what each precompiled header is made from
+#     rather than the header itself (cmake/ccache-launch writes it).
 # What a build writes is the same with or without the cache: ccache only
 # reuses the compiler's own output for the same preprocessed input, flags
 # and compiler.  -DOSTREL_CCACHE=OFF builds without it; the reproducibility
