@@ -12,7 +12,7 @@ const path = require('path');
 const fs = require('fs');
 const os = require('os');
 const { spawn } = require('child_process');
-const { chromium } = require(path.join(__dirname, '..', 'gaugebench', 'node_modules', '@playwright/test'));
+const { chromium, request } = require(path.join(__dirname, '..', 'gaugebench', 'node_modules', '@playwright/test'));
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -77,13 +77,15 @@ async function main() {
     await page.goto(base);
     await page.waitForFunction(() => /frame \d+/.test(document.querySelector('#status').textContent));
     const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
-    const state = async () => (await page.request.get(base + 'api/state')).json();
+    // The driver and the looks at the state go round the page.
+    const api = await request.newContext();
+    const state = async () => (await api.get(base + 'api/state')).json();
 
     // Every needle follows a wave of its own, set once a frame.
-    const set = (id, value) => page.request.post(base + 'api/set', { data: { id, value }, headers: { 'X-Bench-Token': token } });
+    const set = (id, value) => api.post(base + 'api/set', { data: { id, value }, headers: { 'X-Bench-Token': token } });
     const started = Date.now();
     let driving = true;
-    const drive = (async () => {
+    const driveNeedles = async () => {
       while (driving && browser.isConnected()) {
         const t = (Date.now() - started) / 1000;
         await Promise.all([
@@ -95,7 +97,8 @@ async function main() {
         ]).catch(() => { driving = false; });
         await new Promise((resolve) => setTimeout(resolve, 1000 / fps));
       }
-    })();
+    };
+    const drive = driveNeedles();
     await new Promise((resolve) => setTimeout(resolve, 1500));   // the needles get going
 
     const metrics = async () =>
@@ -114,12 +117,31 @@ async function main() {
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const wall = (Date.now() - t0) / 1000;
     const s1 = await state(), cpu1 = cpuSeconds(bench.pid), m1 = await metrics(), page1 = rendererCpu(pages);
+    // Every picture made has reached the page once the needles are still.
     driving = false;
     await drive;
-    // What was sent reaches the page, then the counts are compared.
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    const drawn1 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    await new Promise((resolve) => setTimeout(resolve, 2000));
     const s2 = await state();
+    const drawn1 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    driving = true;
+    const driveAgain = driveNeedles();
+
+    // The page once more, in a Chromium that nothing automates (whose
+    // instruments would cost the page too): its renderers' CPU alone.
+    await page.close();
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wire-bench-chromium-'));
+    const plain = spawn(process.env.CHROMIUM || '/usr/bin/chromium',
+                        ['--headless', '--no-sandbox', '--window-size=1640,1000', `--user-data-dir=${profile}`, base],
+                        { stdio: 'ignore' });
+    await new Promise((resolve) => setTimeout(resolve, 4000));
+    const plainPages = renderers(plain.pid), plain0 = rendererCpu(plainPages), plainFrom = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const plainCpu = (rendererCpu(plainPages) - plain0) / ((Date.now() - plainFrom) / 1000);
+    plain.kill();
+    await new Promise((resolve) => plain.on('exit', resolve));
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    driving = false;
+    await driveAgain;
 
     const frames = s1.frame - s0.frame;
     const pictures = s1.gauges.map((g, i) => g.version - s0.gauges[i].version);
@@ -129,10 +151,11 @@ async function main() {
                 `(${(received / bytesWall / (made / wall) / 1e3).toFixed(1)} KB a picture)`);
     console.log(`bench CPU: ${((cpu1 - cpu0) / frames * 1000).toFixed(2)} ms a frame, ${((cpu1 - cpu0) / wall * 100).toFixed(1)} % of a core`);
     const share = (name) => ((m1[name] - m0[name]) / wall * 100).toFixed(1);
-    console.log(`page CPU (its renderer process): ${((page1 - page0) / wall * 100).toFixed(1)} % of a core; ` +
+    console.log(`page CPU without automation (its renderer processes): ${(plainCpu * 100).toFixed(1)} % of a core`);
+    console.log(`page CPU under Playwright (its renderer processes): ${((page1 - page0) / wall * 100).toFixed(1)} % of a core; ` +
                 `main thread busy ${share('TaskDuration')} % of the time (script ${share('ScriptDuration')}, ` +
                 `layout ${share('LayoutDuration')})`);
-    if (drawn1) {   // a page that counts what it draws, from the window's start to the driving's end
+    if (drawn1) {   // a page that counts what it draws
       const pictures = s2.gauges.map((g, i) => g.version - s0.gauges[i].version);
       const made = pictures.reduce((a, b) => a + b, 0);
       const shown = pictures.map((_, i) => (drawn1[i] || 0) - (drawn0[i] || 0));
