@@ -32,9 +32,12 @@
 **                   drawn its millimetres against size_mm wide.  Gauges not
 **                   in DIR are listed on the page as missing.  Without
 **                   --panel, all eight gauges of the pack stand side by side.
-**                   The page may change the window's gauges and save them
-**                   into FILE (the old file kept as FILE.bak); a FILE that
-**                   does not exist yet starts an empty window.
+**                   The page's edit mode moves, sizes, adds, removes and
+**                   reorders the window's gauges and saves them into FILE
+**                   (the file before kept as FILE.bak).  A FILE that does not
+**                   exist yet is an empty window to give a background
+**                   bitmap, size_mm and title on the page; the first save
+**                   writes it as a whole section.
 ** --window NN       the window section, [WindowNN]; 00 unless given.
 ** --scene FILE      a scene file (the gaugeview commands) the page can play
 **                   step by step or run; may be given more than once.
@@ -62,9 +65,10 @@
 ** carries it in its address); the token is made afresh at every start and
 ** only the served page holds it.  At most 64 connections are open at once (a
 ** page takes a few); one beyond them is answered 503.  Request headers over
-** 16 KiB are answered 431, bodies over 128 KiB 413.  The only file it writes
-** is the boost table file above;
-** the boost gauge itself writes its report beside it.  The page shows the
+** 16 KiB are answered 431, bodies over 128 KiB 413.  The only files it
+** writes are the boost table file above and, on a save from the edit mode,
+** the --panel file and its .bak; the boost gauge itself writes its report
+** beside the table file.  The page shows the
 ** table checker's warnings for that file: the checker runs the gauge's own
 ** reader on a copy, in a hidden folder it makes in the bench's folder and
 ** removes again at once.

@@ -3,17 +3,19 @@
 //
 //   GET  /api/panel          the editor's view (below)
 //   POST /api/panel/layout   {"gauges": [{"source": N or -1, "name": S, "x": X, "y": Y, "width": W or null}]}
-//   POST /api/panel/save     {"version": V}: 409 with "changed": true when the file is not what was read
+//   POST /api/panel/save     {"version": V}: "ok": false, "changed": true when the file is not what was read
 //   POST /api/panel/reload   {}
 //   POST /api/panel/window   {"title": T, "bitmap": B, "sizeMm": N}: a window the file does not hold yet
 //
 // The view: the file's path, the window's number, the version of the file as
 // read (a save names it), the modules of the module folder, the gauges with
-// where each came from and its line as a save writes it, the layout checks
-// and what the reader kept unread; for a window the file does not hold yet,
+// where each came from, its line as a save writes it and its picture on the
+// panel (with its scale and its own width, 0 when not known), the layout
+// checks and what the reader kept unread; for a window the file does not hold yet,
 // its title, bitmap and size_mm as a save writes them, and the version of
 // the background picture (/background.png changes with its bitmap).  Every change needs the page's token, as
-// all changes do (routes.cpp).
+// all changes do (routes.cpp).  A refused save is an answer, not an error,
+// so that the page can offer to read the file again.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -69,13 +71,22 @@ json::object PanelView(const Bench& b) {
     const host::PanelGauge& g = shown.gauges[i];
     json::value width = nullptr;
     if (g.width > 0) width = g.width;
-    gauges.push_back(json::object{{"source", edits[i].source},
-                                  {"name", g.name},
-                                  {"x", g.x},
-                                  {"y", g.y},
-                                  {"width", width},
-                                  {"line", g.line + 1},
-                                  {"text", std::string(b.panel_written().Text(g.line))}});
+    json::object o{{"source", edits[i].source},
+                   {"name", g.name},
+                   {"x", g.x},
+                   {"y", g.y},
+                   {"width", width},
+                   {"line", g.line + 1},
+                   {"text", std::string(b.panel_written().Text(g.line))}};
+    if (i < b.gauges().size()) {
+      const Gauge& live = b.gauges()[i];
+      bool known = live.module && live.module->installed() && live.bounds.width > 0 && live.error.empty();
+      o["picture"] = json::array{live.px, live.py, live.pw, live.ph};
+      o["scale"] = live.scale;
+      o["ownWidth"] = known ? live.module->width() : 0;
+      o["missing"] = live.missing;
+    }
+    gauges.push_back(std::move(o));
   }
   json::array checks;
   for (const host::PanelCheck& c : b.layout_checks()) {
@@ -125,7 +136,7 @@ Reply Routes::PanelSave(const Call& c) {
     std::string saved = bench_.SavePanel(std::string(version->as_string()));
     return Json(json::object{{"ok", true}, {"version", saved}, {"backup", bench_.panel_file().path + ".bak"}});
   } catch (const Conflict& e) {
-    return {409, "application/json", json::serialize(json::object{{"error", e.what()}, {"changed", true}})};
+    return Json(json::object{{"ok", false}, {"error", e.what()}, {"changed", true}});
   }
 }
 

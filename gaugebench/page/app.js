@@ -174,6 +174,13 @@ function buildPanel() {
   Object.assign(background.style, { left: '0px', top: '0px', width: `${L.width}px`, height: `${L.height}px` });
   background.alt = '';
   panel.appendChild(background);
+  placeGauges();
+  buildPointer();
+}
+
+function placeGauges() {
+  const L = bench.layout;
+  const panel = $('#panel');
   bench.canvases = L.gauges.map((g) => {
     const canvas = document.createElement('canvas');
     canvas.className = 'gauge';
@@ -193,7 +200,35 @@ function buildPanel() {
                                 display: 'none' });
     panel.appendChild(note);
   });
+}
 
+// The panel editor (editor.js) changed the window's gauges: they are laid
+// out afresh, and a new socket brings every picture whole.
+bench.relayout = async () => {
+  const layout = await get('/api/layout');
+  if (!layout) return;
+  const before = new Map((bench.canvases || []).map((c) => [c.dataset.gauge, c]));
+  bench.layout = layout;
+  for (const el of $('#panel').querySelectorAll('canvas.gauge, .gauge-error, .area')) el.remove();
+  gaugePixels.length = 0;
+  placeGauges();
+  // What a gauge showed stays on show until its picture comes.
+  for (const c of bench.canvases) {
+    const old = before.get(c.dataset.gauge);
+    if (old && old.width === c.width && old.height === c.height) c.getContext('2d').drawImage(old, 0, 0);
+  }
+  $('#layout-notices').textContent = '';
+  showLayoutNotices();
+  bench.socket.removeEventListener('close', benchAway);
+  bench.socket.close();
+  connect();
+  bench.details = [];
+  await buildAreas();
+};
+
+function buildPointer() {
+  const L = bench.layout;
+  const panel = $('#panel');
   let hovering = false, next = null;
   const point = (e) => {
     const r = panel.getBoundingClientRect();
@@ -213,7 +248,7 @@ function buildPanel() {
   let pressed = false;
   panel.addEventListener('mousemove', (e) => hover(point(e)));
   // Where the gauges are is the layout's; what a press there does is theirs.
-  const onGauge = (p) => L.gauges.some((g) => !g.missing && p.x >= g.x && p.y >= g.y &&
+  const onGauge = (p) => bench.layout.gauges.some((g) => !g.missing && p.x >= g.x && p.y >= g.y &&
                                              p.x < g.x + g.width && p.y < g.y + g.height);
   panel.addEventListener('mousedown', (e) => {
     if (e.button !== 0 || away) return;
@@ -569,6 +604,7 @@ function showState(s) {
   s.gauges.forEach((g, i) => {
     const note = document.querySelectorAll('#panel .gauge-error')[i];
     const L = bench.layout.gauges[i];
+    if (!L || !note) return;   // laid out afresh meanwhile
     const text = L.missing ? `${L.name}: missing. ${g.error}` : g.error ? `${L.name} stopped: ${g.error}` : '';
     setText(note, text);
     const display = text ? 'block' : 'none';
@@ -899,7 +935,7 @@ async function fetchState() {
 }
 
 function connect() {
-  const socket = new WebSocket(`ws://${location.host}/ws?token=${token}`);
+  const socket = bench.socket = new WebSocket(`ws://${location.host}/ws?token=${token}`);
   socket.binaryType = 'arraybuffer';
   socket.addEventListener('open', () => { if (!away) $('#status').textContent = 'connected'; });
   socket.addEventListener('message', (m) => {
@@ -931,6 +967,8 @@ async function start() {
   buildBoost(place);
   buildStrip(place);
   connect();
+  bench.post = post;
+  document.dispatchEvent(new Event('bench:ready'));   // the panel editor (editor.js) starts
   await fetchState();
   document.body.classList.remove('loading');
   // The state comes when the bench says it changed; this catches anything
