@@ -338,12 +338,15 @@ test('a scene steps, runs and pauses on the page', async ({ page }) => {
   const knobEvents = (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length;
   await row.getByRole('button', { name: 'Step' }).click();
   await expect(row.locator('.where')).toHaveText(/paused at command 1 of \d+, Pelk.Ostrel_ADF_Crank/);
+  // One more step starts the crank: its notch stays until the scene clicks it.
+  await row.getByRole('button', { name: 'Step' }).click();
+  await expect(row.locator('.where')).toHaveText(/paused at command 2 of \d+/);
+  const notch = +(await state(page)).named['ostrel_adf_crank_pos'].split(' ')[0];
   await row.getByRole('button', { name: 'Run' }).click();
   // The scene plays on the panel as it is: its first click on the knob's
-  // right half steps the digit of the crank's present notch.
-  const notch = +(await state(page)).named['ostrel_adf_crank_pos'].split(' ')[0];
-  // (The page fetches the log a few times a second: the later clicks may
-  // be in it by then.)
+  // right half steps the digit of the crank's present notch.  (The page
+  // fetches the log a few times a second: the later clicks may be in it by
+  // then.)
   await poll(async () => (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2', knobEvents)).slice(0, 1), { timeout: 10000 })
     .toEqual([hex(0x10070 + notch)]);
   await expect(row.locator('.where')).toHaveText(/^running/);
