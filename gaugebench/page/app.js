@@ -967,10 +967,10 @@ async function start() {
   buildBoost(place);
   buildStrip(place);
   connect();
-  bench.post = post;
-  document.dispatchEvent(new Event('bench:ready'));   // the panel editor (editor.js) starts
   await fetchState();
   document.body.classList.remove('loading');
+  bench.post = post;
+  document.dispatchEvent(new Event('bench:ready'));   // the panel editor (editor.js) starts
   // The state comes when the bench says it changed; this catches anything
   // that changed without a word (the frame counter on a quiet panel).
   setInterval(() => { if (!away && !fetchingState) fetchState(); }, 1000);

@@ -802,6 +802,6 @@
     }
   }
 
-  if (bench.layout) start();
+  if (bench.post) start();   // the page is up already
   document.addEventListener('bench:ready', start);
 })();
