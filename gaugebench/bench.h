@@ -24,7 +24,7 @@ struct BadRequest : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A save refused because the file is no longer what the bench read (409).
+// A save refused because the file is no longer what the bench read.
 struct Conflict : BadRequest {
   using BadRequest::BadRequest;
 };

@@ -72,8 +72,9 @@ test('the panel editor: moved and saved with its token, refused when the file ch
     fs.writeFileSync(path.join(bench.home, 'panel.cfg'), other);
     const version = (await (await request.get(bench.base + 'api/panel')).json()).version;
     const refused = await post('save', { version });
-    expect(refused.status()).toBe(409);
-    expect((await refused.json()).changed).toBe(true);
+    // An answer, not an error, so that the page's console stays clean.
+    expect(refused.status()).toBe(200);
+    expect(await refused.json()).toMatchObject({ ok: false, changed: true });
     expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toBe(other);
     const reloaded = await (await post('reload', {})).json();
     expect(reloaded.gauges.map((g) => g.x)).toEqual([10, 310]);
