@@ -152,7 +152,7 @@ void OpenBrowser(const std::string& url) {
   ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 #else
   std::string command = "xdg-open '" + url + "' >/dev/null 2>&1 &";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "gaugebench: could not open a browser; open %s\n", url.c_str());
+  if (std::system(command.c_str()) != 0) cli::Print(stderr, "gaugebench: could not open a browser; open %s\n", url.c_str());
 #endif
 }
 

@@ -89,13 +89,13 @@ void Info(const std::string& given) {
   static const char* kKinds[] = {"static image", "needle", "string", "?", "icon"};
   for (size_t i = 0; i < m.elements().size(); ++i) {
     const host::Element& e = *m.elements()[i];
-    std::printf("  element %zu%*s %-12s bitmap %d at (%d, %d), draw flags 0x%x\n", i, e.depth * 2, "",
+    cli::Print(stdout, "  element %zu%*s %-12s bitmap %d at (%d, %d), draw flags 0x%x\n", i, e.depth * 2, "",
                 kKinds[e.kind() <= 4 ? e.kind() : 3], e.record->bitmap, e.record->x, e.record->y,
                 e.record->draw_flags);
   }
   for (size_t i = 0; i < m.areas().size(); ++i) {
     const host::Area& a = m.areas()[i];
-    std::printf("  area %zu: %s (%d, %d, %d x %d) cursor %d help 0x%x flags 0x%x event 0x%x%s\n", i,
+    cli::Print(stdout, "  area %zu: %s (%d, %d, %d x %d) cursor %d help 0x%x flags 0x%x event 0x%x%s\n", i,
                 a.record->kind == frame::kAreaParent ? "parent" : "child ", a.x, a.y, a.width, a.height,
                 a.record->cursor, a.record->help, a.record->mouse_flags, a.record->key_event,
                 a.record->handler ? " handler" : "");

@@ -116,7 +116,7 @@ bool WriteFile(const std::string& path, const std::string& text, FILE* err) {
     cli::SaveFile(PathOf(path), text);
     return true;
   } catch (const cli::Error& e) {
-    std::fprintf(err, "turvane-check: %s\n", e.what());
+    cli::Print(err, "turvane-check: %s\n", e.what());
     return false;
   }
 }
@@ -196,23 +196,23 @@ bool WriteProfile(const Options& o, const Columns& c, FILE* err) {
 
 void PrintTable(const TableResult& t, FILE* out) {
   if (t.built_in)
-    std::fprintf(out, "no table file: the built-in table, lamp %s\n", t.lamp.c_str());
+    cli::Print(out, "no table file: the built-in table, lamp %s\n", t.lamp.c_str());
   else if (t.found)
-    std::fprintf(out, "table %d (header at line %zu): found, lamp %s\n", t.index, t.header_line, t.lamp.c_str());
+    cli::Print(out, "table %d (header at line %zu): found, lamp %s\n", t.index, t.header_line, t.lamp.c_str());
   else
-    std::fprintf(out, "table %d: not found, lamp %s\n", t.index, t.lamp.c_str());
-  std::fprintf(out, "  row  altitude ft   low inHg  high inHg   (as stored; rows 0 to %d)\n", t.columns.last_row);
+    cli::Print(out, "table %d: not found, lamp %s\n", t.index, t.lamp.c_str());
+  cli::Print(out, "  row  altitude ft   low inHg  high inHg   (as stored; rows 0 to %d)\n", t.columns.last_row);
   for (int i = 0; i <= t.columns.last_row && i < kSlots; ++i)
-    std::fprintf(out, "  %3d  %11u  %9.4f  %9.4f\n", i, unsigned(t.columns.altitude[i]),
+    cli::Print(out, "  %3d  %11u  %9.4f  %9.4f\n", i, unsigned(t.columns.altitude[i]),
                  t.columns.low[i] / 1024.0, t.columns.high[i] / 1024.0);
-  std::fprintf(out, "  turvane.dat:\n");
+  cli::Print(out, "  turvane.dat:\n");
   size_t start = 0;
   while (start < t.report.size()) {
     size_t nl = t.report.find('\n', start);
     if (nl == std::string::npos) nl = t.report.size();
     std::string line = t.report.substr(start, nl - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::fprintf(out, "    %s\n", line.c_str());
+    cli::Print(out, "    %s\n", line.c_str());
     start = nl + 1;
   }
 }
@@ -222,7 +222,7 @@ void PrintWarning(const std::string& file, const Warning& w, FILE* err) {
   if (w.line) where += ":" + std::to_string(w.line);
   if (w.line && w.column) where += ":" + std::to_string(w.column);
   std::string table = w.table >= 0 ? "table " + std::to_string(w.table) + ": " : "";
-  std::fprintf(err, "%s: warning: %s%s\n", where.c_str(), table.c_str(), w.text.c_str());
+  cli::Print(err, "%s: warning: %s%s\n", where.c_str(), table.c_str(), w.text.c_str());
 }
 
 bool ParseTable(const char* text, int* table) {
@@ -234,7 +234,7 @@ bool ParseTable(const char* text, int* table) {
 int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
   Options o;
   auto usage_error = [&](const std::string& message) {
-    std::fprintf(err, "turvane-check: %s\nTry 'turvane-check --help'.\n", message.c_str());
+    cli::Print(err, "turvane-check: %s\nTry 'turvane-check --help'.\n", message.c_str());
     return 2;
   };
   for (int i = 1; i < argc; ++i) {
@@ -244,8 +244,8 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
       *into = argv[++i];
       return true;
     };
-    if (cli::IsHelp(a)) { std::fputs(kUsage, out); return 0; }
-    if (cli::IsVersion(a)) { std::fprintf(out, "turvane-check (Ostrel gauge pack) %s\n", OSTREL_VERSION); return 0; }
+    if (cli::IsHelp(a)) { cli::Write(out, kUsage); return 0; }
+    if (cli::IsVersion(a)) { cli::Print(out, "turvane-check (Ostrel gauge pack) %s\n", OSTREL_VERSION); return 0; }
     if (a == "--quiet" || a == "-q") { o.quiet = true; continue; }
     if (a == "--table") {
       std::string n;
@@ -274,22 +274,22 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     RefuseOutput(o.csv, o.file);
     RefuseOutput(o.plot, o.file);
   } catch (const cli::FileRefused& e) {
-    std::fprintf(err, "turvane-check: %s\n", e.what());
+    cli::Print(err, "turvane-check: %s\n", e.what());
     return 2;
   }
   if (!o.csv.empty() && o.csv == o.plot) return usage_error("--csv and --plot name one file");
 
   FileCheck check = CheckFile(PathOf(o.file), o.table);
   if (check.state == FileState::kUnreadable) {
-    std::fprintf(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
+    cli::Print(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
     return 2;
   }
   if (check.state == FileState::kMissing)
-    std::fprintf(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
+    cli::Print(err, "turvane-check: %s: %s\n", o.file.c_str(), check.error.c_str());
   for (const Warning& w : check.warnings) PrintWarning(o.file, w, err);
   if (!o.quiet) {
-    std::fprintf(out, "table file %s\n", o.file.c_str());
-    for (const std::string& n : check.notes) std::fprintf(out, "%s: note: %s\n", o.file.c_str(), n.c_str());
+    cli::Print(out, "table file %s\n", o.file.c_str());
+    for (const std::string& n : check.notes) cli::Print(out, "%s: note: %s\n", o.file.c_str(), n.c_str());
     for (const TableResult& t : check.tables) PrintTable(t, out);
   }
   bool written = true;
@@ -309,9 +309,9 @@ int Run(int argc, char** argv, FILE* out, FILE* err) {
   try {
     return RunChecked(argc, argv, out, err);
   } catch (const std::exception& e) {
-    std::fprintf(err, "turvane-check: %s\n", e.what());
+    cli::Print(err, "turvane-check: %s\n", e.what());
   } catch (...) {
-    std::fprintf(err, "turvane-check: unexpected failure\n");
+    cli::Print(err, "turvane-check: unexpected failure\n");
   }
   return 2;
 }
