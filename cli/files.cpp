@@ -35,6 +35,15 @@ std::string LimitText(uint64_t limit) {
   throw Error(Name(path) + ": larger than " + LimitText(limit) + ", the most read from such a file");
 }
 
+// Throws what OpenRegularFile throws for kind: a refusal of what the path
+// names, or a file missing or not opened.
+[[noreturn]] void NotOpenedAs(const fs::path& path, NotOpened::Kind kind, const std::string& reason) {
+  const std::string message = Name(path) + ": " + reason;
+  if (kind == NotOpened::kMissing || kind == NotOpened::kCannotOpen)
+    throw UnopenedFile(message, NotOpened{kind, reason});
+  throw RefusedFile(message, NotOpened{kind, reason});
+}
+
 // A name beside the target that nobody can guess: the target's name, hidden,
 // and 64 random bits.
 fs::path NewFileBeside(const fs::path& target) {
@@ -86,24 +95,33 @@ class Handle {
   bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return h_; }
   void close() { if (ok()) CloseHandle(h_); h_ = INVALID_HANDLE_VALUE; }
+  void release() { h_ = INVALID_HANDLE_VALUE; }
  private:
   HANDLE h_;
 };
 
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// What a handle is when it is not a file on a disk.
-const char* NotAFile(HANDLE h) {
+// Refuses a handle that is not a file on a disk.
+void RefuseNotAFile(const fs::path& path, HANDLE h) {
   switch (GetFileType(h)) {
     case FILE_TYPE_DISK: break;
-    case FILE_TYPE_PIPE: return "is a named pipe, not a file";
-    case FILE_TYPE_CHAR: return "is a device, not a file";
-    default: return "is not a file";
+    case FILE_TYPE_PIPE: NotOpenedAs(path, NotOpened::kNamedPipe, "is a named pipe, not a file");
+    case FILE_TYPE_CHAR: NotOpenedAs(path, NotOpened::kDevice, "is a device, not a file");
+    default: NotOpenedAs(path, NotOpened::kNotAFile, "is not a file");
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return "is a folder, not a file";
-  return nullptr;
+    NotOpenedAs(path, NotOpened::kFolder, "is a folder, not a file");
+}
+
+// Errors of the file's kind, that no retry mends, are refusals (exit 2).
+[[noreturn]] void CannotOpen(const fs::path& path, DWORD code) {
+  if (code == ERROR_CANT_RESOLVE_FILENAME) NotOpenedAs(path, NotOpened::kLinkLoop, SystemMessage(code));
+  if (code == 433)  // ERROR_NO_SUCH_DEVICE: what Wine answers for a socket
+    NotOpenedAs(path, NotOpened::kDevice, "is a socket or a device, not a file");
+  const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  NotOpenedAs(path, missing ? NotOpened::kMissing : NotOpened::kCannotOpen, SystemMessage(code));
 }
 
 #else
@@ -121,20 +139,21 @@ std::string SystemMessage(int code) {
   return std::strerror(code);
 }
 
-const char* NotAFile(mode_t mode) {
-  if (S_ISREG(mode)) return nullptr;
-  if (S_ISDIR(mode)) return "is a folder, not a file";
-  if (S_ISFIFO(mode)) return "is a named pipe, not a file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
-  if (S_ISSOCK(mode)) return "is a socket, not a file";
-  return "is not a file";
+void RefuseNotAFile(const fs::path& path, mode_t mode) {
+  if (S_ISREG(mode)) return;
+  if (S_ISDIR(mode)) NotOpenedAs(path, NotOpened::kFolder, "is a folder, not a file");
+  if (S_ISFIFO(mode)) NotOpenedAs(path, NotOpened::kNamedPipe, "is a named pipe, not a file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) NotOpenedAs(path, NotOpened::kDevice, "is a device, not a file");
+  if (S_ISSOCK(mode)) NotOpenedAs(path, NotOpened::kSocket, "is a socket, not a file");
+  NotOpenedAs(path, NotOpened::kNotAFile, "is not a file");
 }
 
 // Errors of the file's kind, that no retry mends, are refusals (exit 2).
-[[noreturn]] void CannotRead(const fs::path& path, int code) {
-  if (code == ELOOP) throw FileRefused(Name(path) + ": " + SystemMessage(code));
-  if (code == ENXIO) throw FileRefused(Name(path) + ": is a socket or a device, not a file");
-  throw Error(Name(path) + ": " + SystemMessage(code));
+[[noreturn]] void CannotOpen(const fs::path& path, int code) {
+  if (code == ELOOP) NotOpenedAs(path, NotOpened::kLinkLoop, SystemMessage(code));
+  if (code == ENXIO) NotOpenedAs(path, NotOpened::kDevice, "is a socket or a device, not a file");
+  const bool missing = code == ENOENT || code == ENOTDIR;
+  NotOpenedAs(path, missing ? NotOpened::kMissing : NotOpened::kCannotOpen, SystemMessage(code));
 }
 
 #endif
@@ -145,41 +164,71 @@ void SimulateFullDisk(std::optional<uint64_t> bytes) { full_disk_after = bytes ?
 
 #if defined(_WIN32)
 
-std::string ReadRegularFile(const fs::path& path, uint64_t limit) {
+RegularFile OpenRegularFile(const fs::path& path) {
   // The kind first, through a handle that may not read: a named pipe opened
   // so does not wait for its writer (a folder opens so too).
   const std::wstring wide = path.wstring();
-  auto cannot = [&](DWORD code) {
-    if (code == ERROR_CANT_RESOLVE_FILENAME) throw FileRefused(Name(path) + ": " + SystemMessage(code));
-    if (code == 433)  // ERROR_NO_SUCH_DEVICE: what Wine answers for a socket
-      throw FileRefused(Name(path) + ": is a socket or a device, not a file");
-    throw Error(Name(path) + ": " + SystemMessage(code));
-  };
   {
     Handle look(CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                             nullptr));
-    if (!look.ok()) cannot(GetLastError());
-    if (const char* what = NotAFile(look.get())) throw FileRefused(Name(path) + ": " + what);
+    if (!look.ok()) CannotOpen(path, GetLastError());
+    RefuseNotAFile(path, look.get());
   }
   Handle in(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                         nullptr));
-  if (!in.ok()) cannot(GetLastError());
-  if (const char* what = NotAFile(in.get())) throw FileRefused(Name(path) + ": " + what);
+  if (!in.ok()) CannotOpen(path, GetLastError());
+  RefuseNotAFile(path, in.get());
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(in.get(), &size)) throw Error(Name(path) + ": " + SystemMessage(GetLastError()));
-  if (uint64_t(size.QuadPart) > limit) TooLarge(path, limit);
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr))
-      throw Error(Name(path) + ": " + SystemMessage(GetLastError()));
-    if (got == 0) break;
-    if (data.size() + got > limit) TooLarge(path, limit);
-    data.append(buffer, got);
-  }
-  return data;
+  if (!GetFileSizeEx(in.get(), &size)) NotOpenedAs(path, NotOpened::kCannotOpen, SystemMessage(GetLastError()));
+  RegularFile file;
+  file.handle_ = in.get();
+  file.size_ = uint64_t(size.QuadPart);
+  in.release();
+  return file;
 }
+
+RegularFile::~RegularFile() {
+  if (handle_) CloseHandle(handle_);
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : handle_(other.handle_), size_(other.size_) {
+  other.handle_ = nullptr;
+}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+bool RegularFile::ReadAt(uint64_t offset, size_t length, std::string* out) const {
+  const size_t start = out->size();
+  out->resize(start + length);
+  size_t got = 0;
+  while (got < length) {
+    OVERLAPPED at{};
+    const uint64_t position = offset + got;
+    at.Offset = DWORD(position);
+    at.OffsetHigh = DWORD(position >> 32);
+    DWORD n = 0;
+    const DWORD want = DWORD(length - got < (1u << 20) ? length - got : (1u << 20));
+    if (!ReadFile(handle_, &(*out)[start + got], want, &n, &at)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      out->resize(start + got);
+      SetLastError(code);
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  out->resize(start + got);
+  return true;
+}
+
+namespace {
+std::string LastReadError() { return SystemMessage(GetLastError()); }
+}  // namespace
 
 void SaveFile(const fs::path& target, std::string_view data) {
   const std::wstring target_wide = target.wstring();
@@ -243,32 +292,58 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 #else
 
-std::string ReadRegularFile(const fs::path& path, uint64_t limit) {
+RegularFile OpenRegularFile(const fs::path& path) {
   // The kind first, from the name, so that no device is opened; then opened
   // without waiting (a named pipe put there meanwhile does not block the
-  // open) and looked at again through the descriptor.
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) CannotRead(path, errno);
-  if (const char* what = NotAFile(st.st_mode)) throw FileRefused(Name(path) + ": " + what);
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) CannotRead(path, errno);
-  struct Closer { int fd; ~Closer() { close(fd); } } closer{fd};
-  if (fstat(fd, &st) != 0) CannotRead(path, errno);
-  if (const char* what = NotAFile(st.st_mode)) throw FileRefused(Name(path) + ": " + what);
-  if (uint64_t(st.st_size) > limit) TooLarge(path, limit);
-  std::string data;
-  data.reserve(size_t(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) CannotRead(path, errno);
-    if (got == 0) break;
-    if (data.size() + size_t(got) > limit) TooLarge(path, limit);
-    data.append(buffer, size_t(got));
-  }
-  return data;
+  // open) and looked at again through the descriptor.  The 64-bit calls: a
+  // file of any size is opened and its size known.
+  struct stat64 st;
+  if (stat64(path.c_str(), &st) != 0) CannotOpen(path, errno);
+  RefuseNotAFile(path, st.st_mode);
+  RegularFile file;
+  file.fd_ = open64(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file.fd_ < 0) CannotOpen(path, errno);
+  if (fstat64(file.fd_, &st) != 0) CannotOpen(path, errno);
+  RefuseNotAFile(path, st.st_mode);
+  file.size_ = uint64_t(st.st_size);
+  return file;
 }
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+bool RegularFile::ReadAt(uint64_t offset, size_t length, std::string* out) const {
+  const size_t start = out->size();
+  out->resize(start + length);
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = pread64(fd_, &(*out)[start + got], length - got, off64_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      out->resize(start + got);
+      errno = code;
+      return false;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  out->resize(start + got);
+  return true;
+}
+
+namespace {
+std::string LastReadError() { return SystemMessage(errno); }
+}  // namespace
 
 void SaveFile(const fs::path& target, std::string_view data) {
   fs::path beside;
@@ -331,6 +406,20 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 #endif
+
+std::string ReadRegularFile(const fs::path& path, uint64_t limit) {
+  const RegularFile file = OpenRegularFile(path);
+  if (file.size() > limit) TooLarge(path, limit);
+  std::string data;
+  data.reserve(size_t(file.size()));
+  for (;;) {
+    const size_t before = data.size();
+    if (!file.ReadAt(before, 65536, &data)) throw Error(Name(path) + ": " + LastReadError());
+    if (data.size() == before) break;
+    if (data.size() > limit) TooLarge(path, limit);  // grown since it was opened
+  }
+  return data;
+}
 
 void RefuseSameFile(const fs::path& output, std::initializer_list<fs::path> inputs) {
   for (const fs::path& input : inputs)

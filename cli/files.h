@@ -1,6 +1,7 @@
 // Files the tools read and write for a user, by one set of rules.
 //
 //   std::string text = cli::ReadRegularFile(path, 1 << 20);   // only a regular file, at most 1 MiB
+//   cli::RegularFile file = cli::OpenRegularFile(path);       // the same, held open, read where wanted
 //   cli::RefuseSameFile(csv, {table});                        // an output is never an input
 //   cli::SaveFile(csv, text);                                 // the old file or the new one, never a piece
 //
@@ -19,12 +20,14 @@
 // (".<name>.<random>.new") behind, never a piece of the target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/cli.h"
 
@@ -32,6 +35,55 @@ namespace cli {
 
 // The whole of a regular file of at most `limit` bytes.
 std::string ReadRegularFile(const std::filesystem::path& path, uint64_t limit);
+
+// A regular file held open for reading, of any size, read piece by piece
+// where it is wanted.
+class RegularFile {
+ public:
+  RegularFile(RegularFile&& other) noexcept;
+  RegularFile& operator=(RegularFile&& other) noexcept;
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+  ~RegularFile();
+
+  // Its size when it was opened.
+  uint64_t size() const { return size_; }
+
+  // Up to `length` bytes from `offset` appended to *out, fewer at the end of
+  // the file; false on a read error (with what was read appended).
+  bool ReadAt(uint64_t offset, size_t length, std::string* out) const;
+
+ private:
+  friend RegularFile OpenRegularFile(const std::filesystem::path& path);
+  RegularFile() = default;
+#if defined(_WIN32)
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  uint64_t size_ = 0;
+};
+
+// Why OpenRegularFile opened nothing, beside the message of what it throws,
+// for a tool that words the reason its own way.
+struct NotOpened {
+  enum Kind { kMissing, kFolder, kNamedPipe, kDevice, kSocket, kLinkLoop, kNotAFile, kCannotOpen };
+  Kind kind;
+  std::string reason;  // the message after "<file>: "
+};
+// A folder, a named pipe, a device, a socket, a loop of links, ...: exit 2.
+struct RefusedFile : FileRefused, NotOpened {
+  RefusedFile(const std::string& message, NotOpened why) : FileRefused(message), NotOpened(std::move(why)) {}
+};
+// Missing (a link to nothing too), or not opened: exit 1.
+struct UnopenedFile : Error, NotOpened {
+  UnopenedFile(const std::string& message, NotOpened why) : Error(message), NotOpened(std::move(why)) {}
+};
+
+// The regular file at path, open, by the rules of reading above: a
+// RefusedFile when it is anything else (a named pipe never waited on), an
+// UnopenedFile when it is missing or cannot be opened.
+RegularFile OpenRegularFile(const std::filesystem::path& path);
 
 // Writes data as the file at target, replacing what is there.
 void SaveFile(const std::filesystem::path& target, std::string_view data);

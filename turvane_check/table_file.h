@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "cli/files.h"
 
 namespace turvane_check {
 
@@ -13,30 +16,22 @@ class TableFile {
  public:
   enum class Opened { kOpen, kMissing, kRefused };
 
-  TableFile() = default;
-  ~TableFile();
-  TableFile(const TableFile&) = delete;
-  TableFile& operator=(const TableFile&) = delete;
-
   // Opens the file for reading.  kMissing when nothing is there (a link to
   // nothing included); kRefused when it is not a regular file (a folder, a
   // named pipe, a device, a socket, a loop of links: never waited on) or
   // cannot be opened, with the reason in *why.
   Opened Open(const std::filesystem::path& path, std::string* why);
 
-  uint64_t size() const { return size_; }
+  uint64_t size() const { return file_ ? file_->size() : 0; }
 
   // Up to `length` bytes from `offset` appended to *out; false on a read
   // error.  Fewer at the end of the file.
-  bool ReadAt(uint64_t offset, size_t length, std::string* out) const;
+  bool ReadAt(uint64_t offset, size_t length, std::string* out) const {
+    return file_ && file_->ReadAt(offset, length, out);
+  }
 
  private:
-#if defined(_WIN32)
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
-  uint64_t size_ = 0;
+  std::optional<cli::RegularFile> file_;
 };
 
 }  // namespace turvane_check

@@ -112,11 +112,17 @@ def main():
     code, out, err = run(wine_run, SIM, "gaugeview.exe", "--modules", "nosuch", "all.scene")
     expect(code == 2 and sim_w + "\\nosuch" in err, "gaugeview.exe took a missing module folder", err)
 
+    # A module described: named in full, every letter of the folder intact.
+    code, out, err = run(wine_run, SIM, "gaugeview.exe", "--info", "gauges\\boostgauge.gau")
+    expect(code == 0 and out.startswith(sim_w + "\\gauges\\boostgauge.gau: gauge "),
+           "gaugeview.exe --info named its module otherwise", out, err)
+
     # turvane-check without a file: the simulator's table, named in full,
     # from either folder.
     for cwd in (SIM, tools):
         code, out, err = run(wine_run, cwd, "turvane-check.exe")
-        expect(code == 0 and table_w in out + err, f"turvane-check.exe in {cwd} checked another file", out, err)
+        expect(code == 0 and out.splitlines()[:1] == ["table file " + table_w],
+               f"turvane-check.exe in {cwd} checked another file", out, err)
 
     # Command lines that cannot be meant: exit 2, saying why.
     for args, said in ((["--window", "01"], "--window chooses a window of the --panel file"),
