@@ -23,8 +23,12 @@
   // ---- talking to the bench ------------------------------------------------------------
 
   async function getJson(path) {
-    const response = await fetch(path, { cache: 'no-store' });
-    return response.ok ? response.json() : null;
+    try {
+      const response = await fetch(path, { cache: 'no-store' });
+      return response.ok ? response.json() : null;
+    } catch {
+      return null;   // the bench is away: the page says so
+    }
   }
 
   async function post(path, body) {
@@ -99,11 +103,32 @@
 
   // ---- changes and their history ---------------------------------------------------------
 
+  // What the bench would refuse to draw, said before it is asked: a gauge
+  // over 8192 pixels a side or 2048 x 2048 in all, gauges over 4096 x 4096
+  // together.
+  function tooLarge(items) {
+    let total = 0;
+    for (const g of items) {
+      const [, , w, h] = g.picture;
+      total += w * h;
+      if (w > 8192 || h > 8192 || w * h > 1 << 22) return `${g.name} would be drawn ${w} x ${h} pixels, over the limit of 2048 x 2048`;
+    }
+    return total > 1 << 24 ? 'the gauges together would be drawn over 4096 x 4096 pixels' : '';
+  }
+
   // Every change goes through here: the list before it is kept for undo.
   function change(mutate, before) {
     const old = before || clone(ed.items);
     mutate(ed.items);
     if (same(old, ed.items)) { render(); return; }
+    const refused = tooLarge(ed.items);
+    if (refused) {
+      ed.items = old;
+      tell(`Not changed: ${refused}.`, 'bad');
+      render();
+      return;
+    }
+    tell('');
     ed.undo.push(old);
     if (ed.undo.length > 500) ed.undo.shift();
     ed.redo = [];
@@ -501,15 +526,18 @@
       e.target.value = ed.grid;
       render();
     });
-    const field = (id, apply) => $(id).addEventListener('change', (e) => {
+    // A number typed: the change made, and the box showing what it made.
+    const field = (id, apply, read) => $(id).addEventListener('change', (e) => {
       const g = ed.items[ed.focus];
       const v = Math.round(+e.target.value);
-      if (!g || e.target.value === '' || !Number.isFinite(v)) { render(); return; }
-      change((items) => apply(items[ed.focus], v));
+      if (g && e.target.value !== '' && Number.isFinite(v)) change((items) => apply(items[ed.focus], v));
+      const now = ed.items[ed.focus];
+      e.target.value = now ? read(now) : '';
+      render();
     });
-    field('#ed-x', (g, v) => moveItem(g, v - g.x, 0));
-    field('#ed-y', (g, v) => moveItem(g, 0, v - g.y));
-    field('#ed-width', (g, v) => sizeItem(g, v));
+    field('#ed-x', (g, v) => moveItem(g, v - g.x, 0), (g) => g.x);
+    field('#ed-y', (g, v) => moveItem(g, 0, v - g.y), (g) => g.y);
+    field('#ed-width', (g, v) => sizeItem(g, v), drawnWidth);
     for (const b of document.querySelectorAll('#ed-align button'))
       b.addEventListener('click', () => (b.dataset.align ? align(b.dataset.align) : spaceEvenly(b.dataset.space)));
     $('#ed-add').addEventListener('click', addGauge);

@@ -797,6 +797,12 @@ test.describe('the panel editor', () => {
     const sized = (await view(page)).gauges[0];
     expect(sized.text).toMatch(/^gauge00=Pelk\.Ostrel_MPH, 20, 30, \d+ \/\/ airspeed$/);
     expect(Math.abs(sized.picture[3] / sized.picture[2] - ph / pw)).toBeLessThan(0.02);
+    // A width the bench could not draw is refused on the page, not sent.
+    await page.locator('#ed-width').fill('4000');
+    await page.locator('#ed-width').press('Enter');
+    await expect(page.locator('#ed-message')).toContainText('over the limit');
+    await expect(page.locator('#ed-width')).toHaveValue(String(sized.width));
+    expect((await view(page)).gauges[0].width).toBe(sized.width);
 
     // The crank added after its knob: the order check; moved before it: gone.
     await page.locator('#ed-module').selectOption('Pelk.Ostrel_ADF_Crank');
