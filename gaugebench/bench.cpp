@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -810,30 +809,9 @@ std::vector<TableWarning> Bench::TableWarnings() const {
 }
 
 std::vector<TableWarning> Bench::CheckTableText(const std::string& text) const {
-  if (!table_checker) return {};
+  if (!table_text_checker) return {};
   if (text.size() > kTableLimit) throw BadRequest("a table file of more than 64 KiB");
-  // The checker reads a file: the text goes into a folder of its own, made
-  // afresh under a name nobody can guess, and is gone when it returns.
-  std::random_device random;
-  std::filesystem::path folder;
-  std::error_code error;
-  for (int attempt = 0;; ++attempt) {
-    char name[48];
-    std::snprintf(name, sizeof name, ".gaugebench-check-%08x%08x", unsigned(random()), unsigned(random()));
-    folder = home_ / name;
-    if (std::filesystem::create_directory(folder, error)) break;
-    if (attempt == 8) throw std::runtime_error("cannot make a folder to check the table in: " + error.message());
-  }
-  std::vector<TableWarning> warnings;
-  try {
-    cli::SaveFile(folder / "turvane.cfg", text);
-    warnings = table_checker(folder / "turvane.cfg");
-  } catch (...) {
-    std::filesystem::remove_all(folder, error);
-    throw;
-  }
-  std::filesystem::remove_all(folder, error);
-  return warnings;
+  return table_text_checker(text);
 }
 
 void Bench::WriteTable(const std::string& text) {

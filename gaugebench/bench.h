@@ -90,6 +90,8 @@ struct TableWarning {
 
 // Checks the table file at a path, as the boost gauge will read it.
 using TableChecker = std::function<std::vector<TableWarning>(const std::filesystem::path& path)>;
+// The same for the bytes of a table file held in memory.
+using TableTextChecker = std::function<std::vector<TableWarning>(const std::string& text)>;
 
 struct ClimbPoint {
   double   altitude;
@@ -164,8 +166,9 @@ class Bench {
   // checker is set.  The table checker library plugs in here.
   TableChecker table_checker;
   std::vector<TableWarning> TableWarnings() const;
-  // The same for a text not saved (the page's editor as it is typed):
-  // nothing of the user's is written.
+  // The same for a text not saved (the page's editor as it is typed),
+  // checked in memory: nothing is written.
+  TableTextChecker table_text_checker;
   std::vector<TableWarning> CheckTableText(const std::string& text) const;
 
   const std::vector<Gauge>& gauges() const { return gauges_; }

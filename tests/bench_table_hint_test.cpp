@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "cli/cli.h"
 #include "gaugebench/bench.h"
+#include "turvane_check/checker.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
@@ -58,6 +60,44 @@ TEST(BenchTableHint, TheSavedTableHasTheSystemsLineEnds) {
 #else
   EXPECT_EQ(saved, "[maptable0]\nalt0=2000,9.0,0.0\r\nalt1=65535,0.0,0.0\n");
 #endif
+}
+
+// The page's check of the table as it is typed runs in memory: the bench's
+// folder is left as it was (an entry made and removed there would set its
+// time), and the warnings are the checker's for a file of those bytes.
+TEST(BenchTableHint, TheCheckAsYouTypeWritesNothing) {
+  testing_support::ScratchDirectory scratch("bench_hint_");
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  bench::Bench b(options);
+  auto view = [](const turvane_check::FileCheck& check) {
+    std::vector<bench::TableWarning> out;
+    for (const turvane_check::Warning& w : check.warnings) out.push_back({w.table, w.line, w.column, w.text});
+    return out;
+  };
+  b.table_checker = [&](const fs::path& path) { return view(turvane_check::CheckFile(path)); };
+  b.table_text_checker = [&](const std::string& text) { return view(turvane_check::CheckText(text)); };
+
+  auto listing = [](const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+    return names;
+  };
+  const fs::path home = fs::current_path();
+  for (const fs::path& folder : {home, home / "gauges"})
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto home_time = fs::last_write_time(home), gauges_time = fs::last_write_time(home / "gauges");
+  const auto before = listing(home);
+
+  const std::string text = "[MapTable0]\nalt0=65535,9.0,0.0\n";
+  const std::vector<bench::TableWarning> warnings = b.CheckTableText(text);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].text.find("'[MapTable0]' is not written exactly so"), std::string::npos) << warnings[0].text;
+  EXPECT_EQ(warnings[0].line, 1u);
+
+  EXPECT_EQ(listing(home), before);
+  EXPECT_EQ(fs::last_write_time(home), home_time);
+  EXPECT_EQ(fs::last_write_time(home / "gauges"), gauges_time);
 }
 
 }  // namespace

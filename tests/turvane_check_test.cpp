@@ -57,6 +57,20 @@ const turvane_check::TableResult* Table(const FileCheck& check, int n) {
   return nullptr;
 }
 
+// The same bytes checked in memory (an editor's text) give the file's answer.
+void ExpectTheTextsAnswer(const std::string& bytes, int table, const FileCheck& from_file) {
+  const FileCheck held = turvane_check::CheckText(bytes, table);
+  EXPECT_EQ(held.state, from_file.state) << held.error;
+  EXPECT_EQ(Warnings(held), Warnings(from_file));
+  EXPECT_EQ(held.notes, from_file.notes);
+  ASSERT_EQ(held.tables.size(), from_file.tables.size());
+  for (size_t i = 0; i < held.tables.size(); ++i) {
+    EXPECT_EQ(held.tables[i].index, from_file.tables[i].index);
+    EXPECT_EQ(held.tables[i].report, from_file.tables[i].report);
+    EXPECT_EQ(held.tables[i].lamp, from_file.tables[i].lamp);
+  }
+}
+
 // Runs the command line in-process; standard output and error are caught.
 struct Outcome { int status; std::string out, err; };
 
@@ -275,6 +289,7 @@ TEST_F(TurvaneCheck, EachMistakeIsNamedAndTheTableIsWhatTheModuleLoads) {
     FileCheck check = CheckFile(config.string(), c.table);
     ASSERT_EQ(check.state, FileState::kRead);
     EXPECT_EQ(Warnings(check), c.warnings);
+    ExpectTheTextsAnswer(c.text, c.table, check);
     const turvane_check::TableResult* t = Table(check, c.table);
     ASSERT_NE(t, nullptr);
     // The module, loaded fresh in this folder, reads the same file (a table
@@ -435,6 +450,7 @@ TEST_F(TurvaneCheck, HostileFiles) {
     EXPECT_EQ(check.state, FileState::kRead);
     if (c.warning) EXPECT_THAT(Warnings(check), ::testing::HasSubstr(c.warning));
     else EXPECT_EQ(Warnings(check), "");
+    ExpectTheTextsAnswer(c.bytes, -1, check);
     ASSERT_NE(Table(check, 0), nullptr);
     StartWithTable(0);
     EXPECT_EQ(ReadBinary(fs::path("gauges") / "turvane.dat"), Table(check, 0)->report);

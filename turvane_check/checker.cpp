@@ -2,7 +2,7 @@
 // reader runs on the start of the file, held in memory (reader.h), and its
 // trace says which characters each token came from.  The checks are passes,
 // each giving its warnings, that look at those characters, and at the rest
-// of the file, to say why the table came out as it did; CheckFile runs them
+// of the file, to say why the table came out as it did; CheckOpened runs them
 // in the order the warnings are listed.  The checks of a table's rows, the
 // longest, are rows.cpp's.
 #include "turvane_check/checker.h"
@@ -328,6 +328,52 @@ Warnings NotFoundPass(const Survey& survey, const Warnings& so_far, int n) {
   return out;
 }
 
+// The passes over a file that is there, `head` its first kHeadBytes bytes,
+// in the order the warnings are listed.
+void CheckOpened(const TableFile& file, const std::string& head, int only_table, FileCheck* result) {
+  const Reader gauge(&head);
+  const Source src = ReadSource(file, gauge, head);
+  const Survey survey = SurveyFile(src);
+
+  Append(&result->warnings, EncodingPass(src, &result->notes));
+  Append(&result->warnings, ReadLimitPass(src, survey));
+
+  // Each table from a freshly loaded module, as the gauge would load it.
+  std::vector<Load> fresh;
+  for (int n = 0; n < kTables; ++n) fresh.push_back(gauge.Run(Columns{}, n));
+
+  for (int n : TablesToReport(src, survey, result->warnings, only_table)) {
+    const Load& load = fresh[n];
+    TableResult t;
+    t.index = n;
+    t.found = load.found;
+    t.columns = load.table;
+    t.report = load.report;
+    Warnings w;
+    if (t.found) {
+      size_t at = src.text.find(Header(n));
+      t.header_line = PlaceIn(src.text, at).line;
+      t.lamp = "green";
+      Append(&w, HeaderPass(src, n, at, t.header_line));
+      Append(&w, CheckRows(src.text, n, load, at));
+      Append(&w, LeftoverPass(gauge, fresh, n, t));
+      Append(&w, DeadStagePass(src, load, n, t.header_line));
+    } else {
+      t.lamp = n == 0 ? "amber at every start (red when chosen); the table in memory stays as it was: "
+                        "all zeros after the module loads, so no boost at all"
+                      : "red; the table in use stays as it was";
+      Append(&w, NotFoundPass(survey, result->warnings, n));
+    }
+    Append(&result->warnings, w);
+    result->tables.push_back(t);
+  }
+}
+
+void Unchecked(const std::exception& e, FileCheck* result) {
+  result->state = FileState::kUnreadable;
+  result->error = std::string("cannot be checked: ") + e.what();
+}
+
 }  // namespace
 
 FileCheck CheckFile(const std::filesystem::path& path, int only_table) {
@@ -361,45 +407,21 @@ FileCheck CheckFile(const std::filesystem::path& path, int only_table) {
         }
         break;
     }
-    const Reader gauge(&head);
-    const Source src = ReadSource(file, gauge, head);
-    const Survey survey = SurveyFile(src);
-
-    Append(&result.warnings, EncodingPass(src, &result.notes));
-    Append(&result.warnings, ReadLimitPass(src, survey));
-
-    // Each table from a freshly loaded module, as the gauge would load it.
-    std::vector<Load> fresh;
-    for (int n = 0; n < kTables; ++n) fresh.push_back(gauge.Run(Columns{}, n));
-
-    for (int n : TablesToReport(src, survey, result.warnings, only_table)) {
-      const Load& load = fresh[n];
-      TableResult t;
-      t.index = n;
-      t.found = load.found;
-      t.columns = load.table;
-      t.report = load.report;
-      Warnings w;
-      if (t.found) {
-        size_t at = src.text.find(Header(n));
-        t.header_line = PlaceIn(src.text, at).line;
-        t.lamp = "green";
-        Append(&w, HeaderPass(src, n, at, t.header_line));
-        Append(&w, CheckRows(src.text, n, load, at));
-        Append(&w, LeftoverPass(gauge, fresh, n, t));
-        Append(&w, DeadStagePass(src, load, n, t.header_line));
-      } else {
-        t.lamp = n == 0 ? "amber at every start (red when chosen); the table in memory stays as it was: "
-                          "all zeros after the module loads, so no boost at all"
-                        : "red; the table in use stays as it was";
-        Append(&w, NotFoundPass(survey, result.warnings, n));
-      }
-      Append(&result.warnings, w);
-      result.tables.push_back(t);
-    }
+    CheckOpened(file, head, only_table, &result);
   } catch (const std::exception& e) {
-    result.state = FileState::kUnreadable;
-    result.error = std::string("cannot be checked: ") + e.what();
+    Unchecked(e, &result);
+  }
+  return result;
+}
+
+FileCheck CheckText(const std::string& bytes, int only_table) {
+  FileCheck result;
+  try {
+    TableFile file;
+    file.Hold(&bytes);
+    CheckOpened(file, bytes.substr(0, kHeadBytes), only_table, &result);
+  } catch (const std::exception& e) {
+    Unchecked(e, &result);
   }
   return result;
 }

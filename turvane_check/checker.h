@@ -54,4 +54,8 @@ struct FileCheck {
 // leftover rows has one set of state.
 FileCheck CheckFile(const std::filesystem::path& path, int table = -1);
 
+// The same for the bytes of a table file held in memory (an editor's text
+// not saved): the warnings CheckFile gives for a file of those bytes.
+FileCheck CheckText(const std::string& bytes, int table = -1);
+
 }  // namespace turvane_check

@@ -1,5 +1,6 @@
 // The user's table file as the checker reads it: a regular file only, held
-// open and read piece by piece where the checker looks, never whole.
+// open and read piece by piece where the checker looks, never whole.  Or a
+// text already in memory (an editor's, not saved), read the same way.
 #pragma once
 
 #include <cstddef>
@@ -22,16 +23,24 @@ class TableFile {
   // cannot be opened, with the reason in *why.
   Opened Open(const std::filesystem::path& path, std::string* why);
 
-  uint64_t size() const { return file_ ? file_->size() : 0; }
+  // Reads `bytes` in place of a file; kept by reference.
+  void Hold(const std::string* bytes) { bytes_ = bytes; }
+
+  uint64_t size() const { return bytes_ ? bytes_->size() : file_ ? file_->size() : 0; }
 
   // Up to `length` bytes from `offset` appended to *out; false on a read
   // error.  Fewer at the end of the file.
   bool ReadAt(uint64_t offset, size_t length, std::string* out) const {
+    if (bytes_) {
+      if (offset < bytes_->size()) out->append(*bytes_, size_t(offset), length);
+      return true;
+    }
     return file_ && file_->ReadAt(offset, length, out);
   }
 
  private:
   std::optional<cli::RegularFile> file_;
+  const std::string* bytes_ = nullptr;
 };
 
 }  // namespace turvane_check
