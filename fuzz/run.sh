@@ -43,6 +43,7 @@ harness=$source_dir/fuzz/${target_name}_fuzz.cpp
 sources=()
 module_sources=()
 extra=(-Wno-missing-field-initializers)
+libs=()
 headers=("$source_dir"/cli/*.h "$source_dir/frame/win32.h" "$source_dir/fuzz/memory_files.h")
 seeds=maptable
 dict=maptable
@@ -63,7 +64,7 @@ case $target_name in
     seeds=panel_config dict=panel_config ;;
   bmp_file)
     sources=("$source_dir/host/bmp_file.cpp" "$source_dir/host/image.cpp")
-    extra+=(-isystem /usr/include/stb)
+    libs+=(-lz)   # image.cpp's PNG encoder
     headers+=("$source_dir/host/bmp_file.h" "$source_dir/host/image.h")
     seeds=bmp dict=bmp ;;
   scene)
@@ -97,7 +98,7 @@ if [ "$stale" = 1 ]; then
     clang++ "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -O2 -march=i686 -mno-sse -c "$f" -o "$o"
     objects+=("$o")
   done
-  clang++ "${flags[@]}" "${extra[@]}" "$harness" "${sources[@]}" "${objects[@]}" -o "$target.tmp"
+  clang++ "${flags[@]}" "${extra[@]}" "$harness" "${sources[@]}" "${objects[@]}" "${libs[@]}" -o "$target.tmp"
   mv "$target.tmp" "$target"
 fi
 

@@ -1,4 +1,5 @@
-// The pictures the page shows, encoded for the wire.
+// The panel's frames as the page takes them, encoded for the wire (the
+// whole pictures are host::EncodePng's PNG files).
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,6 @@
 #include "host/image.h"
 
 namespace bench {
-
-// The image as a PNG file: 8-bit RGB, deflated by zlib at its fastest level
-// (about a millisecond for a gauge), which keeps the panel's clock on time
-// while the server encodes between two frames.  "" for an empty image or one
-// whose pixels do not fill its size.
-std::string Png(const host::Image& image);
 
 // One panel frame for a page that holds `sent` (one picture per gauge, as it
 // last drew each): the changed rectangle of each gauge whose picture differs

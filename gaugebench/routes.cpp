@@ -179,7 +179,7 @@ Reply Routes::Asset(const Call& c) {
 // encoded once for each, and every later load gets the same bytes.
 Reply Routes::Background(const Call&) {
   if (background_png_.empty() || background_shown_ != bench_.background_version()) {
-    background_png_ = Png(bench_.background());
+    background_png_ = host::EncodePng(bench_.background());
     background_shown_ = bench_.background_version();
   }
   return {200, "image/png", background_png_};
@@ -191,7 +191,7 @@ Reply Routes::Frame(const Call& c) {
   size_t i = GaugeIndex(bench_, path.substr(7, path.size() - 11));
   const Gauge& g = bench_.gauges()[i];
   auto& cached = png_cache_[i];
-  if (cached.first != g.version || cached.second.empty()) cached = {g.version, Png(g.picture)};
+  if (cached.first != g.version || cached.second.empty()) cached = {g.version, host::EncodePng(g.picture)};
   return {200, "image/png", cached.second};
 }
 

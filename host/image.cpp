@@ -9,22 +9,29 @@
 #include <cmath>
 #include <cstring>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO_FILENAME_CONVERSION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include <zlib.h>
 
 namespace host {
 namespace {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+void PutBig32(std::string& out, uint32_t v) {
+  const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  out.append(bytes, 4);
+}
+
+// A PNG chunk: its length, then its type and data, then the CRC of those two.
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBig32(out, uint32_t(data.size()));
+  const size_t from = out.size();
+  out.append(type, 4);
+  out += data;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()) + from, uInt(out.size() - from));
+  PutBig32(out, uint32_t(crc));
+}
 
 // How the pixels of one axis of a resized image take from the source's:
 // pixel i mixes taps[first[i]] to taps[first[i + 1] - 1], whose weights sum
@@ -207,13 +214,39 @@ bool WritePng(const Image& image, const std::string& path) {
 }
 
 std::string EncodePng(const Image& image) {
-  std::string png;
-  auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-  };
-  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 3, image.pixels.data(), image.width * 3))
-    png.clear();
-  return png;
+  if (image.width <= 0 || image.height <= 0) return {};
+  const size_t w = size_t(image.width), h = size_t(image.height), row = w * 3 + 1;
+  if (image.pixels.size() != w * h || w > 0x7fffffff / 3 || uint64_t(row) * h > 0xffffffffu / 2) return {};
+  // Each row: filter type 0 (none), then the row's RGB bytes.
+  std::vector<uint8_t> raw(row * h);
+  const Rgb* pixel = image.pixels.data();
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* q = raw.data() + y * row;
+    *q++ = 0;
+    for (size_t x = 0; x < w; ++x, ++pixel) {
+      *q++ = pixel->r;
+      *q++ = pixel->g;
+      *q++ = pixel->b;
+    }
+  }
+  // zlib's fastest level: about a millisecond for a gauge, so that the bench
+  // encodes between two frames and keeps its clock on time.
+  uLongf packed_size = compressBound(uLong(raw.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, raw.data(), uLong(raw.size()), 1) != Z_OK)
+    return {};
+  packed.resize(packed_size);
+
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  out.reserve(packed.size() + 64);
+  std::string header;
+  PutBig32(header, uint32_t(w));
+  PutBig32(header, uint32_t(h));
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "IDAT", packed);
+  PutChunk(out, "IEND", "");
+  return out;
 }
 
 Image Resized(const Image& source, int width, int height) {

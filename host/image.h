@@ -79,7 +79,9 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out);
 
 // Writes an image as PNG; returns false if the file cannot be written.
 bool WritePng(const Image& image, const std::string& path);
-// The bytes of the image as a PNG file (empty if it cannot be encoded).
+// The bytes of the image as a PNG file: 8-bit RGB, deflated by zlib at its
+// fastest level.  Empty for an empty image, one whose pixels do not fill its
+// size, or one that cannot be encoded.
 std::string EncodePng(const Image& image);
 
 // The image scaled to width x height, each axis on its own: shrinking, a

@@ -13,12 +13,11 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the real .gau modules
   wine wine32:i386                    # runs the Windows build's tests and tools
   googletest                          # compiled from source by both builds
-  libstb-dev                          # stb_image_write: PNG output
   python3 python3-pil                 # the artwork program
   valgrind libc6-dbg:i386             # memcheck of the 32-bit native tests
   clang libclang-rt-14-dev            # fuzz/run*.sh: libFuzzer, i386 sanitizer runtimes
   libboost1.81-dev                    # gaugebench: Beast (HTTP, WebSocket), Asio, JSON, header only
-  zlib1g-dev:i386 libz-mingw-w64-dev  # gaugebench: the pictures' deflate and CRC, both builds
+  zlib1g-dev:i386 libz-mingw-w64-dev  # the host's PNG pictures and the bench's frames, both builds
   chromium                            # gaugebench's browser test (Playwright drives it)
 )
 # Node and npm for the gauge bench's page scripts and its browser test; an
