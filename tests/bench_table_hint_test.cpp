@@ -83,9 +83,14 @@ TEST(BenchTableHint, TheCheckAsYouTypeWritesNothing) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
     return names;
   };
+  // The folders' times set back first, where the system lets a folder's
+  // time be set (Wine does not): a new entry then shows whatever the clock's
+  // tick.
   const fs::path home = fs::current_path();
-  for (const fs::path& folder : {home, home / "gauges"})
-    fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  for (const fs::path& folder : {home, home / "gauges"}) {
+    std::error_code refused;
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1), refused);
+  }
   const auto home_time = fs::last_write_time(home), gauges_time = fs::last_write_time(home / "gauges");
   const auto before = listing(home);
 
