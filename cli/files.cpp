@@ -1,5 +1,6 @@
 #include "cli/files.h"
 
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -425,6 +426,18 @@ void RefuseSameFile(const fs::path& output, std::initializer_list<fs::path> inpu
   for (const fs::path& input : inputs)
     if (SameFile(output, input))
       throw FileRefused("the output " + Name(output) + " is the same file as the input " + Name(input));
+}
+
+bool IsDeviceName(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
+    if (stem == device) return true;
+  if (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0) return false;
+  const std::string number = stem.substr(3);   // a digit, or a superscript 1, 2 or 3 in UTF-8
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
+         number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
 }  // namespace cli

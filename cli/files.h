@@ -95,6 +95,14 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // FileRefused (exit 2) when output is the same file as one of the inputs.
 void RefuseSameFile(const std::filesystem::path& output, std::initializer_list<std::filesystem::path> inputs);
 
+// Whether Windows takes a file name for a device whatever its folder: CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM0-9 and LPT0-9 (and COM or LPT
+// with a superscript 1, 2 or 3), in any case, with any extension and with
+// the spaces before the first dot dropped: nul.txt and "CON .log" are
+// devices too.  Every build asks, so that a name is refused the same way
+// everywhere.
+bool IsDeviceName(const std::string& name);
+
 // For tests: while set, the writes of every save fail as on a full disk once
 // the new file would pass this many bytes.  std::nullopt turns it off.
 void SimulateFullDisk(std::optional<uint64_t> bytes);

@@ -64,30 +64,6 @@ double FrequencyOf(uint32_t main, uint32_t extension) {
   return d(extension, 8) * 1000 + d(main, 8) * 100 + d(main, 4) * 10 + d(main, 0) + d(extension, 0) / 10.0;
 }
 
-uint32_t ParseNumber(const std::string& text, const std::string& where) {
-  char* end = nullptr;
-  unsigned long v = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end) throw host::HostError(where + ": not a number: " + text);
-  return uint32_t(v);
-}
-
-double ParseReal(const std::string& text, const std::string& where) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end || !std::isfinite(v)) throw host::HostError(where + ": not a number: " + text);
-  return v;
-}
-
-// What Windows takes for a device whatever the folder or suffix: CON,
-// PRN, AUX, NUL, COM1-9, LPT1-9, before the first dot.
-bool DeviceName(const std::string& name) {
-  std::string stem = Lower(name.substr(0, name.find('.')));
-  while (!stem.empty() && (stem.back() == ' ')) stem.pop_back();
-  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
-  return stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' &&
-         stem[3] <= '9';
-}
-
 }  // namespace
 
 std::vector<std::string> ModuleNames(const std::string& module_dir) {
@@ -253,7 +229,7 @@ Gauge Bench::PanelGauge(const std::string& name) {
   // One module holds one gauge's state: it can stand on a panel once.
   if (twice) g.error = "listed twice; the bench shows the first";
   // A gauge is named by its file in the module folder, never by a path or a device.
-  else if (g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.' || DeviceName(g.name))
+  else if (g.name.find_first_of("/\\:") != std::string::npos || g.name[0] == '.' || cli::IsDeviceName(g.name))
     g.error = "not a gauge file name", g.missing = true;
   else LoadGauge(g);
   return g;

@@ -10,12 +10,6 @@ namespace bench {
 
 namespace json = boost::json;
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", value);
-  return text;
-}
-
 namespace {
 
 const char* KindName(ControlKind k) {

@@ -11,8 +11,7 @@
 
 namespace bench {
 
-// "0x3d"
-std::string Hex(uint32_t value);
+using host::Hex;   // "0x3d"
 
 // What stays while the bench runs: the panel, its gauges, the controls, the
 // failure keys and the scenes' names.

@@ -361,4 +361,9 @@ enum FailureAction : uint32_t {
   kFailureBlank  = 3,   // not updated and not drawn
 };
 
+// "0x" and the value in lower-case hexadecimal, padded with zeros to at
+// least `digits` digits: how the host, its tools and tests write a token,
+// an event or an address.
+std::string Hex(uint64_t value, int digits = 0);
+
 }  // namespace host

@@ -15,8 +15,6 @@ namespace host {
 // to know who called: the panel thread runs one module routine at a time.
 extern Module* active_module;
 
-std::string Hex(uint32_t value);
-
 // services.cpp: the table every module is given, and the observer of the
 // module's DisableThreadLibraryCalls.
 void FillServices(frame::PanelServices& services);

@@ -1,5 +1,7 @@
 #include "host/pe_file.h"
 
+#include "host/host.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -42,13 +44,6 @@ constexpr std::uint32_t kMaxThunks = 65536;
 constexpr std::uint32_t kMaxStringLength = 4096;
 constexpr std::uint32_t kMaxRelocationBlocks = 65536;
 constexpr std::size_t kMaxResources = 65536;
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llx",
-                static_cast<unsigned long long>(value));
-  return text;
-}
 
 struct Directory {
   std::uint32_t rva = 0;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli/files.h"
 
 namespace scene {
 namespace {
@@ -89,21 +90,6 @@ void RunCopy(Target* t, const Args& a) {
   if (std::string why = DestinationProblem(a[1]); !why.empty())
     throw cli::Error("copy writes only inside the current folder, by a plain relative path: " + a[1] + " " + why);
   if (t) t->Copy(a[0], a[1]);
-}
-
-// Whether Windows takes a file name for a device: CON, NUL, COM1, ... in
-// any case, with any extension and with trailing spaces dropped (nul.txt and
-// "CON .log" are devices too).
-bool IsDevice(const std::string& name) {
-  std::string stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
-    if (stem == device) return true;
-  if (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0) return false;
-  const std::string number = stem.substr(3);   // a digit, or a superscript 1, 2 or 3 in UTF-8
-  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
-         number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
 void RunShot(Target* t, const Args& a) {
@@ -227,7 +213,7 @@ std::string DestinationProblem(const std::string& dest) {
     std::string part = dest.substr(at, end - at);
     at = end + 1;
     if (part == "..") return "climbs out with ..";
-    if (IsDevice(part)) return "names a device (" + part + ")";
+    if (cli::IsDeviceName(part)) return "names a device (" + part + ")";
     if (end == dest.size() && part == ".") return "names a folder";
   }
   return "";

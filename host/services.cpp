@@ -12,9 +12,10 @@ namespace host {
 
 Module* active_module = nullptr;
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", value);
+std::string Hex(uint64_t value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%0*llx", digits < 0 ? 0 : digits > 16 ? 16 : digits,
+                static_cast<unsigned long long>(value));
   return text;
 }
 

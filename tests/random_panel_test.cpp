@@ -104,11 +104,7 @@ const TableFile kTableFiles[] = {
 
 bool On(double v) { return v == v && v != 0.0; }
 
-std::string Hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", v);
-  return text;
-}
+using host::Hex;
 
 // A picture checked once the gauge has shown it.
 void ExpectShown(const std::optional<uint32_t>& expected, uint32_t shown, const char* what) {

@@ -200,9 +200,10 @@ TEST(SceneTargets, CopyWritesOnlyByAPlainRelativePathBelowTheFolder) {
     } else {
       EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
       // A scene's words hold no spaces or tabs: those names come only from elsewhere.
-      if (!std::strpbrk(c.dest, " \t"))
+      if (!std::strpbrk(c.dest, " \t")) {
         EXPECT_NE(scene::CheckLine(std::string("copy a.cfg ") + c.dest).find("only inside the current folder"),
-                std::string::npos);
+                  std::string::npos);
+      }
     }
   }
 }

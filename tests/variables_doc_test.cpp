@@ -26,11 +26,7 @@ namespace fs = std::filesystem;
 // (kind, number) -> the gauges, by module file name without its extension.
 using Uses = std::map<std::pair<std::string, std::string>, std::set<std::string>>;
 
-std::string Hex(uint32_t n) {
-  std::ostringstream s;
-  s << "0x" << std::hex << n;
-  return s.str();
-}
+using host::Hex;
 
 // Reads the host's log of one action for the variables and names it used.
 void NoteCalls(const std::vector<std::string>& calls, const std::string& gauge, Uses& uses) {
