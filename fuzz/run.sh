@@ -33,7 +33,7 @@ esac
 [[ $2 =~ ^[0-9]+$ ]] || usage
 shift 2
 
-mkdir -p "$build_dir/generated/ostrel"
+mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)   # the target changes directory before reading its corpus
 
 # What each target is made of: the harness, sources compiled with it, sources
@@ -44,7 +44,7 @@ sources=()
 module_sources=()
 extra=(-Wno-missing-field-initializers)
 libs=()
-headers=("$source_dir"/cli/*.h "$source_dir/frame/win32.h" "$source_dir/fuzz/memory_files.h")
+headers=("$source_dir"/cli/*.h "$source_dir"/host/*.h "$source_dir/frame/win32.h" "$source_dir/fuzz/memory_files.h")
 seeds=maptable
 dict=maptable
 cli_sources=("$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp")
@@ -73,22 +73,17 @@ case $target_name in
     seeds=scene dict=scene ;;
 esac
 
-# The version header CMake would generate, from the project's version.
-version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-IFS=. read -r major minor patch <<<"$version"
-sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@PROJECT_VERSION_MAJOR@/$major/" \
-    -e "s/@PROJECT_VERSION_MINOR@/$minor/" -e "s/@PROJECT_VERSION_PATCH@/$patch/" \
-    "$source_dir/cmake/version.h.in" > "$build_dir/generated/ostrel/version.h.new"
-cmp -s "$build_dir/generated/ostrel/version.h.new" "$build_dir/generated/ostrel/version.h" ||
-  mv "$build_dir/generated/ostrel/version.h.new" "$build_dir/generated/ostrel/version.h"
-rm -f "$build_dir/generated/ostrel/version.h.new"
+# The headers CMake generates (the version, the list of modules), from the
+# native build's configuration.
+generated=$source_dir/build/native/generated
+[ -f "$generated/ostrel/modules.h" ] || (cd "$source_dir" && cmake --preset native >/dev/null)
 
 target=$build_dir/${target_name}_fuzz
 flags=(-m32 -std=c++20 -O1 -g -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-       -I "$source_dir" -I "$build_dir/generated")
+       -I "$source_dir" -I "$generated")
 stale=0
 [ -x "$target" ] || stale=1
-for f in "$harness" "${sources[@]}" "${module_sources[@]}" "${headers[@]}" "$build_dir/generated/ostrel/version.h"; do
+for f in "$harness" "${sources[@]}" "${module_sources[@]}" "${headers[@]}" "$generated"/ostrel/*.h; do
   [ "$f" -nt "$target" ] && stale=1
 done
 if [ "$stale" = 1 ]; then
