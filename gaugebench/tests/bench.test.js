@@ -7,11 +7,11 @@
 // table file; each bench runs in a fresh folder of its own, where the boost
 // gauge finds gauges/turvane.cfg.
 const { test: playwrightTest, expect } = require('@playwright/test');
-const { spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
+const launchBench = require('./start_bench');
 
 // One browser page for all the tests, each loading the bench into it
 // afresh: a new page costs more than a load.
@@ -55,29 +55,13 @@ const poll = (fn, options) => expect.poll(fn, { intervals: [20], ...options });
 // Starts a bench in a fresh folder holding the sample boost table (and any
 // other files given); resolves once it serves.
 async function startBench(args, files = {}, { port: wantedPort = 0 } = {}) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-'));
-  fs.mkdirSync(path.join(home, 'gauges'));
-  fs.copyFileSync(process.env.GAUGEBENCH_TABLE, path.join(home, 'gauges', 'turvane.cfg'));
-  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(home, name), text);
-  const proc = spawn(process.env.GAUGEBENCH, [...args, '--port', String(wantedPort), '--no-browser', '--fps', '60'],
-                     { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  const port = await new Promise((resolve, reject) => {
-    let out = '';
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) resolve(+m[1]);
-    });
-    proc.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
-  });
+  const bench = await launchBench([process.env.GAUGEBENCH, ...args, '--port', String(wantedPort), '--no-browser', '--fps', '60'],
+                                  { table: process.env.GAUGEBENCH_TABLE, files });
   return {
-    port, home, base: `http://127.0.0.1:${port}/`,
+    port: bench.port, home: bench.home, base: bench.base,
     // A clean stop: the sanitizers' leak check runs at exit and fails it.
     async stop() {
-      proc.kill('SIGTERM');
-      expect(await exited).toEqual({ code: 0, signal: null });
-      fs.rmSync(home, { recursive: true, force: true });
+      expect(await bench.stop()).toEqual({ code: 0, signal: null });
     },
   };
 }

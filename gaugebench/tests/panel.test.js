@@ -5,34 +5,17 @@
 //
 // The same environment as bench.test.js: GAUGEBENCH and GAUGEBENCH_MODULES.
 const { test, expect } = require('@playwright/test');
-const { spawn } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
+const launchBench = require('./start_bench');
 
 async function startBench(files, args) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-panel-'));
-  fs.mkdirSync(path.join(home, 'gauges'));
-  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(home, name), text);
-  const proc = spawn(process.env.GAUGEBENCH,
-                     ['--modules', process.env.GAUGEBENCH_MODULES, ...args, '--port', '0', '--no-browser'],
-                     { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  const port = await new Promise((resolve, reject) => {
-    let out = '';
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) resolve(+m[1]);
-    });
-    proc.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
-  });
+  const bench = await launchBench([process.env.GAUGEBENCH, '--modules', process.env.GAUGEBENCH_MODULES, ...args,
+                                   '--port', '0', '--no-browser'], { files, folder: 'gaugebench-panel-' });
   return {
-    base: `http://127.0.0.1:${port}/`, home,
+    base: bench.base, home: bench.home,
     async stop() {
-      proc.kill('SIGTERM');
-      expect(await exited).toEqual({ code: 0, signal: null });
-      fs.rmSync(home, { recursive: true, force: true });
+      expect(await bench.stop()).toEqual({ code: 0, signal: null });
     },
   };
 }

@@ -5,38 +5,22 @@
 // The same environment as bench.test.js: GAUGEBENCH, GAUGEBENCH_MODULES and
 // GAUGEBENCH_TABLE.
 const { test, expect } = require('@playwright/test');
-const { spawn } = require('child_process');
 const fs = require('fs');
 const net = require('net');
-const os = require('os');
 const path = require('path');
+const launchBench = require('./start_bench');
 const zlib = require('zlib');
 
 // Starts a bench in a fresh folder holding the sample boost table; `prefix`
 // is a command the bench runs under (prlimit).
 async function startBench(args, prefix = []) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-server-'));
-  fs.mkdirSync(path.join(home, 'gauges'));
-  fs.copyFileSync(process.env.GAUGEBENCH_TABLE, path.join(home, 'gauges', 'turvane.cfg'));
-  const command = [...prefix, process.env.GAUGEBENCH, '--modules', process.env.GAUGEBENCH_MODULES,
-                   ...args, '--port', '0', '--no-browser'];
-  const proc = spawn(command[0], command.slice(1), { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  const port = await new Promise((resolve, reject) => {
-    let out = '';
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) resolve(+m[1]);
-    });
-    proc.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
-  });
+  const bench = await launchBench([...prefix, process.env.GAUGEBENCH, '--modules', process.env.GAUGEBENCH_MODULES,
+                                   ...args, '--port', '0', '--no-browser'],
+                                  { table: process.env.GAUGEBENCH_TABLE, folder: 'gaugebench-server-' });
   return {
-    port, home, pid: proc.pid,
+    port: bench.port, home: bench.home, pid: bench.pid,
     async stop() {
-      proc.kill('SIGTERM');
-      expect(await exited).toEqual({ code: 0, signal: null });
-      fs.rmSync(home, { recursive: true, force: true });
+      expect(await bench.stop()).toEqual({ code: 0, signal: null });
     },
   };
 }
