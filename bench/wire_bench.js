@@ -13,6 +13,7 @@ const fs = require('fs');
 const os = require('os');
 const { spawn } = require('child_process');
 const { chromium, request } = require(path.join(__dirname, '..', 'gaugebench', 'node_modules', '@playwright/test'));
+const startBench = require(path.join(__dirname, '..', 'gaugebench', 'tests', 'start_bench.js'));
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -24,7 +25,8 @@ if (args.length !== 2) {
   console.error('usage: node bench/wire_bench.js GAUGEBENCH MODULE_DIR [--fps N] [--seconds N]');
   process.exit(2);
 }
-const [program, modules] = args;
+// The bench runs in a folder of its own: paths given from here are made whole.
+const program = args[0].includes('/') ? path.resolve(args[0]) : args[0], modules = path.resolve(args[1]);
 
 // CPU seconds a process has used so far (user and system).
 function cpuSeconds(pid) {
@@ -47,21 +49,9 @@ function renderers(browserPid) {
 const rendererCpu = (pids) => pids.reduce((sum, pid) => { try { return sum + cpuSeconds(pid); } catch { return sum; } }, 0);
 
 async function main() {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wire-bench-'));
-  fs.mkdirSync(path.join(home, 'gauges'));
-  fs.copyFileSync(path.join(__dirname, '..', 'gauges', 'boost', 'turvane.cfg'), path.join(home, 'gauges', 'turvane.cfg'));
-  const bench = spawn(program, ['--modules', modules, '--port', '0', '--no-browser', '--fps', String(fps)],
-                      { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    let out = '';
-    bench.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) resolve(+m[1]);
-    });
-    bench.on('exit', (code) => reject(new Error(`gaugebench exited with ${code}`)));
-  });
-  const base = `http://127.0.0.1:${port}/`;
+  const bench = await startBench([program, '--modules', modules, '--port', '0', '--no-browser', '--fps', String(fps)],
+                                 { table: path.join(__dirname, '..', 'gauges', 'boost', 'turvane.cfg'), folder: 'wire-bench-' });
+  const { base } = bench;
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
   try {
     const page = await browser.newPage({ viewport: { width: 1640, height: 1000 } });
@@ -165,9 +155,7 @@ async function main() {
     }
   } finally {
     await browser.close();
-    bench.kill('SIGTERM');
-    await new Promise((resolve) => bench.on('exit', resolve));
-    fs.rmSync(home, { recursive: true, force: true });
+    await bench.stop();
   }
 }
 
