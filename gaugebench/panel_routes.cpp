@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gaugebench/routes.h"
+#include "gaugebench/views.h"
 
 namespace bench {
 
@@ -88,14 +89,6 @@ json::object PanelView(const Bench& b) {
     }
     gauges.push_back(std::move(o));
   }
-  json::array checks;
-  for (const host::PanelCheck& c : b.layout_checks()) {
-    json::array which;
-    for (int i : c.gauges) which.push_back(i);
-    checks.push_back(json::object{{"kind", c.kind}, {"gauges", which}, {"line", c.line}, {"text", c.text}});
-  }
-  json::array notes;
-  for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
   json::array modules;
   for (const std::string& m : ModuleNames(b.module_folder())) modules.push_back(json::string(m));
   json::value fresh = nullptr;
@@ -107,8 +100,8 @@ json::object PanelView(const Bench& b) {
                       {"notice", b.warning()},
                       {"exists", b.panel_file().exists}, {"version", b.PanelVersion()},
                       {"width", b.width()},           {"height", b.height()},
-                      {"gauges", gauges},             {"checks", checks},
-                      {"notes", notes},               {"modules", modules}};
+                      {"gauges", gauges},             {"checks", LayoutChecksView(b)},
+                      {"notes", PanelNotesView(b)},   {"modules", modules}};
 }
 
 void RequirePanel(const Bench& b) {

@@ -24,6 +24,22 @@ const char* KindName(ControlKind k) {
 
 }  // namespace
 
+json::array LayoutChecksView(const Bench& b) {
+  json::array checks;
+  for (const host::PanelCheck& c : b.layout_checks()) {
+    json::array which;
+    for (int i : c.gauges) which.push_back(i);
+    checks.push_back(json::object{{"kind", c.kind}, {"gauges", which}, {"line", c.line}, {"text", c.text}});
+  }
+  return checks;
+}
+
+json::array PanelNotesView(const Bench& b) {
+  json::array notes;
+  for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
+  return notes;
+}
+
 json::object LayoutView(const Bench& b) {
   json::array gauges;
   for (const Gauge& g : b.gauges()) {
@@ -62,17 +78,8 @@ json::object LayoutView(const Bench& b) {
   }
   json::array scenes;
   for (const Scene& s : b.scenes()) scenes.push_back(json::string(s.name));
-  // The layout checks, and what the panel file's reader kept unread, by line.
-  json::array checks;
-  for (const host::PanelCheck& c : b.layout_checks()) {
-    json::array which;
-    for (int i : c.gauges) which.push_back(i);
-    checks.push_back(json::object{{"kind", c.kind}, {"gauges", which}, {"line", c.line}, {"text", c.text}});
-  }
-  json::array notes;
-  for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
   return json::object{{"title", b.panel_title()}, {"warning", b.warning()}, {"notice", b.warning()},
-                      {"panelFile", b.panel_file().path}, {"checks", checks}, {"notes", notes},
+                      {"panelFile", b.panel_file().path}, {"checks", LayoutChecksView(b)}, {"notes", PanelNotesView(b)},
                       {"width", b.width()},
                       {"height", b.height()},
                       {"gauges", gauges},         {"groups", groups},        {"failures", failures},

@@ -16,6 +16,9 @@ using host::Hex;   // "0x3d"
 // What stays while the bench runs: the panel, its gauges, the controls, the
 // failure keys and the scenes' names.
 boost::json::object LayoutView(const Bench& bench);
+// The panel's layout checks, and what its file's reader kept unread, by line.
+boost::json::array LayoutChecksView(const Bench& bench);
+boost::json::array PanelNotesView(const Bench& bench);
 // What changes: pictures' versions, values, the log since entry `log_since`,
 // failures, named variables, the climb and the scenes' places.
 boost::json::object StateView(Bench& bench, uint64_t log_since);
