@@ -174,6 +174,15 @@ struct EgtModel {
 TEST_F(EgtDifferential, NeedleValueIsTheFloat64Sum) {
   Inputs in(12);
   EgtModel model;
+  // One frame: the three variables set, the needle compared with the model's.
+  auto Step = [&](double needle, double exhaust, double warm_value) {
+    host_.SetNumber(0x90, needle);
+    host_.SetNumber(0x15e, exhaust);
+    host_.SetNumber(0x83, warm_value);
+    Compare(model.Call(needle, exhaust, warm_value),
+            "0x90 " + Exact(needle) + ", 0x15e " + Exact(exhaust) + ", 0x83 " + Exact(warm_value) +
+                ", count " + std::to_string(model.counter));
+  };
   bool warm = false;
   for (int i = 0; i < 24000; ++i) {
     if (in.Chance(1.0 / 300)) warm = !warm;                 // long climbs and sinks
@@ -186,12 +195,7 @@ TEST_F(EgtDifferential, NeedleValueIsTheFloat64Sum) {
       case 3: exhaust = in.Special(); break;
       default: break;
     }
-    host_.SetNumber(0x90, needle);
-    host_.SetNumber(0x15e, exhaust);
-    host_.SetNumber(0x83, warm_value);
-    Compare(model.Call(needle, exhaust, warm_value),
-            "0x90 " + Exact(needle) + ", 0x15e " + Exact(exhaust) + ", 0x83 " + Exact(warm_value) +
-                ", count " + std::to_string(model.counter));
+    Step(needle, exhaust, warm_value);
   }
   // Both terms at the range's ends at once (an infinite 0x90 with 256 x 0x15e
   // past the largest double is NaN in float64, the infinity in a register),
@@ -200,12 +204,7 @@ TEST_F(EgtDifferential, NeedleValueIsTheFloat64Sum) {
   for (double warm_value : {0.0, 1.0}) {
     for (double needle : ends) {
       for (double exhaust : ends) {
-        host_.SetNumber(0x90, needle);
-        host_.SetNumber(0x15e, exhaust);
-        host_.SetNumber(0x83, warm_value);
-        Compare(model.Call(needle, exhaust, warm_value),
-                "0x90 " + Exact(needle) + ", 0x15e " + Exact(exhaust) + ", 0x83 " + Exact(warm_value) +
-                    ", count " + std::to_string(model.counter));
+        Step(needle, exhaust, warm_value);
       }
     }
   }
