@@ -278,6 +278,18 @@ bool ChangeOnePixelKeepingItsColour(const fs::path& path, size_t& changed) {
   return false;
 }
 
+// The repainted module's first picture is the original's, pixel for pixel.
+void ExpectDrawsAsBefore(const std::string& module, const std::string& repainted_path) {
+  host::Host host;
+  host::Module& original = host.Load(module);
+  original.Start();
+  const host::Image before = original.Render();
+  host.Unload(original);
+  host::Module& repainted = host.Load(repainted_path);
+  repainted.Start();
+  EXPECT_TRUE(repainted.Render().pixels == before.pixels) << repainted_path;
+}
+
 class Gaugepaint : public testing::Test {
  protected:
   testing_support::ScratchDirectory scratch_{"gaugepaint_"};
@@ -357,14 +369,7 @@ TEST_F(Gaugepaint, OnePixelChangedChangesOnlyThatBitmap) {
   EXPECT_NE(b.checksum, a.checksum);
 
   // The gauge draws as before: the pixel names a colour alike.
-  host::Host host;
-  host::Module& original = host.Load(module);
-  original.Start();
-  const host::Image before = original.Render();
-  host.Unload(original);
-  host::Module& repainted = host.Load("out/Pelk.Ostrel_MPH.gau");
-  repainted.Start();
-  EXPECT_TRUE(repainted.Render().pixels == before.pixels);
+  ExpectDrawsAsBefore(module, "out/Pelk.Ostrel_MPH.gau");
 }
 
 // Rewrites an exported picture with a palette of only the colours its
@@ -407,14 +412,7 @@ TEST_F(Gaugepaint, AShorterPaletteMovesTheSectionsAfterTheResources) {
   EXPECT_EQ(b.relocation_count, a.relocation_count);
   EXPECT_EQ(b.checksum, host::PeChecksum(ReadAll("Pelk.Ostrel_Dial.gau"), b.optional_header_offset + host::kPeOptCheckSum));
 
-  host::Host host;
-  host::Module& original = host.Load(module);
-  original.Start();
-  const host::Image before = original.Render();
-  host.Unload(original);
-  host::Module& repainted = host.Load("Pelk.Ostrel_Dial.gau");
-  repainted.Start();
-  EXPECT_TRUE(repainted.Render().pixels == before.pixels);
+  ExpectDrawsAsBefore(module, "Pelk.Ostrel_Dial.gau");
 }
 
 // A damaged module is refused with a message, or repainted as one that
