@@ -379,6 +379,25 @@ function applyDelta(buffer) {
   bench.frames.last = frame;
   bench.frames.messages += 1;
   bench.frames.bytes += buffer.byteLength;
+  showPending();
+}
+
+// What the notices and the state change in the page's text waits for the
+// next frame's pictures: the page then lays out and paints once a frame,
+// not once for each message.  A panel whose pictures stand still gets its
+// text a little later all the same.
+const pending = new Map();
+let pendingTimer = 0;
+function showWithFrame(what, show) {
+  pending.set(what, show);
+  if (!pendingTimer) pendingTimer = setTimeout(showPending, 150);
+}
+function showPending() {
+  clearTimeout(pendingTimer);
+  pendingTimer = 0;
+  const shows = [...pending.values()];
+  pending.clear();
+  for (const show of shows) show();
 }
 
 // ---- the simulator side ---------------------------------------------------------------------
@@ -927,7 +946,11 @@ async function fetchState() {
     stateAt = performance.now();
     const wanted = stateWanted;
     const s = await get(`/api/state?log=${bench.logNext}`);
-    if (s) { showState(s); stateSeen = wanted; }
+    if (s) {
+      // The first state shows at once: the page is filled in with it.
+      if (bench.state) { bench.state = s; showWithFrame('state', () => showState(s)); } else showState(s);
+      stateSeen = wanted;
+    }
   } finally {
     fetchingState = false;
     if (stateWanted !== stateSeen && !away) fetchState();
@@ -945,7 +968,7 @@ function connect() {
     }
     const notice = JSON.parse(m.data);
     if (notice.frame !== undefined) showFrame(notice.frame);
-    if (notice.needles) showNeedles(notice.needles);
+    if (notice.needles) { bench.needles = notice.needles; showWithFrame('needles', () => showNeedles(notice.needles)); }
     if (notice.revision !== undefined && notice.revision !== stateWanted) { stateWanted = notice.revision; fetchState(); }
   });
   socket.addEventListener('close', benchAway);
