@@ -166,20 +166,45 @@ test('the knob steps the digit its crank picks, and its readout shows', async ({
   await expect(page.locator('#pointer')).toHaveAttribute('data-help', '0xa60e');
   expect(await brightPixels(page, knob.index, 38, 49)).toBe(0);
 
-  await page.mouse.click(knob.x, knob.y);
-  // The readout shows for 20 frames after the step, a third of a second
-  // here: look for it first.
+  // A click is one step.  On a busy machine the button can stay down past
+  // the host's hold repeat (every 4 frames): the host then steps again, and
+  // each such step is counted, but only 4 frames or more after the one
+  // before it.  The readout shows for 20 frames after the step, a third of
+  // a second here: look for it first.
+  const first = await clickSteps(page, knob, 'Pelk.Ostrel_ADF_Knob2');
   await poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
-  await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070']);
-  await poll(async () => (await state(page)).values['adf-frequency']).toBe(445);
+  expect(first.events).toEqual(first.events.map(() => '0x10070'));
+  await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(first.events);
+  await poll(async () => (await state(page)).values['adf-frequency']).toBe(345 + 100 * first.events.length);
 
   const crank = at('Pelk.Ostrel_ADF_Crank', 10, 40);
   await page.mouse.click(crank.x, crank.y);
   await poll(async () => (await state(page)).named['ostrel_adf_crank_pos']).toMatch(/^1 /);
-  await page.mouse.click(knob.x, knob.y);
-  await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(['0x10070', '0x10071']);
-  await poll(async () => (await state(page)).values['adf-frequency']).toBe(455);
+  const second = await clickSteps(page, knob, 'Pelk.Ostrel_ADF_Knob2');
+  expect(second.events).toEqual(second.events.map(() => '0x10071'));
+  await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual([...first.events, ...second.events]);
+  await poll(async () => (await state(page)).values['adf-frequency'])
+    .toBe(345 + 100 * first.events.length + 10 * second.events.length);
 });
+
+// Clicks a point and gives the key events the gauge sent for it once the
+// release has been answered: at least one, and any more only as the
+// host's hold repeat, 4 frames or more apart.
+async function clickSteps(page, point, name) {
+  const since = (await state(page)).logTotal;
+  await page.mouse.click(point.x, point.y);
+  await page.evaluate(() => window.bench.mouseSent());
+  const events = async () =>
+    (await (await page.request.get(base + `api/state?log=${since}`)).json()).log.filter((e) => e.gauge === name);
+  const log = await events();
+  expect(log.length).toBeGreaterThan(0);
+  // Let go, the button repeats no more.
+  const frame = (await state(page)).frame;
+  await poll(async () => (await state(page)).frame).toBeGreaterThan(frame + 8);
+  expect((await events()).length).toBe(log.length);
+  for (let i = 1; i < log.length; ++i) expect(log[i].frame - log[i - 1].frame).toBeGreaterThanOrEqual(4);
+  return { events: log.map((e) => e.event) };
+}
 
 test('the autopilot master button sends its events by the master state', async ({ page }) => {
   const { at } = await openPage(page);
