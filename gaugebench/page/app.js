@@ -382,19 +382,25 @@ function applyDelta(buffer) {
   showPending();
 }
 
-// What the notices and the state change in the page's text waits for the
-// next frame's pictures: the page then lays out and paints once a frame,
-// not once for each message.  A panel whose pictures stand still gets its
-// text a little later all the same.
+// What the notices and the state change in the page's text waits for a
+// frame's pictures, and comes at most about three times a second: each
+// change of text costs the page a layout and a paint of its own, which
+// then share the frame's.  A panel whose pictures stand still gets its
+// text all the same, a little later.
 const pending = new Map();
-let pendingTimer = 0;
+let pendingTimer = 0, pendingShown = 0;
 function showWithFrame(what, show) {
   pending.set(what, show);
-  if (!pendingTimer) pendingTimer = setTimeout(showPending, 150);
+  if (!pendingTimer) {
+    pendingTimer = setTimeout(() => { pendingTimer = 0; showPending(); },
+                              Math.max(150, pendingShown + 450 - performance.now()));
+  }
 }
 function showPending() {
+  if (!pending.size || performance.now() < pendingShown + 300) return;
   clearTimeout(pendingTimer);
   pendingTimer = 0;
+  pendingShown = performance.now();
   const shows = [...pending.values()];
   pending.clear();
   for (const show of shows) show();
