@@ -213,6 +213,10 @@ std::string DestinationProblem(const std::string& dest) {
     std::string part = dest.substr(at, end - at);
     at = end + 1;
     if (part == "..") return "climbs out with ..";
+    // Windows drops a name's trailing dots and spaces: ".. " and "..." would
+    // be "..", and "f." another file than it reads.
+    if (part != "." && !part.empty() && (part.back() == '.' || part.back() == ' '))
+      return "has a part ending in a dot or a space (" + part + ")";
     if (cli::IsDeviceName(part)) return "names a device (" + part + ")";
     if (end == dest.size() && part == ".") return "names a folder";
   }

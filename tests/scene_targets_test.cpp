@@ -171,6 +171,9 @@ TEST(SceneTargets, CopyWritesOnlyByAPlainRelativePathBelowTheFolder) {
     {"x/../../f", "climbs out"},
     {"x/..", "climbs out"},
     {"x\\..\\..\\f", "climbs out"},
+    {"x/.. /f", "ending in a dot or a space"},  // Windows reads ".. " and "..." as ".."
+    {"x/.../f", "ending in a dot or a space"},
+    {"f.", "ending in a dot or a space"},
     {"/f", "root"},
     {"\\f", "root"},
     {"\\\\server\\share\\f", "root"},
