@@ -102,20 +102,28 @@ async function loggedEvents(page, name, after = 0) {
   return rows.reverse().slice(after);
 }
 
+// A gauge's picture as the bench serves it, decoded by the page's browser:
+// its width and its RGB bytes, base64.
+const served = (page, index) => page.evaluate(async (index) => {
+  const img = new Image();
+  img.src = `/frame/${index}.png?t=${Date.now()}`;
+  await img.decode();
+  const c = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height });
+  const g = c.getContext('2d');
+  g.drawImage(img, 0, 0);
+  const d = g.getImageData(0, 0, img.width, img.height).data;
+  let s = '';
+  for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+  return { width: img.width, rgb: btoa(s) };
+}, index);
+
 // Bright pixels in a band of rows of a gauge's current picture.
 async function brightPixels(page, index, top, bottom) {
-  return page.evaluate(async ([index, top, bottom]) => {
-    const img = new Image();
-    img.src = `/frame/${index}.png?t=${Date.now()}`;
-    await img.decode();
-    const c = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height });
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, top, img.width, bottom - top).data;
-    let n = 0;
-    for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i + 1] > 200 && d[i + 2] > 200) n++;
-    return n;
-  }, [index, top, bottom]);
+  const { width, rgb } = await served(page, index);
+  const d = Buffer.from(rgb, 'base64').subarray(top * width * 3, bottom * width * 3);
+  let n = 0;
+  for (let i = 0; i < d.length; i += 3) if (d[i] > 200 && d[i + 1] > 200 && d[i + 2] > 200) n++;
+  return n;
 }
 
 // A gauge's picture as the page's canvas holds it, and as the bench serves
@@ -127,18 +135,7 @@ const canvasPixels = (page, index) => page.evaluate((index) => {
   for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
   return btoa(s);
 }, index);
-const pngPixels = (page, index) => page.evaluate(async (index) => {
-  const img = new Image();
-  img.src = `/frame/${index}.png?t=${Date.now()}`;
-  await img.decode();
-  const c = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height });
-  const g = c.getContext('2d');
-  g.drawImage(img, 0, 0);
-  const d = g.getImageData(0, 0, img.width, img.height).data;
-  let s = '';
-  for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-  return btoa(s);
-}, index);
+const pngPixels = async (page, index) => (await served(page, index)).rgb;
 
 test('the airspeed set on the page turns the needle the host places', async ({ page }) => {
   const { at } = await openPage(page);
