@@ -104,23 +104,23 @@ async function loggedEvents(page, name, after = 0) {
 
 // A gauge's picture as the bench serves it, decoded by the page's browser:
 // its width and its RGB bytes, base64.
-const served = (page, index) => page.evaluate(async (index) => {
+// Rows top to bottom (all when not given) only.
+const served = (page, index, top = 0, bottom = -1) => page.evaluate(async ([index, top, bottom]) => {
   const img = new Image();
   img.src = `/frame/${index}.png?t=${Date.now()}`;
   await img.decode();
   const c = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height });
   const g = c.getContext('2d');
   g.drawImage(img, 0, 0);
-  const d = g.getImageData(0, 0, img.width, img.height).data;
+  const d = g.getImageData(0, top, img.width, (bottom < 0 ? img.height : bottom) - top).data;
   let s = '';
   for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
   return { width: img.width, rgb: btoa(s) };
-}, index);
+}, [index, top, bottom]);
 
 // Bright pixels in a band of rows of a gauge's current picture.
 async function brightPixels(page, index, top, bottom) {
-  const { width, rgb } = await served(page, index);
-  const d = Buffer.from(rgb, 'base64').subarray(top * width * 3, bottom * width * 3);
+  const d = Buffer.from((await served(page, index, top, bottom)).rgb, 'base64');
   let n = 0;
   for (let i = 0; i < d.length; i += 3) if (d[i] > 200 && d[i + 1] > 200 && d[i + 2] > 200) n++;
   return n;
@@ -168,8 +168,11 @@ test('the knob steps the digit its crank picks, and its readout shows', async ({
   // each such step is counted, but only 4 frames or more after the one
   // before it.  The readout shows for 20 frames after the step, a third of
   // a second here: look for it first.
+  // The look for it starts before the click, since the steps are counted
+  // only once the repeat has stopped, which on two busy cores can outlast it.
+  const readout = poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
   const first = await clickSteps(page, knob, 'Pelk.Ostrel_ADF_Knob2');
-  await poll(() => brightPixels(page, knob.index, 38, 49)).toBeGreaterThan(20);
+  await readout;
   expect(first.events).toEqual(first.events.map(() => '0x10070'));
   await poll(() => loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).toEqual(first.events);
   await poll(async () => (await state(page)).values['adf-frequency']).toBe(345 + 100 * first.events.length);
