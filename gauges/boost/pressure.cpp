@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "frame/gauge.h"
-#include "frame/numbers.h"
 #include "gauges/boost/maptable.h"
 
 namespace boostgauge {
