@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -27,7 +28,9 @@ namespace fs = std::filesystem;
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 void Put(const fs::path& path, const std::string& bytes) {
@@ -160,7 +163,7 @@ bool IsWholeVersion(const std::string& data, size_t bytes) {
   size_t end = data.find('\n');
   if (end == std::string::npos) return false;
   unsigned n = std::stoul(data.substr(8, end - 8));
-  return data.find_first_not_of(char('a' + n % 26), end + 1) == std::string::npos;
+  return data.compare(end + 1, std::string::npos, std::string(bytes - end - 1, char('a' + n % 26))) == 0;
 }
 
 TEST(Files, ASaveKilledHalfWayLeavesTheOldFileOrTheNewWhole) {
@@ -176,7 +179,7 @@ TEST(Files, ASaveKilledHalfWayLeavesTheOldFileOrTheNewWhole) {
       testing_support::RunningProgram writer(testing_support::kSaveWriterProgram,
                                              {(scratch.path() / "table.cfg").string(), std::to_string(bytes)});
       ASSERT_TRUE(writer.started());
-      std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 400));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 200));
       writer.Kill();
     }
     ASSERT_TRUE(IsWholeVersion(Slurp("table.cfg"), bytes)) << Slurp("table.cfg").substr(0, 20);

@@ -515,7 +515,9 @@ TEST_F(Gaugepaint, NeverWritesOverItsInputOrAnOutputUnlessTold) {
 
 // Every module repainted by one pixel is a module as the pack's own: this
 // test program, run again against the repainted modules, passes the module
-// file checks and every gauge's tests.
+// file checks and every gauge's tests.  The tools' own suites (their
+// command lines, files and sandboxes, this one's among them) are left out:
+// what they check does not depend on which modules they are given.
 TEST_F(Gaugepaint, EveryModuleRepaintedPassesTheModuleAndGaugeTests) {
   fs::create_directories("repainted");
   for (const char* name : ostrel::kPackModules) {
@@ -538,7 +540,8 @@ TEST_F(Gaugepaint, EveryModuleRepaintedPassesTheModuleAndGaugeTests) {
   char self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
   const testing_support::ProgramResult run = testing_support::RunProgram(
-      self, {"--gtest_brief=1", "--gtest_filter=-Gaugepaint*"},
+      self, {"--gtest_brief=1",
+             "--gtest_filter=-Gaugepaint*:GaugeviewCli*:SceneTargets*:Files*:Cli*:TurvaneCheck*:PanelConfig*:PanelEditor*"},
       {{"OSTREL_MODULE_DIR", (scratch_.path() / "repainted").string()}}, (scratch_.path() / "run").string());
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << "out: " << run.out << "\nerr: " << run.err;
