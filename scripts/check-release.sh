@@ -111,7 +111,8 @@ python3 "$scripts/../tests/windows/imports.py" "$scripts/../docs/manual.md" "$si
 
 # The tools of the archive run from the unpacked folder, started both ways,
 # under Wine (tests/windows/any_folder.py).
-python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" >"$work/any-folder.log" 2>&1 \
+python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" "$build_dir/modules.txt" \
+  >"$work/any-folder.log" 2>&1 \
   || fail "$(cat "$work/any-folder.log")"
 rm -rf "$work"
 echo "release archive $(basename "$archive"): complete; ${#modules[@]} modules, the tools find them under \"$folder\""

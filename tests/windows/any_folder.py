@@ -4,9 +4,10 @@ command prompt in the simulator's folder, and by a double-click (the
 program's own folder current).  The folder's name has a space and letters
 outside the ANSI code page.
 
-    any_folder.py SIMULATOR_FOLDER WINE_RUN
+    any_folder.py SIMULATOR_FOLDER WINE_RUN MODULE_LIST
 
 SIMULATOR_FOLDER holds the unpacked archive (gauges/ and the pack's folder);
+MODULE_LIST is the build's modules.txt, the pack's modules in load order;
 the sample table is copied into gauges/ as the manual says.  Each tool must
 find the modules and the table file by itself and name them with full
 paths; the bench's layout of the sample panel lists no missing gauge."""
@@ -23,8 +24,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from wine_smoke import fetch, stop  # noqa: E402
 
 PACK = "Ostrel gauge pack"
-MODULES = ["Pelk.Ostrel_MPH", "Pelk.Ostrel_EGT", "Pelk.Ostrel_Dial", "Pelk.Ostrel_ADF_Crank",
-           "Pelk.Ostrel_ADF_Knob2", "Pelk.Ostrel_ADF_Ident", "Pelk.Ostrel_Autopilot", "boostgauge"]
 
 
 def windows(path):
@@ -83,13 +82,15 @@ def bench(wine_run, cwd, *args):
 def main():
     global SIM
     SIM, wine_run = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with open(sys.argv[3], encoding="utf-8") as f:
+        modules = f.read().split()
     sim_w = windows(SIM)
     tools = os.path.join(SIM, PACK, "tools")
     table_w = sim_w + "\\gauges\\turvane.cfg"
     # As the manual says: the sample table goes into gauges\ by hand.
     shutil.copy(os.path.join(SIM, PACK, "turvane.cfg"), os.path.join(SIM, "gauges", "turvane.cfg"))
     with open(os.path.join(SIM, "all.scene"), "w", newline="\r\n") as f:
-        f.write("".join(f"module {m}\nstart\nframes 2\n" for m in MODULES) + "shot loaded\n")
+        f.write("".join(f"module {m}\nstart\nframes 2\n" for m in modules) + "shot loaded\n")
 
     # gaugeview from the simulator's folder, no --modules: every module
     # loads, the boost gauge reads the simulator's table and writes its
