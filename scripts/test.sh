@@ -70,8 +70,12 @@ finish() {
 }
 
 # The modules and the test program of a build; nothing the tests do not use.
+# native-bench: first what the browser test runs, so that it starts early.
 build() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1-tests" -j "$jobs"
+}
+build_bench() {
+  cmake --preset native >/dev/null && cmake --build --preset native-browser-test -j "$jobs"
 }
 
 # Everything but the test program's cases one by one (ctest's label "case"):
@@ -84,14 +88,15 @@ run_tests() {
   ctest --test-dir "build/$1" --label-exclude case --output-on-failure -j $((jobs + extra))
 }
 
-step native-build build native
+step native-bench build_bench
+step native-build --after native-bench build native
 step windows-build build windows
 step wine-prefix scripts/wine-run --prepare
 step native-tests --after native-build run_tests native
 step windows-tests --after windows-build --after wine-prefix run_tests windows
 # Further test steps go here, as: step NAME [--after STEP]... COMMAND [ARGUMENT...]
 # The gauge bench in Chromium, against the native build.
-step browser-test --after native-build scripts/browser-test.sh
+step browser-test --after native-bench scripts/browser-test.sh
 finish
 
 echo "all tests passed in $((SECONDS - started)) s"
