@@ -13,8 +13,13 @@ const os = require('os');
 const path = require('path');
 const launchBench = require('./start_bench');
 
-// One browser page for all the tests, each loading the bench into it
-// afresh: a new page costs more than a load.
+// The bench of the case running (a worker runs one case at a time): its
+// address, and its page's token once the page is open.
+let base, port, token;
+const scene = path.join(__dirname, '..', '..', 'gauges', 'radio_compass', 'radio_compass.scene');
+
+// One browser page for all the cases of a worker, each loading its bench
+// into it afresh: a new page costs more than a load.
 const test = playwrightTest.extend({
   sharedPage: [async ({ browser }, use, info) => {
     const page = await browser.newPage({ viewport: info.project.use.viewport });
@@ -40,22 +45,36 @@ const test = playwrightTest.extend({
     sharedPage.off('pageerror', onError);
     expect(errors).toEqual([]);
   },
+  // The bench most cases drive, fresh for each so that none sees another's
+  // changes: the pack's gauges side by side, with the radio compass's scene.
+  // A case adds options with test.use({ serverArgs }).
+  serverArgs: [[], { option: true }],
+  server: async ({ page, serverArgs }, use) => {
+    const server = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--scene', scene, ...serverArgs]);
+    ({ base, port } = server);
+    await use(server);
+    await page.goto('about:blank');   // the page would find the bench gone
+    await server.stop();
+  },
 });
+// The same bench with the engine off from the start: the exhaust gauge
+// starts cold, its warm-up count at 0, rather than fully warm, which takes
+// 593 frames to cool.
+const testEngineOff = test.extend({ serverArgs: ['--set', '0x83=0'] });
+// The same bench at the panel's own 18 frames a second.
+const testAtPanelRate = test.extend({ serverArgs: ['--fps', '18'] });
 
-let server, base, port, token;
-const scene = path.join(__dirname, '..', '..', 'gauges', 'radio_compass', 'radio_compass.scene');
-
-test.describe.configure({ mode: 'serial' });
-
-// The waits below are for the bench's frames (60 a second: its top rate, set
-// in startBench) and its answers, which take milliseconds: poll at that pace,
-// not at expect.poll's own, which backs off to a second.
+// The waits below are for the bench's frames (60 a second unless a case asks
+// for fewer: its top rate, set in startBench) and its answers, which take
+// milliseconds: poll at that pace, not at expect.poll's own, which backs off
+// to a second.
 const poll = (fn, options) => expect.poll(fn, { intervals: [20], ...options });
 
 // Starts a bench in a fresh folder holding the sample boost table (and any
 // other files given); resolves once it serves.
 async function startBench(args, files = {}, { port: wantedPort = 0 } = {}) {
-  const bench = await launchBench([process.env.GAUGEBENCH, ...args, '--port', String(wantedPort), '--no-browser', '--fps', '60'],
+  const fps = args.includes('--fps') ? [] : ['--fps', '60'];
+  const bench = await launchBench([process.env.GAUGEBENCH, ...args, '--port', String(wantedPort), '--no-browser', ...fps],
                                   { table: process.env.GAUGEBENCH_TABLE, files });
   return {
     port: bench.port, home: bench.home, base: bench.base,
@@ -65,13 +84,6 @@ async function startBench(args, files = {}, { port: wantedPort = 0 } = {}) {
     },
   };
 }
-
-test.beforeAll(async () => {
-  server = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--scene', scene]);
-  ({ base, port } = server);
-});
-
-test.afterAll(async () => server.stop());
 
 async function openPage(page) {
   await page.goto(base);
@@ -137,7 +149,7 @@ const canvasPixels = (page, index) => page.evaluate((index) => {
 }, index);
 const pngPixels = async (page, index) => (await served(page, index)).rgb;
 
-test('the airspeed set on the page turns the needle the host places', async ({ page }) => {
+test('the airspeed set on the page turns the needle the host places', async ({ page, server }) => {
   const { at } = await openPage(page);
   const mph = at('Pelk.Ostrel_MPH', 0, 0).index;
   const before = await (await page.request.get(base + `frame/${mph}.png`)).body();
@@ -154,7 +166,7 @@ test('the airspeed set on the page turns the needle the host places', async ({ p
   await poll(() => canvasPixels(page, mph)).toEqual(await pngPixels(page, mph));
 });
 
-test('the knob steps the digit its crank picks, and its readout shows', async ({ page }) => {
+test('the knob steps the digit its crank picks, and its readout shows', async ({ page, server }) => {
   const { at } = await openPage(page);
   const knob = at('Pelk.Ostrel_ADF_Knob2', 28, 19);
   // Hovering shows the area's cursor (step up) and the parent's help number.
@@ -206,7 +218,7 @@ async function clickSteps(page, point, name) {
   return { events: log.map((e) => e.event) };
 }
 
-test('the autopilot master button sends its events by the master state', async ({ page }) => {
+test('the autopilot master button sends its events by the master state', async ({ page, server }) => {
   const { at } = await openPage(page);
   const master = at('Pelk.Ostrel_Autopilot', 116, 70);
   const initial = (await loggedEvents(page, 'Pelk.Ostrel_Autopilot')).length;
@@ -236,7 +248,7 @@ test('the autopilot master button sends its events by the master state', async (
   expect((await state(page)).logTotal).toBe(held.logTotal);
 });
 
-test('the climb charts the manifold pressure the boost gauge writes; the page as a picture', async ({ page }, info) => {
+test('the climb charts the manifold pressure the boost gauge writes; the page as a picture', async ({ page, server }, info) => {
   await openPage(page);
   await page.locator('#climb-from').fill('0');
   await page.locator('#climb-to').fill('20000');
@@ -270,7 +282,7 @@ test('the climb charts the manifold pressure the boost gauge writes; the page as
     await page.screenshot({ path: process.env.GAUGEBENCH_DOCS_SCREENSHOT, clip: { x: 0, y: 0, width: 1640, height: 900 } });
 });
 
-test('the boost table edited on the page is the one the gauge loads', async ({ page }) => {
+test('the boost table edited on the page is the one the gauge loads', async ({ page, server }) => {
   await openPage(page);
   const text = page.locator('#table-text');
   await expect(text).toHaveValue(/alt0=2000,9\.0,0\.0/);
@@ -309,7 +321,7 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   fs.rmSync(outside, { recursive: true, force: true });
 });
 
-test('foreign hosts, missing tokens and bad requests change nothing', async ({ page }) => {
+test('foreign hosts, missing tokens and bad requests change nothing', async ({ page, server }) => {
   await openPage(page);
   const foreign = await new Promise((resolve) => {
     http.get({ host: '127.0.0.1', port, path: '/api/state', headers: { Host: `attacker.example:${port}` } },
@@ -341,7 +353,7 @@ test('foreign hosts, missing tokens and bad requests change nothing', async ({ p
   expect(after.failures).toEqual(before.failures);
 });
 
-test('a scene steps, runs and pauses on the page', async ({ page }) => {
+test('a scene steps, runs and pauses on the page', async ({ page, server }) => {
   await openPage(page);
   const row = page.locator('.scene[data-scene="radio_compass"]');
   const knobEvents = (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length;
@@ -422,7 +434,7 @@ test.describe('the page', () => {
     return settled;
   }
 
-  test('the mouse: leaving the panel lets go, and no release overtakes its press', async ({ page }) => {
+  test('the mouse: leaving the panel lets go, and no release overtakes its press', async ({ page, server }) => {
     const { at } = await openPage(page);
     await slowPresses(page);
     try {
@@ -448,7 +460,7 @@ test.describe('the page', () => {
     }
   });
 
-  test('the keyboard reaches the mouse areas: focus shows the cursor and help, Enter and Space click', async ({ page }) => {
+  test('the keyboard reaches the mouse areas: focus shows the cursor and help, Enter and Space click', async ({ page, server }) => {
     await openPage(page);
     const knob = page.locator('#panel .area[data-gauge="Pelk.Ostrel_ADF_Knob2"]').first();
     await knob.focus();
@@ -461,18 +473,23 @@ test.describe('the page', () => {
     await poll(async () => (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length).toBe(before + 2);
   });
 
-  test('controls speak the instrument: the needle in its units, the radio note, a bad number refused', async ({ page }) => {
+  testEngineOff('controls speak the instrument: the needle in its units, the radio note, a bad number refused', async ({ page, server }) => {
     await openPage(page);
     const field = (id) => page.locator(`input[type=number][data-control="${id}"]`).first();
     // 300 °F on the exhaust temperature is 24000 in the variable; with the
-    // engine off (no warm-up) the needle reads it.
-    await page.locator('input[type=checkbox][data-control="var-0x83"]').first().uncheck();
+    // engine off (no warm-up) the needle reads it.  The engine switched on,
+    // the warm-up count climbs and the needle with it; off again, it sinks
+    // back, a frame at a time, to the reading alone.
+    const engine = page.locator('input[type=checkbox][data-control="var-0x83"]').first();
+    const needle = page.locator('[data-needle="Pelk.Ostrel_EGT"]');
     await field('var-0x90').fill('300');
     await field('var-0x90').press('Enter');
     await expect(page.locator('[data-shows="var-0x90"]')).toContainText('0x90 = 24000');
-    await poll(() => page.locator('[data-needle="Pelk.Ostrel_EGT"]').textContent(), { timeout: 15000 })
-      .toBe('The needle reads 300 °F');
-    await page.locator('input[type=checkbox][data-control="var-0x83"]').first().check();
+    await poll(() => needle.textContent()).toBe('The needle reads 300 °F');
+    await engine.check();
+    await poll(async () => +(await needle.textContent()).match(/reads (\d+)/)[1]).toBeGreaterThan(300);
+    await engine.uncheck();
+    await poll(() => needle.textContent()).toBe('The needle reads 300 °F');
 
     // 1000 kHz without the extension switch: the gauges read 000.
     await field('adf-frequency').fill('1000');
@@ -511,7 +528,7 @@ test.describe('the page', () => {
     await page.locator('#strip-source').selectOption('');
   });
 
-  test('the table editor: warnings as typed, nothing written; Revert asks; a file changed on disk is not overwritten', async ({ page }) => {
+  test('the table editor: warnings as typed, nothing written; Revert asks; a file changed on disk is not overwritten', async ({ page, server }) => {
     await openPage(page);
     const file = path.join(server.home, 'gauges', 'turvane.cfg');
     const original = fs.readFileSync(file, 'utf8');
@@ -584,7 +601,7 @@ test.describe('the page', () => {
     }
   });
 
-  test('at 390 pixels nothing overflows, and axe finds no serious fault', async ({ page }) => {
+  test('at 390 pixels nothing overflows, and axe finds no serious fault', async ({ page, server }) => {
     const { AxeBuilder } = require('@axe-core/playwright');
     for (const [width, height] of [[390, 844], [1280, 720]]) {
       await page.setViewportSize({ width, height });
@@ -621,8 +638,9 @@ test.describe('the page', () => {
   });
 
   // A figure, not a check: the page's main-thread time while every needle
-  // of the default panel moves (bench/wire_bench.js measures the wire).
-  test('the page\'s CPU with every needle moving', async ({ page }) => {
+  // of the default panel moves, at the panel's frame rate (bench/wire_bench.js
+  // measures the wire).
+  testAtPanelRate('the page\'s CPU with every needle moving', async ({ page, server }) => {
     await openPage(page);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
@@ -638,19 +656,20 @@ test.describe('the page', () => {
           post(page, 'api/set', { id: 'adf-frequency', value: Math.round((950 + 700 * Math.sin(t * 1.3)) * 2) / 2 }),
           post(page, 'api/set', { id: 'var-0x6b', value: 180 + 170 * Math.sin(t * 1.1) }),
         ]);
-        await new Promise((resolve) => setTimeout(resolve, 1000 / 60));
+        await new Promise((resolve) => setTimeout(resolve, 1000 / 18));
       }
     })();
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await new Promise((resolve) => setTimeout(resolve, 300));
     const before = await busy(), from = Date.now(), frames = (await state(page)).frame;
-    await new Promise((resolve) => setTimeout(resolve, 3000));
-    const share = (await busy() - before) / ((Date.now() - from) / 1000);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const seconds = (Date.now() - from) / 1000;
+    const share = (await busy() - before) / seconds;
     const made = (await state(page)).frame - frames;
     driving = false;
     await drive;
     await cdp.detach();
     console.log(`page main thread with every needle moving: ${(share * 100).toFixed(1)} % of a core ` +
-                `(${made} frames in 3 s; this build's bench runs under the sanitizers)`);
+                `(${made} frames in ${seconds.toFixed(1)} s; this build's bench runs under the sanitizers)`);
   });
 
   test.describe(() => {

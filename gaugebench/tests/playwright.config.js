@@ -5,7 +5,9 @@ const { defineConfig } = require('@playwright/test');
 module.exports = defineConfig({
   testDir: __dirname,
   outputDir: process.env.GAUGEBENCH_OUTPUT || 'test-results',
-  workers: 1,
+  // Each case starts benches of its own, so cases run side by side.
+  workers: 2,
+  fullyParallel: true,
   timeout: 30000,
   globalTimeout: 240000,
   reporter: 'list',

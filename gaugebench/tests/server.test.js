@@ -167,15 +167,16 @@ test.describe('the server against a hostile local program', () => {
   test('out of descriptors it waits without spinning and answers once idle connections time out', async () => {
     // About 20 descriptors to spare after the bench's own, and more idle
     // connections than that (but fewer than its connection cap).
-    const bench = await startBench(['--timeout', '3', '--fps', '1'], ['prlimit', '--nofile=32']);
+    const bench = await startBench(['--timeout', '2', '--fps', '1'], ['prlimit', '--nofile=32']);
     try {
       const host = ['Host', `127.0.0.1:${bench.port}`];
       const idle = await idleConnections(bench.port, 40);
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await new Promise((resolve) => setTimeout(resolve, 200));
       // While the connections wait in the queue, the bench does not busy
-      // itself with them: far less than a second of CPU a second.
+      // itself with them: far less than a second of CPU a second (measured
+      // over a second, before they time out).
       const cpu = cpuSeconds(bench.pid), started = Date.now();
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await new Promise((resolve) => setTimeout(resolve, 1000));
       const share = (cpuSeconds(bench.pid) - cpu) / ((Date.now() - started) / 1000);
       expect(share).toBeLessThan(0.5);
       const answer = await raw(bench.port, request('GET', '/api/state', [host]));
