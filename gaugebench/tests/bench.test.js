@@ -66,9 +66,10 @@ const testAtPanelRate = test.extend({ serverArgs: ['--fps', '18'] });
 
 // The waits below are for the bench's frames (60 a second unless a case asks
 // for fewer: its top rate, set in startBench) and its answers, which take
-// milliseconds: poll at that pace, not at expect.poll's own, which backs off
-// to a second.
-const poll = (fn, options) => expect.poll(fn, { intervals: [20], ...options });
+// milliseconds: poll every few frames, not at expect.poll's own pace, which
+// backs off to a second.  Each look costs a request or a trip into the
+// page, so not at every frame either.
+const poll = (fn, options) => expect.poll(fn, { intervals: [20, 50], ...options });
 
 // Starts a bench in a fresh folder holding the sample boost table (and any
 // other files given); resolves once it serves.
