@@ -29,8 +29,6 @@ namespace json = boost::json;
 
 namespace {
 
-Reply Json(const json::value& v) { return {200, "application/json", json::serialize(v)}; }
-
 int WholeField(const json::object& o, const char* name, int min, int max) {
   const json::value* v = o.if_contains(name);
   if (!v || !v->is_number()) throw BadRequest(std::string("\"") + name + "\" must be a number");

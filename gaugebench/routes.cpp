@@ -37,9 +37,10 @@ const Routes::Route Routes::kRoutes[] = {
     {"POST", "/api/panel/window", &Routes::PanelNewWindow},
 };
 
+Reply Json(const json::value& value) { return {200, "application/json", json::serialize(value)}; }
+
 namespace {
 
-Reply Json(const json::value& v) { return {200, "application/json", json::serialize(v)}; }
 Reply Ok() { return Json(json::object{{"ok", true}}); }
 Reply Fail(int status, const std::string& message) {
   return {status, "application/json", json::serialize(json::object{{"error", message}})};

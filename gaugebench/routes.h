@@ -33,6 +33,9 @@ struct Reply {
   std::string body;
 };
 
+// An answer of 200 with `value` as its JSON text.
+Reply Json(const boost::json::value& value);
+
 class Routes {
  public:
   // host: "127.0.0.1:PORT", the only Host header answered; token: what a

@@ -10,8 +10,6 @@ namespace {
 constexpr uint64_t kFileHeader = 14;
 constexpr uint32_t kInfoHeader = 40;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -35,21 +33,21 @@ const char* CompressionName(uint32_t compression) {
 std::string ParseBmp(const uint8_t* data, size_t size, BmpFile& out) {
   if (size < 2 || data[0] != 'B' || data[1] != 'M') return "not a BMP file: it does not start with \"BM\"";
   if (size < kFileHeader + 4) return "cut short: " + Number(size) + " bytes, too few for the file header";
-  const uint32_t pixels_at = Le32(data + 10);
-  const uint32_t header_size = Le32(data + 14);
+  const uint32_t pixels_at = BmpLe32(data + 10);
+  const uint32_t header_size = BmpLe32(data + 14);
   if (header_size == 12) return "an old OS/2 bitmap (12-byte header), which is not read";
   if (header_size != 40 && header_size != 52 && header_size != 56 && header_size != 108 && header_size != 124)
     return "a header of " + Number(header_size) + " bytes is no bitmap header";
   if (kFileHeader + header_size > size)
     return "cut short: " + Number(size) + " bytes, too few for its " + Number(header_size) + "-byte header";
   const uint8_t* h = data + kFileHeader;
-  const int32_t width = int32_t(Le32(h + 4));
-  const int32_t height = int32_t(Le32(h + 8));
-  const uint16_t planes = Le16(h + 12);
-  const uint16_t bits = Le16(h + 14);
-  const uint32_t compression = Le32(h + 16);
-  const uint32_t image_size = Le32(h + 20);
-  const uint32_t colours_used = Le32(h + 32);
+  const int32_t width = int32_t(BmpLe32(h + 4));
+  const int32_t height = int32_t(BmpLe32(h + 8));
+  const uint16_t planes = BmpLe16(h + 12);
+  const uint16_t bits = BmpLe16(h + 14);
+  const uint32_t compression = BmpLe32(h + 16);
+  const uint32_t image_size = BmpLe32(h + 20);
+  const uint32_t colours_used = BmpLe32(h + 32);
 
   if (planes != 1) return Number(planes) + " colour planes (a bitmap has 1)";
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
@@ -144,9 +142,9 @@ std::string ReadBmpFile(const std::filesystem::path& path, BmpFile& out) {
 
 std::vector<uint8_t> BmpFileBytes(const std::vector<uint8_t>& dib) {
   if (dib.size() < kInfoHeader) return {};
-  const uint32_t header_size = Le32(dib.data());
-  const uint16_t bits = Le16(dib.data() + 14);
-  const uint32_t colours_used = Le32(dib.data() + 32);
+  const uint32_t header_size = BmpLe32(dib.data());
+  const uint16_t bits = BmpLe16(dib.data() + 14);
+  const uint32_t colours_used = BmpLe32(dib.data() + 32);
   uint64_t colours = 0;
   if (bits <= 8 && bits > 0) colours = colours_used == 0 ? uint64_t(1) << bits : colours_used;
   const uint64_t pixels_at = kFileHeader + uint64_t(header_size) + 4 * colours;

@@ -57,4 +57,8 @@ std::vector<uint8_t> BmpFileBytes(const std::vector<uint8_t>& dib);
 // stores them; in 64 bits, so that no size read from a file wraps.
 inline uint64_t BmpStride(uint64_t width, uint64_t bits) { return (width * bits + 31) / 32 * 4; }
 
+// The little-endian words of a bitmap's headers.
+inline uint32_t BmpLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+inline uint16_t BmpLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
 }  // namespace host

@@ -14,8 +14,6 @@
 namespace host {
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 void PutBig32(std::string& out, uint32_t v) {
   const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -156,13 +154,13 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
   // Every size is checked against the bytes there are, in 64 bits, and the
   // picture against the caps, before any pixel is decoded.
   if (size < 40) return "too short for a bitmap header";
-  const uint32_t header_size = Le32(data);
+  const uint32_t header_size = BmpLe32(data);
   if (header_size < 40 || header_size > size) return "not a BITMAPINFOHEADER";
-  const int32_t width = int32_t(Le32(data + 4));
-  const int32_t height = int32_t(Le32(data + 8));
-  const uint16_t bits = Le16(data + 14);
-  const uint32_t compression = Le32(data + 16);
-  uint32_t colours = Le32(data + 32);
+  const int32_t width = int32_t(BmpLe32(data + 4));
+  const int32_t height = int32_t(BmpLe32(data + 8));
+  const uint16_t bits = BmpLe16(data + 14);
+  const uint32_t compression = BmpLe32(data + 16);
+  uint32_t colours = BmpLe32(data + 32);
   if (compression != 0) return "compressed bitmaps are not read";
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return "unsupported bit depth";
   const bool top_down = height < 0;

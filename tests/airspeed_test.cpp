@@ -2,7 +2,7 @@
 // per hour held at 300, placed on the seven-point scale.
 #include "tests/support/gauge_test.h"
 
-namespace {
+namespace airspeed_test {
 
 using testing_support::Degrees360;
 using ::testing::ElementsAre;
@@ -123,4 +123,4 @@ TEST_F(Airspeed, RecordsLieAsTheHostReadsThem) {
   EXPECT_THAT(failures, ElementsAre(6, 2, 0, 0, 0, 0));
 }
 
-}  // namespace
+}  // namespace airspeed_test

@@ -3,7 +3,7 @@
 // dial halves the host serves itself, and the order of its service calls.
 #include "tests/support/gauge_test.h"
 
-namespace {
+namespace autopilot_test {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -362,4 +362,4 @@ TEST_F(Autopilot, RecordsLieAsTheHostReadsThem) {
   EXPECT_EQ(root[12], 1u);
 }
 
-}  // namespace
+}  // namespace autopilot_test

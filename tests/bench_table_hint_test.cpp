@@ -15,7 +15,7 @@
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace bench_table_hint_test {
 
 namespace fs = std::filesystem;
 
@@ -105,4 +105,4 @@ TEST(BenchTableHint, TheCheckAsYouTypeWritesNothing) {
   EXPECT_EQ(fs::last_write_time(home / "gauges"), gauges_time);
 }
 
-}  // namespace
+}  // namespace bench_table_hint_test

@@ -14,7 +14,7 @@
 #include "host/image.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace bmp_file_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -182,4 +182,4 @@ TEST(DecodeDib, RefusesSizesBeyondItsCapsAndItsBytes) {
   }
 }
 
-}  // namespace
+}  // namespace bmp_file_test

@@ -19,7 +19,7 @@
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace boost_conversion_test {
 
 using frame::TruncatedLow16;
 using frame::TruncatedLow32;
@@ -70,11 +70,11 @@ std::vector<uint64_t> Patterns() {
   }
   std::uniform_int_distribution<uint64_t> interesting(1023 - 3, 1075 + 34);
   std::uniform_int_distribution<int64_t> multiple(-(int64_t{1} << 36), int64_t{1} << 36);
-  std::uniform_int_distribution<int> near(-4, 4);
+  std::uniform_int_distribution<int> halves(-4, 4);
   for (int i = 0; i < 300000; ++i) {
     out.push_back(random());
     out.push_back((random() & 0x800fffffffffffffULL) | interesting(random) << 52);
-    const double value = double(multiple(random)) * 65536.0 + near(random) * 0.5;
+    const double value = double(multiple(random)) * 65536.0 + halves(random) * 0.5;
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     out.push_back(bits);
@@ -161,4 +161,4 @@ TEST(BoostConversion, TableValueThatOverflowsADoubleReadsAsZero) {
   EXPECT_EQ(report.str(), "Altitude and MAP values loaded:\n\nalt0 = 0, lo = 0.0, hi = 0.0\n");
 }
 
-}  // namespace
+}  // namespace boost_conversion_test

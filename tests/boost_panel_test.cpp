@@ -9,7 +9,7 @@
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace boost_panel_test {
 
 using ::testing::ElementsAre;
 using testing_support::Words;
@@ -351,4 +351,4 @@ TEST_F(Boost, RecordsLieAsTheHostReadsThem) {
   }
 }
 
-}  // namespace
+}  // namespace boost_panel_test

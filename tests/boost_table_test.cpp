@@ -10,7 +10,7 @@
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace boost_table_test {
 
 namespace fs = std::filesystem;
 
@@ -284,4 +284,4 @@ TEST_F(BoostTable, SampleFileHoldsTheTablesItDescribes) {
   EXPECT_EQ(Lamp(), "red");
 }
 
-}  // namespace
+}  // namespace boost_table_test

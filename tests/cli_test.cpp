@@ -14,7 +14,7 @@
 #include "host/host.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace cli_test {
 
 using namespace std::string_literals;
 
@@ -134,4 +134,4 @@ TEST(Cli, TextForUsersHasTheSystemsLineEnds) {
 #endif
 }
 
-}  // namespace
+}  // namespace cli_test

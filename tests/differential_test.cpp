@@ -22,7 +22,7 @@
 #error "the model needs float64 arithmetic: compile this file with -msse2 -mfpmath=sse"
 #endif
 
-namespace {
+namespace differential_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -428,4 +428,4 @@ TEST_F(BoostDifferential, RangeEndsGiveTheFloat64Result) {
   EXPECT_EQ(differences_, 0) << "of " << cases_ << " cases, " << writes_ << " of them written";
 }
 
-}  // namespace
+}  // namespace differential_test

@@ -4,7 +4,7 @@
 // step per call.
 #include "tests/support/gauge_test.h"
 
-namespace {
+namespace egt_test {
 
 using testing_support::Degrees360;
 using ::testing::ElementsAre;
@@ -246,4 +246,4 @@ TEST_F(Egt, RecordsLieAsTheHostReadsThem) {
   EXPECT_EQ(std::make_tuple(points[1].x, points[1].y, points[1].value), std::make_tuple(260, 142, 1000.0));
 }
 
-}  // namespace
+}  // namespace egt_test

@@ -22,7 +22,7 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace files_test {
 
 namespace fs = std::filesystem;
 
@@ -215,4 +215,4 @@ TEST(Files, AnOutputIsNeverOneOfTheInputs) {
   EXPECT_NE(message.find("is the same file as the input " + cli::NativePath(table)), std::string::npos) << message;
 }
 
-}  // namespace
+}  // namespace files_test

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace font_test {
 
 using host::font::GlyphPixel;
 using host::font::HasGlyph;
@@ -104,4 +104,4 @@ TEST(Font, PixelsOutsideTheGlyphAreClear) {
       EXPECT_FALSE(GlyphPixel(c, p.column, p.row)) << "'" << c << "' at " << p.column << "," << p.row;
 }
 
-}  // namespace
+}  // namespace font_test

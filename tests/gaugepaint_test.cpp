@@ -34,7 +34,7 @@ namespace testing_support {
 extern const char* const kGaugepaintProgram;  // gaugepaint/CMakeLists.txt writes it
 }  // namespace testing_support
 
-namespace {
+namespace gaugepaint_test {
 
 using gaugepaint::GuidePoint;
 
@@ -549,4 +549,4 @@ TEST_F(Gaugepaint, EveryModuleRepaintedPassesTheModuleAndGaugeTests) {
 
 #endif  // _WIN32
 
-}  // namespace
+}  // namespace gaugepaint_test

@@ -14,7 +14,7 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/special_files.h"
 
-namespace {
+namespace gaugeview_cli_test {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -148,4 +148,4 @@ TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
   EXPECT_EQ(fs::file_size(dir + "/kept"), 13u);
 }
 
-}  // namespace
+}  // namespace gaugeview_cli_test

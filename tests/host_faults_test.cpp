@@ -14,7 +14,7 @@
 #include "host/host.h"
 #include "tests/support/module_path.h"
 
-namespace {
+namespace host_faults_test {
 
 using ::testing::ElementsAre;
 
@@ -170,4 +170,4 @@ TEST(HostFaultsDeathTest, UnusedServiceSlotStopsTheProgramNamingTheSlot) {
 }
 #endif
 
-}  // namespace
+}  // namespace host_faults_test

@@ -11,7 +11,7 @@
 #include <windows.h>
 #endif
 
-namespace {
+namespace host_test {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -128,4 +128,4 @@ TEST(Host, EntryRoutineAnswersOneToEveryNotification) {
 }
 #endif
 
-}  // namespace
+}  // namespace host_test

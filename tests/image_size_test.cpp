@@ -10,7 +10,7 @@
 #include "host/host.h"
 #include "tests/support/module_path.h"
 
-namespace {
+namespace image_size_test {
 
 constexpr uint32_t kRogueMode = 0xF00D;
 
@@ -69,14 +69,14 @@ TEST(ImageSize, AModuleDrawingFarPastThePictureIsRefusedOrClipped) {
   }
   host::Host other;  // a module file is loaded by one host at a time
   other.SetInteger(kRogueMode, 11);
-  host::Module& far = other.Load(testing_support::FixturePath("Rogue"));
-  far.Start();
-  far.Frame();
-  host::Module::Bounds b = far.DrawingBounds();
+  host::Module& astray = other.Load(testing_support::FixturePath("Rogue"));
+  astray.Start();
+  astray.Frame();
+  host::Module::Bounds b = astray.DrawingBounds();
   EXPECT_EQ(b.x, -20);
-  host::Image picture = far.Render();
+  host::Image picture = astray.Render();
   EXPECT_EQ(picture.width, b.width);
   EXPECT_EQ(picture.height, b.height);
 }
 
-}  // namespace
+}  // namespace image_size_test

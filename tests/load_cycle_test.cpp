@@ -18,7 +18,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();   // AddressSanitiz
 #include <malloc.h>
 #endif
 
-namespace {
+namespace load_cycle_test {
 
 constexpr const auto& kModules = ostrel::kPackModules;   // in load order
 
@@ -69,4 +69,4 @@ TEST(LoadKillCycles, HoldNoMoreAfterManyCyclesThanAfterOne) {
   EXPECT_EQ(host.FindNamed("ostrel_adf_crank_pos"), nullptr);
 }
 
-}  // namespace
+}  // namespace load_cycle_test

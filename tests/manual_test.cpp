@@ -22,7 +22,7 @@
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace manual_test {
 
 constexpr const auto& kModules = ostrel::kPackModules;
 
@@ -143,9 +143,9 @@ TEST(ManualTest, SamplePanelPlacesEveryGaugeClearOfTheOthers) {
   }
 }
 
-}  // namespace
+}  // namespace manual_test
 
-namespace {
+namespace manual_test {
 
 // The manual with every run of white space as one space, so that a
 // sentence matches however its lines are wrapped.
@@ -257,4 +257,4 @@ TEST(ManualTest, FactsTheModulesShow) {
   EXPECT_EQ(int(sample.size() - std::count(sample.begin(), sample.end(), '\r')), Number(said, 1));
 }
 
-}  // namespace
+}  // namespace manual_test

@@ -27,7 +27,7 @@
 #include "tests/support/module_path.h"
 #endif
 
-namespace {
+namespace module_file_test {
 
 using testing_support::ParsePe;
 using testing_support::PeError;
@@ -586,4 +586,4 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileTest, testing::ValuesIn(ostrel::kPac
                          });
 #endif  // _WIN32
 
-}  // namespace
+}  // namespace module_file_test

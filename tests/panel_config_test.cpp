@@ -25,7 +25,7 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace panel_config_test {
 
 using host::PanelError;
 using testing::HasSubstr;
@@ -260,8 +260,8 @@ TEST(PanelConfig, ChecksOverlapOutsideMissingAndOrder) {
                        "overlap 6: gauge02 Other and gauge03 Crank (line 7) overlap by 50 x 50 pixels at 900,650",
                    }));
   // Nothing near enough: no guess.
-  auto far = host::CheckPanelLayout(file, w, layout, sizes, {"Zzzzzzzzzzzzzz"});
-  EXPECT_EQ(far[0].text.find("did you mean"), std::string::npos);
+  auto unlike = host::CheckPanelLayout(file, w, layout, sizes, {"Zzzzzzzzzzzzzz"});
+  EXPECT_EQ(unlike[0].text.find("did you mean"), std::string::npos);
 }
 
 // ---- the writer ---------------------------------------------------------------
@@ -403,4 +403,4 @@ TEST(PanelConfigWriter, WritesANewWindowWithItsTitle) {
             "gauge00=Pelk.Ostrel_MPH,20,20\n");
 }
 
-}  // namespace
+}  // namespace panel_config_test

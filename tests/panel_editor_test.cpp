@@ -14,7 +14,7 @@
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace panel_editor_test {
 
 namespace fs = std::filesystem;
 
@@ -174,4 +174,4 @@ TEST(PanelEditor, StartsANewFileAndWritesItsWindowWhole) {
   EXPECT_THROW(b.SetNewWindow({"Main", "panel.bmp", 300}), bench::BadRequest);
 }
 
-}  // namespace
+}  // namespace panel_editor_test

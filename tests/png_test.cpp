@@ -10,7 +10,7 @@
 
 #include "host/image.h"
 
-namespace {
+namespace png_test {
 
 uint32_t Big32(const std::string& s, size_t at) {
   return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
@@ -77,4 +77,4 @@ TEST(Png, NothingForAnImageWithoutPixelsToShow) {
   for (const host::Image* image : {&empty, &no_rows, &short_of_pixels}) EXPECT_EQ(host::EncodePng(*image), "");
 }
 
-}  // namespace
+}  // namespace png_test

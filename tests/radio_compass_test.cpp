@@ -4,7 +4,7 @@
 #include "host/simulator.h"
 #include "tests/support/gauge_test.h"
 
-namespace {
+namespace radio_compass_test {
 
 using testing_support::Degrees360;
 using testing_support::Words;
@@ -483,4 +483,4 @@ TEST_F(IdentSwitch, RecordsLieAsTheHostReadsThem) {
                           "InitializeElements(root)"));
 }
 
-}  // namespace
+}  // namespace radio_compass_test

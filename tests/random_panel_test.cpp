@@ -29,7 +29,7 @@
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace random_panel_test {
 
 namespace fs = std::filesystem;
 using host::KeyEvent;
@@ -587,4 +587,4 @@ TEST(RandomPanel, EveryGaugeDoesWhatItsModelSays) {
   }
 }
 
-}  // namespace
+}  // namespace random_panel_test

@@ -4,7 +4,7 @@
 // wherever they land, and pictures resized.
 #include "tests/support/gauge_test.h"
 
-namespace {
+namespace render_test {
 
 using testing_support::ModulePath;
 
@@ -240,4 +240,4 @@ TEST(Rendering, TextIsClippedToItsBox) {
   EXPECT_GT(inside, 5);
 }
 
-}  // namespace
+}  // namespace render_test

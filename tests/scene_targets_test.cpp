@@ -24,7 +24,7 @@
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace scene_targets_test {
 
 namespace fs = std::filesystem;
 
@@ -237,4 +237,4 @@ TEST(SceneTargets, PlantedFoldersDoNotStopTheSandbox) {
   EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1000) << "the sandbox is gone";
 }
 
-}  // namespace
+}  // namespace scene_targets_test

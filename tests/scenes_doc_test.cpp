@@ -15,7 +15,7 @@
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace scenes_doc_test {
 
 namespace fs = std::filesystem;
 
@@ -113,4 +113,4 @@ TEST(ScenesDoc, CheckLineRefusesWhatTheInterpreterRefuses) {
   }
 }
 
-}  // namespace
+}  // namespace scenes_doc_test

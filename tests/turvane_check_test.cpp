@@ -23,7 +23,7 @@
 #include "turvane_check/checker.h"
 #include "turvane_check/run.h"
 
-namespace {
+namespace turvane_check_test {
 
 namespace fs = std::filesystem;
 using turvane_check::CheckFile;
@@ -302,9 +302,9 @@ TEST_F(TurvaneCheck, EachMistakeIsNamedAndTheTableIsWhatTheModuleLoads) {
   }
 }
 
-}  // namespace
+}  // namespace turvane_check_test
 
-namespace {
+namespace turvane_check_test {
 
 // The sequence the leftover warning names, played on the panel: table 1,
 // then a restart (table 0 again), and the module then boosts at 5001 ft in
@@ -472,9 +472,9 @@ TEST_F(TurvaneCheck, HostileFiles) {
   EXPECT_EQ(ReadBinary(fs::path("gauges") / "turvane.dat"), none.tables[0].report);
 }
 
-}  // namespace
+}  // namespace turvane_check_test
 
-namespace {
+namespace turvane_check_test {
 
 // A Ctrl-Z ends the text where the reader takes it for the end of the file
 // (the Windows run-time's text mode does): the checker says so exactly when
@@ -492,9 +492,9 @@ TEST_F(TurvaneCheck, CtrlZIsNamedWhenTheReaderStopsThere) {
   EXPECT_EQ(ReadBinary(fs::path("gauges") / "turvane.dat"), t->report);
 }
 
-}  // namespace
+}  // namespace turvane_check_test
 
-namespace {
+namespace turvane_check_test {
 
 // A file in a folder whose name holds letters outside any one code page is
 // read as well as any other, and the check writes nothing beside it.
@@ -508,9 +508,9 @@ TEST_F(TurvaneCheck, AnyFolderName) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-}  // namespace
+}  // namespace turvane_check_test
 
-namespace {
+namespace turvane_check_test {
 
 // The report as the gauge writes it on Windows, whatever system checks: the
 // Windows run-time rounds an exact tie at one decimal away from zero (the
@@ -612,4 +612,4 @@ TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".new")) << entry.path();
 }
 
-}  // namespace
+}  // namespace turvane_check_test

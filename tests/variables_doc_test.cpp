@@ -18,7 +18,7 @@
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
-namespace {
+namespace variables_doc_test {
 
 namespace fs = std::filesystem;
 
@@ -186,4 +186,4 @@ TEST(VariablesDoc, ListsExactlyWhatTheGaugesUse) {
   EXPECT_TRUE(problems.empty()) << all;
 }
 
-}  // namespace
+}  // namespace variables_doc_test
