@@ -1,8 +1,8 @@
-# ostrel_unity_build(<target> [BATCH <files>])
+# ostrel_unity_build(<target> [BATCH <files> | ONE])
 #
-# Compiles a target's C++ files together, BATCH of them (8 unless given) in
-# each compile: a generated file, <build>/<dir>/unity/<target>_<n>.cpp,
-# includes them one after the other.  Files that include the same headers
+# Compiles a target's C++ files together, BATCH of them (8 unless given; ONE:
+# all of them) in each compile: a generated file,
+# <build>/<dir>/unity/<target>_<n>.cpp, includes them one after the other.  Files that include the same headers
 # and instantiate the same templates then have them parsed, instantiated and
 # compiled once a batch instead of once a file, which is most of what the
 # tools, the host and the tests cost to build.
@@ -27,7 +27,7 @@
 option(OSTREL_UNITY_BUILD "Compile the tools', the host's and the tests' files in batches" ON)
 
 function(ostrel_unity_build target)
-  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  cmake_parse_arguments(U "ONE" "BATCH" "" ${ARGN})
   if(NOT OSTREL_UNITY_BUILD)
     return()
   endif()
@@ -57,6 +57,9 @@ function(ostrel_unity_build target)
   endforeach()
 
   list(LENGTH members count)
+  if(U_ONE)
+    set(U_BATCH ${count})
+  endif()
   set(batch 0)
   set(index 0)
   while(index LESS count)
