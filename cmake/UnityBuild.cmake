@@ -50,6 +50,14 @@ function(ostrel_unity_build target)
     endforeach()
     get_filename_component(path ${source} ABSOLUTE)
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    # A file the build writes (inside the build folder, where a file's
+    # GENERATED mark set in another folder is not seen) names the build's
+    # own paths, which differ from clone to clone: alone, it misses the
+    # compiler cache by itself rather than with its batch.
+    file(RELATIVE_PATH in_build ${CMAKE_BINARY_DIR} ${path})
+    if(NOT in_build MATCHES "^\\.\\./")
+      set(alone ON)
+    endif()
     if(NOT alone AND NOT relative MATCHES "^\\.\\./")
       list(APPEND members ${relative})
       set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
