@@ -14,6 +14,7 @@ const os = require('os');
 const { spawn } = require('child_process');
 const { chromium, request } = require(path.join(__dirname, '..', 'gaugebench', 'node_modules', '@playwright/test'));
 const startBench = require(path.join(__dirname, '..', 'gaugebench', 'tests', 'start_bench.js'));
+const { cpuSeconds, browserProcesses, cpuOf, threadCpu } = require(path.join(__dirname, '..', 'gaugebench', 'tests', 'browser_cpu.js'));
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -28,25 +29,7 @@ if (args.length !== 2) {
 // The bench runs in a folder of its own: paths given from here are made whole.
 const program = args[0].includes('/') ? path.resolve(args[0]) : args[0], modules = path.resolve(args[1]);
 
-// CPU seconds a process has used so far (user and system).
-function cpuSeconds(pid) {
-  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-  return (+fields[11] + +fields[12]) / 100;   // utime, stime in ticks of 1/100 s
-}
-
-// The browser's renderer processes (the page's own CPU: its script, layout,
-// paint and raster threads), found among the browser's descendants.
-function renderers(browserPid) {
-  const parent = {};
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try { parent[pid] = +fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]; } catch { /* gone */ }
-  }
-  const descends = (pid) => { for (let p = pid; p > 1; p = parent[p]) if (p === browserPid) return true; return false; };
-  return Object.keys(parent).filter((pid) => {
-    try { return descends(+pid) && fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer'); } catch { return false; }
-  }).map(Number);
-}
-const rendererCpu = (pids) => pids.reduce((sum, pid) => { try { return sum + cpuSeconds(pid); } catch { return sum; } }, 0);
+const running = (pid) => { try { return !/^\S+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return false; } };
 
 async function main() {
   const bench = await startBench([program, '--modules', modules, '--port', '0', '--no-browser', '--fps', String(fps)],
@@ -60,10 +43,6 @@ async function main() {
     await cdp.send('Performance.enable');
     let bytes = 0;
     cdp.on('Network.dataReceived', (e) => { bytes += e.encodedDataLength; });
-    cdp.on('Network.webSocketFrameReceived', (e) => {
-      const p = e.response.payloadData;
-      bytes += e.response.opcode === 2 ? Math.floor(p.length * 3 / 4) : Buffer.byteLength(p);
-    });
     await page.goto(base);
     await page.waitForFunction(() => /frame \d+/.test(document.querySelector('#status').textContent));
     const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
@@ -88,6 +67,10 @@ async function main() {
         await new Promise((resolve) => setTimeout(resolve, 1000 / fps));
       }
     };
+    // The pictures made and drawn are counted from still needles to still
+    // needles, so that none is on its way at either count.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const still0 = await state(), drawn0 = await page.evaluate(() => window.bench.counts());
     const drive = driveNeedles();
     await new Promise((resolve) => setTimeout(resolve, 1500));   // the needles get going
 
@@ -96,39 +79,54 @@ async function main() {
     // The bytes first, then the CPU with the network log off: the log's
     // own work on every message would count as the page's.
     bytes = 0;
+    const socket0 = (await page.evaluate(() => window.bench.counts())).received;
     let t0 = Date.now();
     await new Promise((resolve) => setTimeout(resolve, seconds * 500));
-    const received = bytes, bytesWall = (Date.now() - t0) / 1000;
+    const received = bytes + (await page.evaluate(() => window.bench.counts())).received - socket0;
+    const bytesWall = (Date.now() - t0) / 1000;
     await cdp.send('Network.disable');
-    const pages = renderers(process.pid);   // the one browser this script launched
-    const s0 = await state(), cpu0 = cpuSeconds(bench.pid), m0 = await metrics(), page0 = rendererCpu(pages);
-    const drawn0 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    const pages = browserProcesses(process.pid).renderer;   // the one browser this script launched
+    const s0 = await state(), cpu0 = cpuSeconds(bench.pid), m0 = await metrics(), page0 = cpuOf(pages);
     t0 = Date.now();
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const wall = (Date.now() - t0) / 1000;
-    const s1 = await state(), cpu1 = cpuSeconds(bench.pid), m1 = await metrics(), page1 = rendererCpu(pages);
+    const s1 = await state(), cpu1 = cpuSeconds(bench.pid), m1 = await metrics(), page1 = cpuOf(pages);
     // Every picture made has reached the page once the needles are still.
     driving = false;
     await drive;
     await new Promise((resolve) => setTimeout(resolve, 2000));
     const s2 = await state();
-    const drawn1 = await page.evaluate(() => (window.bench.frames ? [...window.bench.frames.drawn] : null));
+    const drawn1 = await page.evaluate(() => window.bench.counts());
     driving = true;
     const driveAgain = driveNeedles();
 
     // The page once more, in a Chromium that nothing automates (whose
-    // instruments would cost the page too): its renderers' CPU alone.
+    // instruments would cost the page too): its renderers' CPU alone, and
+    // beside it the rest of the browser's (its display compositor, network
+    // service and browser process), which a page can shift work to.
     await page.close();
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wire-bench-chromium-'));
     const plain = spawn(process.env.CHROMIUM || '/usr/bin/chromium',
                         ['--headless', '--no-sandbox', '--window-size=1640,1000', `--user-data-dir=${profile}`, base],
-                        { stdio: 'ignore' });
+                        { stdio: 'ignore', detached: true });
     await new Promise((resolve) => setTimeout(resolve, 4000));
-    const plainPages = renderers(plain.pid), plain0 = rendererCpu(plainPages), plainFrom = Date.now();
+    const { renderer: plainPages, rest } = browserProcesses(plain.pid), plainRest = [plain.pid, ...rest];
+    const plain0 = cpuOf(plainPages), rest0 = cpuOf(plainRest), plainFrom = Date.now();
+    const threads0 = threadCpu(plainPages);
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-    const plainCpu = (rendererCpu(plainPages) - plain0) / ((Date.now() - plainFrom) / 1000);
-    plain.kill();
-    await new Promise((resolve) => plain.on('exit', resolve));
+    const plainWall = (Date.now() - plainFrom) / 1000;
+    const plainCpu = (cpuOf(plainPages) - plain0) / plainWall;
+    const restCpu = (cpuOf(plainRest) - rest0) / plainWall;
+    const threads1 = threadCpu(plainPages);
+    const threads = Object.entries(threads1).map(([name, s]) => [name, (s - (threads0[name] || 0)) / plainWall * 100])
+      .filter(([, share]) => share >= 0.1).sort((a, b) => b[1] - a[1]);
+    // The browser and every process it started (its own process group), so
+    // that none is still writing to its profile as it is removed.
+    const gone = new Promise((resolve) => plain.on('exit', resolve));
+    process.kill(-plain.pid, 'SIGTERM');
+    await gone;
+    for (let i = 0; i < 50 && [...plainPages, ...plainRest].some(running); ++i)
+      await new Promise((resolve) => setTimeout(resolve, 100));
     fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     driving = false;
     await driveAgain;
@@ -141,14 +139,16 @@ async function main() {
                 `(${(received / bytesWall / (made / wall) / 1e3).toFixed(1)} KB a picture)`);
     console.log(`bench CPU: ${((cpu1 - cpu0) / frames * 1000).toFixed(2)} ms a frame, ${((cpu1 - cpu0) / wall * 100).toFixed(1)} % of a core`);
     const share = (name) => ((m1[name] - m0[name]) / wall * 100).toFixed(1);
-    console.log(`page CPU without automation (its renderer processes): ${(plainCpu * 100).toFixed(1)} % of a core`);
+    console.log(`page CPU without automation (its renderer processes): ${(plainCpu * 100).toFixed(1)} % of a core` +
+                ` (${threads.map(([name, share]) => `${name} ${share.toFixed(1)}`).join(', ')});` +
+                ` the browser's other processes ${(restCpu * 100).toFixed(1)} %`);
     console.log(`page CPU under Playwright (its renderer processes): ${((page1 - page0) / wall * 100).toFixed(1)} % of a core; ` +
                 `main thread busy ${share('TaskDuration')} % of the time (script ${share('ScriptDuration')}, ` +
                 `layout ${share('LayoutDuration')})`);
-    if (drawn1) {   // a page that counts what it draws
-      const pictures = s2.gauges.map((g, i) => g.version - s0.gauges[i].version);
+    {
+      const pictures = s2.gauges.map((g, i) => g.version - still0.gauges[i].version);
       const made = pictures.reduce((a, b) => a + b, 0);
-      const shown = pictures.map((_, i) => (drawn1[i] || 0) - (drawn0[i] || 0));
+      const shown = pictures.map((_, i) => (drawn1.drawn[i] || 0) - (drawn0.drawn[i] || 0));
       const reached = shown.reduce((a, b) => a + b, 0);
       console.log(`pictures that never reached the page: ${Math.max(0, made - reached)} of ${made}` +
                   ` (per gauge made/shown: ${pictures.map((p, i) => `${p}/${shown[i]}`).join(' ')})`);

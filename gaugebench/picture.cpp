@@ -14,25 +14,28 @@ void PutLittle(std::string& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
 }
 
+struct Rectangle {
+  size_t gauge, x, y, width, height;
+  bool whole;
+};
+
+// The most a message names: gauges, and pixels a side of a picture.
+constexpr size_t kMost = 65535;
+
 }  // namespace
 
 std::string FrameDeltas(uint64_t frame, const std::vector<const host::Image*>& now, std::vector<host::Image>& sent) {
-  std::string out;
   sent.resize(now.size());
-  std::vector<uint8_t> raw;
-  for (size_t i = 0; i < now.size(); ++i) {
+  std::vector<Rectangle> changed;
+  for (size_t i = 0; i < now.size() && i < kMost; ++i) {
     const host::Image& to = *now[i];
-    host::Image& from = sent[i];
+    const host::Image& from = sent[i];
     const size_t w = size_t(std::max(0, to.width)), h = size_t(std::max(0, to.height));
-    if (w == 0 || h == 0 || w > 65535 || h > 65535 || to.pixels.size() != w * h || i > 65535) continue;
-    if (from.width != to.width || from.height != to.height || from.pixels.size() != w * h) {
-      from.width = to.width;
-      from.height = to.height;
-      from.pixels.assign(w * h, host::Rgb{});
-    }
+    if (w == 0 || h == 0 || w > kMost || h > kMost || to.pixels.size() != w * h) continue;
+    const bool whole = from.width != to.width || from.height != to.height || from.pixels.size() != w * h;
     // The rectangle round every pixel that changed.
-    size_t left = w, right = 0, top = h, bottom = 0;
-    for (size_t y = 0; y < h; ++y) {
+    size_t left = whole ? 0 : w, right = whole ? w : 0, top = whole ? 0 : h, bottom = whole ? h : 0;
+    for (size_t y = 0; y < h && !whole; ++y) {
       const host::Rgb* a = &from.pixels[y * w];
       const host::Rgb* b = &to.pixels[y * w];
       if (std::memcmp(a, b, w * sizeof(host::Rgb)) == 0) continue;
@@ -44,34 +47,56 @@ std::string FrameDeltas(uint64_t frame, const std::vector<const host::Image*>& n
       top = std::min(top, y);
       bottom = y + 1;
     }
-    if (top >= bottom) continue;
-    const size_t rw = right - left, rh = bottom - top;
-    raw.resize(rw * rh * 3);
-    uint8_t* q = raw.data();
-    for (size_t y = top; y < bottom; ++y)
-      for (size_t x = left; x < right; ++x) {
-        const host::Rgb& a = from.pixels[y * w + x];
-        const host::Rgb& b = to.pixels[y * w + x];
-        *q++ = a.r ^ b.r;
-        *q++ = a.g ^ b.g;
-        *q++ = a.b ^ b.b;
-      }
-    uLongf packed_size = compressBound(uLong(raw.size()));
-    std::string packed(packed_size, '\0');
-    // Not sent: the page keeps the old picture, and so does `sent`.
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, raw.data(), uLong(raw.size()), 1) != Z_OK)
-      continue;
-    for (size_t y = top; y < bottom; ++y)
-      std::memcpy(&from.pixels[y * w + left], &to.pixels[y * w + left], rw * sizeof(host::Rgb));
-    if (out.empty()) PutLittle(out, uint32_t(frame), 4);
-    PutLittle(out, uint32_t(i), 2);
-    PutLittle(out, uint32_t(left), 2);
-    PutLittle(out, uint32_t(top), 2);
-    PutLittle(out, uint32_t(rw), 2);
-    PutLittle(out, uint32_t(rh), 2);
-    PutLittle(out, uint32_t(packed_size), 4);
-    out.append(packed.data(), packed_size);
+    if (top < bottom) changed.push_back({i, left, top, right - left, bottom - top, whole});
   }
+  if (changed.empty()) return {};
+
+  // Every pixel of the pictures is already in memory: their rectangles'
+  // RGBA bytes, 4/3 of that, fit beside them.
+  size_t pixels = 0;
+  for (const Rectangle& r : changed) pixels += r.width * r.height;
+  std::vector<uint8_t> rgba(pixels * 4, 0);
+  uint8_t* q = rgba.data();
+  for (const Rectangle& r : changed) {
+    const host::Image& to = *now[r.gauge];
+    const host::Image& from = sent[r.gauge];
+    const size_t w = size_t(to.width);
+    for (size_t y = r.y; y < r.y + r.height; ++y)
+      for (size_t x = r.x; x < r.x + r.width; ++x, q += 4) {
+        const host::Rgb& b = to.pixels[y * w + x];
+        if (!r.whole) {
+          const host::Rgb& a = from.pixels[y * w + x];
+          if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+        }
+        q[0] = b.r;
+        q[1] = b.g;
+        q[2] = b.b;
+        q[3] = 255;
+      }
+  }
+  uLongf packed_size = compressBound(uLong(rgba.size()));
+  std::string packed(packed_size, '\0');
+  // Nothing sent: the page keeps the old pictures, and so does `sent`.
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, rgba.data(), uLong(rgba.size()), 1) != Z_OK)
+    return {};
+
+  std::string out;
+  out.reserve(6 + changed.size() * 10 + packed_size);
+  PutLittle(out, uint32_t(frame), 4);
+  PutLittle(out, uint32_t(changed.size()), 2);
+  for (const Rectangle& r : changed) {
+    for (size_t v : {r.gauge, r.x, r.y, r.width, r.height}) PutLittle(out, uint32_t(v), 2);
+    host::Image& from = sent[r.gauge];
+    const host::Image& to = *now[r.gauge];
+    if (r.whole) {
+      from = to;
+      continue;
+    }
+    const size_t w = size_t(to.width);
+    for (size_t y = r.y; y < r.y + r.height; ++y)
+      std::memcpy(&from.pixels[y * w + r.x], &to.pixels[y * w + r.x], r.width * sizeof(host::Rgb));
+  }
+  out.append(packed.data(), packed_size);
   return out;
 }
 

@@ -12,12 +12,16 @@ namespace bench {
 
 // One panel frame for a page that holds `sent` (one picture per gauge, as it
 // last drew each): the changed rectangle of each gauge whose picture differs
-// from what the page holds, as the XOR of old and new RGB bytes deflated by
-// zlib; `sent` becomes `now`.  A picture the page never had counts as black.
-// "" when nothing changed.  The message, all numbers little-endian: the
-// frame (32 bits), then for each changed gauge its index, x, y, width and
-// height (16 bits each) and the deflated bytes' length (32 bits), then
-// those bytes.
+// from what the page holds; `sent` becomes `now`.  A picture the page never
+// had is sent whole.  "" when nothing changed.
+//
+// The message, all numbers little-endian: the frame (32 bits) and the
+// number of rectangles (16 bits); for each rectangle the gauge's index and
+// the rectangle's x, y, width and height in the gauge's picture (16 bits
+// each); then one zlib stream of the rectangles' RGBA bytes, one after the
+// other in that order.  In a rectangle the pixels that changed are opaque
+// and the others all zero (transparent), so that the page lays it over what
+// it holds; a whole picture is opaque throughout.
 std::string FrameDeltas(uint64_t frame, const std::vector<const host::Image*>& now, std::vector<host::Image>& sent);
 
 }  // namespace bench

@@ -9,8 +9,6 @@ const token = document.querySelector('meta[name="bench-token"]').content;
 const $ = (selector) => document.querySelector(selector);
 const bench = {
   layout: null, state: null, logNext: 0, chart: null, strip: null, details: [],
-  // What reached the canvases: pictures drawn per gauge, frame messages.
-  frames: { drawn: [], messages: 0, bytes: 0, last: 0 },
 };
 window.bench = bench;   // for a look from the console, and for the browser test
 
@@ -207,20 +205,11 @@ function placeGauges() {
 bench.relayout = async () => {
   const layout = await get('/api/layout');
   if (!layout) return;
-  const before = new Map((bench.canvases || []).map((c) => [c.dataset.gauge, c]));
   bench.layout = layout;
   for (const el of $('#panel').querySelectorAll('canvas.gauge, .gauge-error, .area')) el.remove();
-  gaugePixels.length = 0;
   placeGauges();
-  // What a gauge showed stays on show until its picture comes.
-  for (const c of bench.canvases) {
-    const old = before.get(c.dataset.gauge);
-    if (old && old.width === c.width && old.height === c.height) c.getContext('2d').drawImage(old, 0, 0);
-  }
   $('#layout-notices').textContent = '';
   showLayoutNotices();
-  bench.socket.removeEventListener('close', benchAway);
-  bench.socket.close();
   connect();
   bench.details = [];
   await buildAreas();
@@ -337,68 +326,43 @@ async function buildAreas() {
 
 // ---- frames ---------------------------------------------------------------------------------
 
-// A binary message is one panel frame: the frame number (32 bits), then for
-// each changed gauge its number, the changed rectangle (x, y, width, height,
-// 16 bits each) and the length (32 bits) of a zlib stream holding that
-// rectangle's RGB bytes XOR the gauge's previous picture.  All little-endian.
-const gaugePixels = [];
-function applyDelta(buffer) {
-  const data = new DataView(buffer);
-  const frame = data.getUint32(0, true);
-  const records = [];
-  for (let at = 4; at + 14 <= buffer.byteLength;) {
-    const r = { gauge: data.getUint16(at, true), x: data.getUint16(at + 2, true), y: data.getUint16(at + 4, true),
-                w: data.getUint16(at + 6, true), h: data.getUint16(at + 8, true) };
-    const n = data.getUint32(at + 10, true);
-    r.bytes = new Uint8Array(buffer, at + 14, n);
-    records.push(r);
-    at += 14 + n;
-  }
-  records.forEach((r) => {
-    const canvas = bench.canvases[r.gauge];
-    if (!canvas) return;
-    let image = gaugePixels[r.gauge];
-    if (!image) {
-      image = gaugePixels[r.gauge] = new ImageData(canvas.width, canvas.height);
-      image.data.fill(255);
-      for (let i = 0; i < image.data.length; i += 4) image.data[i] = image.data[i + 1] = image.data[i + 2] = 0;
-    }
-    const d = fflate.unzlibSync(r.bytes), px = image.data, W = canvas.width;
-    if (d.length !== r.w * r.h * 3 || r.x + r.w > W || r.y + r.h > canvas.height) return;
-    for (let row = 0, j = 0; row < r.h; ++row) {
-      let i = ((r.y + row) * W + r.x) * 4;
-      for (let col = 0; col < r.w; ++col, i += 4, j += 3) {
-        px[i] ^= d[j];
-        px[i + 1] ^= d[j + 1];
-        px[i + 2] ^= d[j + 2];
-      }
-    }
-    canvas.getContext('2d').putImageData(image, 0, 0, r.x, r.y, r.w, r.h);
-    bench.frames.drawn[r.gauge] = (bench.frames.drawn[r.gauge] || 0) + 1;
-  });
-  bench.frames.last = frame;
-  bench.frames.messages += 1;
-  bench.frames.bytes += buffer.byteLength;
-  showPending();
+// The pictures are drawn by a worker (frames.js), which holds the socket
+// and the canvases, so a frame costs the page's main thread nothing; the
+// text notices come from it.
+let frames = null, asked = 0;
+const answers = new Map();
+function ask(question) {
+  const id = ++asked;
+  return new Promise((resolve) => { answers.set(id, resolve); frames.postMessage({ ...question, id }); });
+}
+// The pictures drawn per gauge since the socket opened and the bytes that
+// came over the sockets, and a gauge's canvas as RGBA bytes: for a look
+// from the console, the browser test and the wire benchmark.
+bench.counts = async () => { const { drawn, received, messages } = await ask({ ask: 'counts' }); return { drawn, received, messages }; };
+bench.pixels = async (index) => (await ask({ ask: 'pixels', index })).pixels;
+
+function onFrames({ data }) {
+  if (data.answer) { answers.get(data.answer)(data); answers.delete(data.answer); return; }
+  if (data.open) { if (!away) $('#status').textContent = 'connected'; return; }
+  if (data.closed) { benchAway(); return; }
+  const notice = JSON.parse(data.notice);
+  if (notice.frame !== undefined) showFrame(notice.frame);
+  if (notice.needles) { bench.needles = notice.needles; showSoon('needles', () => showNeedles(notice.needles)); }
+  if (notice.revision !== undefined && notice.revision !== stateWanted) { stateWanted = notice.revision; fetchState(); }
 }
 
-// What the notices and the state change in the page's text waits for a
-// frame's pictures, and comes at most about three times a second: each
-// change of text costs the page a layout and a paint of its own, which
-// then share the frame's.  A panel whose pictures stand still gets its
-// text all the same, a little later.
+// What the notices and the state change in the page's text is shown in one
+// go, at most about twice a second: each change of text costs the page a
+// layout, a paint and a frame of its own, however small it is.
 const pending = new Map();
 let pendingTimer = 0, pendingShown = 0;
-function showWithFrame(what, show) {
+function showSoon(what, show) {
   pending.set(what, show);
   if (!pendingTimer) {
-    pendingTimer = setTimeout(() => { pendingTimer = 0; showPending(); },
-                              Math.max(150, pendingShown + 450 - performance.now()));
+    pendingTimer = setTimeout(showPending, Math.max(100, pendingShown + 450 - performance.now()));
   }
 }
 function showPending() {
-  if (!pending.size || performance.now() < pendingShown + 300) return;
-  clearTimeout(pendingTimer);
   pendingTimer = 0;
   pendingShown = performance.now();
   const shows = [...pending.values()];
@@ -602,20 +566,12 @@ function showLog(entries) {
   while (body.rows.length > 400) body.deleteRow(body.rows.length - 1);
 }
 
-// The counter is redrawn twice a second, however fast the frames come.
-let frameShown = 0, frameToShow = 0, frameTimer = 0;
+// The counter goes with the rest of the text, however fast the frames come;
+// not before the first state is shown: a counter says the page is current.
+let frameToShow = 0;
 function showFrame(frame) {
-  frameToShow = frame;
-  // Not before the first state is shown: a counter says the page is current.
-  if (frameTimer || !bench.state) return;
-  const show = () => {
-    frameTimer = 0;
-    if (away || frameToShow === frameShown) return;
-    frameShown = frameToShow;
-    $('#status').textContent = `frame ${frameShown}`;
-    frameTimer = setTimeout(show, 500);
-  };
-  show();
+  frameToShow = Math.max(frameToShow, frame);
+  if (bench.state) showSoon('frame', () => { if (!away) setText($('#status'), `frame ${frameToShow}`); });
 }
 
 // Sets an element's text only when it changes: a state comes several times
@@ -625,7 +581,8 @@ function setText(element, text) { if (element.textContent !== text) element.text
 let namedShown = '';
 function showState(s) {
   bench.state = s;
-  showFrame(s.frame);
+  frameToShow = Math.max(frameToShow, s.frame);
+  if (!away) setText($('#status'), `frame ${frameToShow}`);
   s.gauges.forEach((g, i) => {
     const note = document.querySelectorAll('#panel .gauge-error')[i];
     const L = bench.layout.gauges[i];
@@ -941,20 +898,21 @@ function showLayoutNotices() {
 // ---- the push ----------------------------------------------------------------------------------
 
 // The state is fetched when the bench says it changed, one fetch at a time
-// and at most about five a second, however fast it changes.
+// and at most about two and a half a second (as often as it is shown),
+// however fast it changes.
 let fetchingState = false, stateWanted = 0, stateSeen = -1, stateAt = 0;
 async function fetchState() {
   if (fetchingState) return;
   fetchingState = true;
   try {
-    const wait = stateAt + 200 - performance.now();
+    const wait = stateAt + 400 - performance.now();
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
     stateAt = performance.now();
     const wanted = stateWanted;
     const s = await get(`/api/state?log=${bench.logNext}`);
     if (s) {
       // The first state shows at once: the page is filled in with it.
-      if (bench.state) { bench.state = s; showWithFrame('state', () => showState(s)); } else showState(s);
+      if (bench.state) { bench.state = s; showSoon('state', () => showState(s)); } else showState(s);
       stateSeen = wanted;
     }
   } finally {
@@ -963,21 +921,16 @@ async function fetchState() {
   }
 }
 
+// Hands the canvases laid out to the worker, which opens a new socket for
+// them: the bench sends every picture whole to a new one.
 function connect() {
-  const socket = bench.socket = new WebSocket(`ws://${location.host}/ws?token=${token}`);
-  socket.binaryType = 'arraybuffer';
-  socket.addEventListener('open', () => { if (!away) $('#status').textContent = 'connected'; });
-  socket.addEventListener('message', (m) => {
-    if (typeof m.data !== 'string') {
-      applyDelta(m.data);
-      return;
-    }
-    const notice = JSON.parse(m.data);
-    if (notice.frame !== undefined) showFrame(notice.frame);
-    if (notice.needles) { bench.needles = notice.needles; showWithFrame('needles', () => showNeedles(notice.needles)); }
-    if (notice.revision !== undefined && notice.revision !== stateWanted) { stateWanted = notice.revision; fetchState(); }
-  });
-  socket.addEventListener('close', benchAway);
+  if (!frames) {
+    frames = new Worker('/assets/frames.js');
+    frames.addEventListener('message', onFrames);
+  }
+  const offscreen = bench.canvases.map((c) => c.transferControlToOffscreen());
+  frames.postMessage({ url: `ws://${location.host}/ws?token=${token}`, canvases: offscreen,
+                       names: bench.canvases.map((c) => c.dataset.gauge) }, offscreen);
 }
 
 async function start() {

@@ -12,6 +12,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const launchBench = require('./start_bench');
+const { browserProcesses, cpuOf } = require('./browser_cpu');
 
 // The bench of the case running (a worker runs one case at a time): its
 // address, and its page's token once the page is open.
@@ -141,9 +142,8 @@ async function brightPixels(page, index, top, bottom) {
 
 // A gauge's picture as the page's canvas holds it, and as the bench serves
 // it: RGB bytes, base64.
-const canvasPixels = (page, index) => page.evaluate((index) => {
-  const c = document.querySelectorAll('#panel canvas.gauge')[index];
-  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const canvasPixels = (page, index) => page.evaluate(async (index) => {
+  const d = await window.bench.pixels(index);
   let s = '';
   for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
   return btoa(s);
@@ -638,14 +638,12 @@ test.describe('the page', () => {
     }
   });
 
-  // A figure, not a check: the page's main-thread time while every needle
-  // of the default panel moves, at the panel's frame rate (bench/wire_bench.js
-  // measures the wire).
+  // A figure, not a check: the page's CPU (its renderer processes, workers
+  // included) while every needle of the default panel moves, at the panel's
+  // frame rate (bench/wire_bench.js measures the wire).
   testAtPanelRate('the page\'s CPU with every needle moving', async ({ page, server }) => {
     await openPage(page);
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const pages = browserProcesses(process.pid).renderer;
     const started = Date.now();
     let driving = true;
     const drive = (async () => {
@@ -661,15 +659,14 @@ test.describe('the page', () => {
       }
     })();
     await new Promise((resolve) => setTimeout(resolve, 300));
-    const before = await busy(), from = Date.now(), frames = (await state(page)).frame;
+    const before = cpuOf(pages), from = Date.now(), frames = (await state(page)).frame;
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const seconds = (Date.now() - from) / 1000;
-    const share = (await busy() - before) / seconds;
+    const share = (cpuOf(pages) - before) / seconds;
     const made = (await state(page)).frame - frames;
     driving = false;
     await drive;
-    await cdp.detach();
-    console.log(`page main thread with every needle moving: ${(share * 100).toFixed(1)} % of a core ` +
+    console.log(`page's renderer processes with every needle moving: ${(share * 100).toFixed(1)} % of a core ` +
                 `(${made} frames in ${seconds.toFixed(1)} s; this build's bench runs under the sanitizers)`);
   });
 

@@ -1,0 +1,92 @@
+// The panel's pictures, drawn off the page's main thread: this worker holds
+// the WebSocket and the gauges' canvases (handed over by app.js), draws each
+// frame itself, and passes the text notices on to the page.  A frame then
+// costs the page no script, layout or paint of its own.
+'use strict';
+
+let socket = null, canvases = [], contexts = [], names = [], images = [];
+let drawn = [], received = 0, messages = 0;
+
+// The browser's own inflater, off the script.
+async function inflate(bytes) {
+  const stream = new DecompressionStream('deflate'), writer = stream.writable.getWriter();
+  writer.write(bytes);
+  writer.close();
+  return new Uint32Array(await new Response(stream.readable).arrayBuffer());
+}
+
+// A binary message is one panel frame: the frame number (32 bits) and the
+// number of rectangles (16 bits); for each rectangle the gauge's number and
+// its x, y, width and height in the gauge's picture (16 bits each); then one
+// zlib stream of the rectangles' RGBA bytes, one after the other.  All
+// little-endian.  In a rectangle the pixels that changed are opaque and the
+// others all zero.  Frames are drawn in the order they came.
+let drawing = Promise.resolve();
+function takeFrame(buffer) {
+  if (buffer.byteLength < 6) return;
+  const data = new DataView(buffer), count = data.getUint16(4, true), records = [];
+  let at = 6;
+  for (let i = 0; i < count && at + 10 <= buffer.byteLength; ++i, at += 10)
+    records.push({ gauge: data.getUint16(at, true), x: data.getUint16(at + 2, true), y: data.getUint16(at + 4, true),
+                   w: data.getUint16(at + 6, true), h: data.getUint16(at + 8, true) });
+  const pixels = inflate(new Uint8Array(buffer, at)).catch(() => null), shown = canvases;
+  drawing = drawing.then(async () => {
+    const from = await pixels;
+    // Laid out afresh meanwhile: the new socket brings every picture.
+    if (!from || shown !== canvases || from.length !== records.reduce((n, r) => n + r.w * r.h, 0)) return;
+    let k = 0;
+    for (const r of records) {
+      const canvas = canvases[r.gauge], start = k;
+      k += r.w * r.h;
+      if (!canvas || r.x + r.w > canvas.width || r.y + r.h > canvas.height) continue;
+      // Each gauge's picture as drawn, in which the rectangle's opaque
+      // pixels replace what was there.
+      const W = canvas.width;
+      let image = images[r.gauge];
+      if (!image) image = images[r.gauge] = new ImageData(W, canvas.height);
+      const to = new Uint32Array(image.data.buffer);
+      for (let row = 0, i = start; row < r.h; ++row)
+        for (let j = (r.y + row) * W + r.x, end = j + r.w; j < end; ++j, ++i) if (from[i] !== 0) to[j] = from[i];
+      contexts[r.gauge].putImageData(image, 0, 0, r.x, r.y, r.w, r.h);
+      drawn[r.gauge] = (drawn[r.gauge] || 0) + 1;
+    }
+  });
+}
+
+function connect(url) {
+  const s = socket = new WebSocket(url);
+  s.binaryType = 'arraybuffer';
+  s.addEventListener('open', () => { if (s === socket) postMessage({ open: true }); });
+  s.addEventListener('message', (m) => {
+    if (s !== socket) return;
+    messages += 1;
+    received += typeof m.data === 'string' ? m.data.length : m.data.byteLength;
+    if (typeof m.data === 'string') postMessage({ notice: m.data });
+    else takeFrame(m.data);
+  });
+  s.addEventListener('close', () => { if (s === socket) postMessage({ closed: true }); });
+}
+
+onmessage = ({ data }) => {
+  if (data.canvases) {
+    // Laid out afresh: what a gauge of the same name and size showed stays
+    // on show until the new socket brings its picture, whole.
+    const old = new Map(names.map((name, i) => [name, canvases[i]]));
+    data.canvases.forEach((c, i) => {
+      const was = old.get(data.names[i]);
+      if (was && was.width === c.width && was.height === c.height) c.getContext('2d').drawImage(was, 0, 0);
+    });
+    canvases = data.canvases;
+    contexts = canvases.map((c) => c.getContext('2d'));
+    names = data.names;
+    images = [];
+    drawn = [];
+    if (socket) { const s = socket; socket = null; s.close(); }
+    connect(data.url);
+  } else if (data.ask === 'counts') {
+    postMessage({ answer: data.id, drawn: [...drawn], received, messages });
+  } else if (data.ask === 'pixels') {
+    const c = canvases[data.index];
+    postMessage({ answer: data.id, pixels: c ? c.getContext('2d').getImageData(0, 0, c.width, c.height).data : null });
+  }
+};

@@ -1,0 +1,53 @@
+// CPU time of a browser's processes, from /proc: the page's own (its
+// renderer processes: script, layout, paint and raster threads, and its
+// workers) and the rest of the browser's.  For the browser test's figure
+// and bench/wire_bench.js.
+'use strict';
+const fs = require('fs');
+
+const statFields = (file) => fs.readFileSync(file, 'utf8').replace(/^.*\) /, '').split(' ');
+
+// CPU seconds a process (or one of its threads) has used so far, user and
+// system.
+function cpuSeconds(pid, tid) {
+  const fields = statFields(tid ? `/proc/${pid}/task/${tid}/stat` : `/proc/${pid}/stat`);
+  return (+fields[11] + +fields[12]) / 100;   // utime, stime in ticks of 1/100 s
+}
+
+// The processes started, directly or not, by process `top`: the renderers
+// and the rest.
+function browserProcesses(top) {
+  const parent = {};
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try { parent[pid] = +statFields(`/proc/${pid}/stat`)[1]; } catch { /* gone */ }
+  }
+  const descends = (pid) => { for (let p = parent[pid]; p > 1; p = parent[p]) if (p === top) return true; return false; };
+  const all = Object.keys(parent).map(Number).filter(descends);
+  const renderer = all.filter((pid) => {
+    try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer'); } catch { return false; }
+  });
+  return { renderer, rest: all.filter((pid) => !renderer.includes(pid)) };
+}
+
+// CPU seconds so far of the processes that are still there.
+const cpuOf = (pids) => pids.reduce((sum, pid) => { try { return sum + cpuSeconds(pid); } catch { return sum; } }, 0);
+
+// CPU seconds so far of the processes' threads, by thread name (threads of
+// one name added up).
+function threadCpu(pids) {
+  const by = {};
+  for (const pid of pids) {
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch { continue; }
+    for (const tid of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        by[name] = (by[name] || 0) + cpuSeconds(pid, tid);
+      } catch { /* gone */ }
+    }
+  }
+  return by;
+}
+
+module.exports = { cpuSeconds, browserProcesses, cpuOf, threadCpu };
