@@ -4,7 +4,7 @@
 // costs the page no script, layout or paint of its own.
 'use strict';
 
-let socket = null, canvases = [], contexts = [], names = [], images = [];
+let socket = null, canvases = [], contexts = [], names = [], pictures = [];
 let drawn = [], received = 0, messages = 0;
 
 // The browser's own inflater, off the script.
@@ -39,15 +39,20 @@ function takeFrame(buffer) {
       const canvas = canvases[r.gauge], start = k;
       k += r.w * r.h;
       if (!canvas || r.x + r.w > canvas.width || r.y + r.h > canvas.height) continue;
-      // Each gauge's picture as drawn, in which the rectangle's opaque
-      // pixels replace what was there.
+      // Each gauge's picture as drawn is kept here: the rectangle's opaque
+      // pixels replace what was there, and its transparent ones take what
+      // was there, so that the rectangle alone is put on the canvas.
       const W = canvas.width;
-      let image = images[r.gauge];
-      if (!image) image = images[r.gauge] = new ImageData(W, canvas.height);
-      const to = new Uint32Array(image.data.buffer);
-      for (let row = 0, i = start; row < r.h; ++row)
-        for (let j = (r.y + row) * W + r.x, end = j + r.w; j < end; ++j, ++i) if (from[i] !== 0) to[j] = from[i];
-      contexts[r.gauge].putImageData(image, 0, 0, r.x, r.y, r.w, r.h);
+      if (!pictures[r.gauge]) pictures[r.gauge] = new Uint32Array(W * canvas.height);
+      const to = pictures[r.gauge];
+      for (let row = 0, i = start; row < r.h; ++row) {
+        for (let j = (r.y + row) * W + r.x, end = j + r.w; j < end; ++j, ++i) {
+          if (from[i] !== 0) to[j] = from[i];
+          else from[i] = to[j];
+        }
+      }
+      contexts[r.gauge].putImageData(new ImageData(new Uint8ClampedArray(from.buffer, start * 4, r.w * r.h * 4), r.w, r.h),
+                                     r.x, r.y);
       drawn[r.gauge] = (drawn[r.gauge] || 0) + 1;
     }
   });
@@ -79,7 +84,7 @@ onmessage = ({ data }) => {
     canvases = data.canvases;
     contexts = canvases.map((c) => c.getContext('2d'));
     names = data.names;
-    images = [];
+    pictures = [];
     drawn = [];
     if (socket) { const s = socket; socket = null; s.close(); }
     connect(data.url);
