@@ -31,7 +31,7 @@
 #endif
 
 namespace testing_support {
-extern const char* const kGaugepaintProgram;  // gaugepaint/CMakeLists.txt writes it
+extern const char* const kGaugepaintProgram;  // tests/CMakeLists.txt writes it
 }  // namespace testing_support
 
 namespace gaugepaint_test {
