@@ -2,27 +2,28 @@
 #
 # Compiles a target's C++ files together, at most BATCH of them (8 unless
 # given; ONE: all of them) in each compile, shared evenly: a generated file,
-# <build>/<dir>/unity/<target>_<n>.cpp, includes them one after the other.  Files that include the same headers
-# and instantiate the same templates then have them parsed, instantiated and
-# compiled once a batch instead of once a file, which is most of what the
-# tools, the host and the tests cost to build.
+# <build>/<dir>/unity/<target>_<n>.cpp, includes them one after the other.
+# Files that include the same headers and instantiate the same templates
+# then have them parsed, instantiated and compiled once a batch instead of
+# once a file, which is most of what the tools, the host and the tests cost
+# to build.
 #
 # The batches name their files by their path under the source tree
 # ("tests/egt_test.cpp"), never by the clone's absolute path, so that the
 # compiler cache finds a batch again from any clone.  Left to compile alone:
-# generated files, and files with compile options, definitions or include
-# folders of their own (as the differential test's float64 model), which a
-# batch could not give them, and files whose SKIP_UNITY_BUILD_INCLUSION is
-# set.  Call it once all of the target's sources are
-# added.
+# generated files (anything in the build folder), files with compile
+# options, definitions or include folders of their own (as the differential
+# test's float64 model), which a batch could not give them, and files whose
+# SKIP_UNITY_BUILD_INCLUSION is set.  Call it once all of the target's
+# sources are added.
 #
 # Files in one batch are one translation unit: what they declare at
 # namespace scope must not clash, so no two of a target's files give the
 # same name to different things, even inside an unnamed namespace (each
 # test file keeps its helpers in a namespace named after the file).
 #
-# -DOSTREL_UNITY_BUILD=OFF compiles every file alone, which finds such a
-# clash nowhere but shows a missing include.  The gauge modules never come
+# -DOSTREL_UNITY_BUILD=OFF compiles every file alone, which shows a file
+# that includes too little.  The gauge modules never come
 # here: each of their files compiles alone, as they ship.
 option(OSTREL_UNITY_BUILD "Compile the tools', the host's and the tests' files in batches" ON)
 
