@@ -479,17 +479,22 @@ test.describe('the page', () => {
     const field = (id) => page.locator(`input[type=number][data-control="${id}"]`).first();
     // 300 °F on the exhaust temperature is 24000 in the variable; with the
     // engine off (no warm-up) the needle reads it.  The engine switched on,
-    // the warm-up count climbs and the needle with it; off again, it sinks
-    // back, a frame at a time, to the reading alone.
+    // the warm-up count climbs and the needle with it (500 scale units are
+    // 300 °F); off again, it sinks back, a frame at a time, to the reading
+    // alone.  The climb is watched at the bench, which answers at once, so
+    // that it stays short.
     const engine = page.locator('input[type=checkbox][data-control="var-0x83"]').first();
     const needle = page.locator('[data-needle="Pelk.Ostrel_EGT"]');
+    const egt = (await (await page.request.get(base + 'api/layout')).json()).gauges.findIndex((g) => g.name === 'Pelk.Ostrel_EGT');
+    const needleValue = async () => (await gauge(page, egt)).elements.find((e) => e.kind === 'needle').value;
     await field('var-0x90').fill('300');
     await field('var-0x90').press('Enter');
     await expect(page.locator('[data-shows="var-0x90"]')).toContainText('0x90 = 24000');
     await poll(() => needle.textContent()).toBe('The needle reads 300 °F');
     await engine.check();
-    await poll(async () => +(await needle.textContent()).match(/reads (\d+)/)[1]).toBeGreaterThan(300);
+    await poll(needleValue).toBeGreaterThan(500);
     await engine.uncheck();
+    await poll(needleValue, { timeout: 10000 }).toBe(500);
     await poll(() => needle.textContent()).toBe('The needle reads 300 °F');
 
     // 1000 kHz without the extension switch: the gauges read 000.
