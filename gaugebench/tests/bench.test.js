@@ -32,6 +32,8 @@ const test = playwrightTest.extend({
   // refused connections, and nothing else.
   networkErrorsExpected: false,
   page: async ({ sharedPage, networkErrorsExpected }, use) => {
+    // Whatever the case before left open is gone before this one listens.
+    await sharedPage.goto('about:blank');
     const errors = [];
     const onConsole = (m) => {
       if (m.type() !== 'error') return;
@@ -704,6 +706,7 @@ test.describe('the page', () => {
           .toBe(150);
         await expect(page.locator('#message')).toHaveText('');
       } finally {
+        await page.goto('about:blank');   // the page would find the bench gone
         if (second) await second.stop();
       }
     });
