@@ -56,8 +56,11 @@ const test = playwrightTest.extend({
     const server = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--scene', scene, ...serverArgs]);
     ({ base, port } = server);
     await use(server);
-    await page.goto('about:blank');   // the page would find the bench gone
-    await server.stop();
+    try {
+      await page.goto('about:blank');   // the page would find the bench gone
+    } finally {
+      await server.stop();
+    }
   },
 });
 // The same bench with the engine off from the start: the exhaust gauge
@@ -728,8 +731,11 @@ test.describe('the panel editor', () => {
                              { 'panel.cfg': original });
   });
   test.afterEach(async ({ page }) => {
-    await page.goto('about:blank');   // the page would find the bench gone
-    await bench.stop();
+    try {
+      await page.goto('about:blank');   // the page would find the bench gone
+    } finally {
+      await bench.stop();
+    }
   });
 
   const file = () => fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1');
