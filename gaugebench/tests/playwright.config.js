@@ -17,4 +17,11 @@ module.exports = defineConfig({
     viewport: { width: 1640, height: 1000 },
     launchOptions: { executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] },
   },
+  // The server's cases first: two of them mostly wait for idle connections
+  // to time out, which costs the run nothing while the rest of the test
+  // command still has work for the cores, and is all the run does at its end.
+  projects: [
+    { name: 'server', testMatch: /(server|panel)\.test\.js$/ },
+    { name: 'page', testMatch: /bench\.test\.js$/ },
+  ],
 });
