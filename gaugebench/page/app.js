@@ -632,6 +632,9 @@ function buildStrip(place) {
   if (place && place.strip) select.value = place.strip;
   const reset = () => {
     strip.source = select.value;
+    // Sampled while a value is chosen only.
+    clearInterval(strip.timer);
+    strip.timer = strip.source ? setInterval(sampleStrip, 200) : 0;
     strip.times = [];
     strip.values = [];
     if (bench.strip) bench.strip.setData([[], []]);
@@ -650,7 +653,6 @@ function buildStrip(place) {
   }, [[], []], box);
   new ResizeObserver(() => bench.strip.setSize({ width: Math.max(200, box.clientWidth), height: 160 })).observe(box);
   reset();
-  setInterval(sampleStrip, 200);
 }
 
 function sampleStrip() {

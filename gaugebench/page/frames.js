@@ -58,6 +58,20 @@ function takeFrame(buffer) {
   });
 }
 
+// The notices go on to the page four times a second at most, the latest
+// of them: it shows its text twice a second.
+let notice = null, telling = 0;
+function tell(text) {
+  notice = text;
+  if (telling) return;
+  postMessage({ notice });
+  notice = null;
+  telling = setTimeout(() => {
+    telling = 0;
+    if (notice !== null) tell(notice);
+  }, 250);
+}
+
 function connect(url) {
   const s = socket = new WebSocket(url);
   s.binaryType = 'arraybuffer';
@@ -66,7 +80,7 @@ function connect(url) {
     if (s !== socket) return;
     messages += 1;
     received += typeof m.data === 'string' ? m.data.length : m.data.byteLength;
-    if (typeof m.data === 'string') postMessage({ notice: m.data });
+    if (typeof m.data === 'string') tell(m.data);
     else takeFrame(m.data);
   });
   s.addEventListener('close', () => { if (s === socket) postMessage({ closed: true }); });
