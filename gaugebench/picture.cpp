@@ -51,33 +51,41 @@ std::string FrameDeltas(uint64_t frame, const std::vector<const host::Image*>& n
   }
   if (changed.empty()) return {};
 
-  // Every pixel of the pictures is already in memory: their rectangles'
-  // RGBA bytes, 4/3 of that, fit beside them.
-  size_t pixels = 0;
-  for (const Rectangle& r : changed) pixels += r.width * r.height;
-  std::vector<uint8_t> rgba(pixels * 4, 0);
-  uint8_t* q = rgba.data();
+  // Each row of a rectangle: where in it the changed pixels start and how
+  // many they span, then their RGBA bytes.
+  std::vector<uint8_t> rows;
   for (const Rectangle& r : changed) {
     const host::Image& to = *now[r.gauge];
     const host::Image& from = sent[r.gauge];
     const size_t w = size_t(to.width);
-    for (size_t y = r.y; y < r.y + r.height; ++y)
-      for (size_t x = r.x; x < r.x + r.width; ++x, q += 4) {
-        const host::Rgb& b = to.pixels[y * w + x];
-        if (!r.whole) {
-          const host::Rgb& a = from.pixels[y * w + x];
-          if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
-        }
-        q[0] = b.r;
-        q[1] = b.g;
-        q[2] = b.b;
+    for (size_t y = r.y; y < r.y + r.height; ++y) {
+      const host::Rgb* a = r.whole ? nullptr : &from.pixels[y * w];
+      const host::Rgb* b = &to.pixels[y * w];
+      const auto same = [&](size_t x) { return a && std::memcmp(&a[x], &b[x], sizeof(host::Rgb)) == 0; };
+      size_t x0 = r.x, x1 = r.x + r.width;
+      while (x0 < x1 && same(x0)) ++x0;
+      while (x1 > x0 && same(x1 - 1)) --x1;
+      const size_t at = rows.size();
+      rows.resize(at + 4 + (x1 - x0) * 4, 0);
+      uint8_t* q = &rows[at];
+      const size_t start = x0 - r.x, span = x1 - x0;
+      *q++ = uint8_t(start);
+      *q++ = uint8_t(start >> 8);
+      *q++ = uint8_t(span);
+      *q++ = uint8_t(span >> 8);
+      for (size_t x = x0; x < x1; ++x, q += 4) {
+        if (same(x)) continue;
+        q[0] = b[x].r;
+        q[1] = b[x].g;
+        q[2] = b[x].b;
         q[3] = 255;
       }
+    }
   }
-  uLongf packed_size = compressBound(uLong(rgba.size()));
+  uLongf packed_size = compressBound(uLong(rows.size()));
   std::string packed(packed_size, '\0');
   // Nothing sent: the page keeps the old pictures, and so does `sent`.
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, rgba.data(), uLong(rgba.size()), 1) != Z_OK)
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, rows.data(), uLong(rows.size()), 1) != Z_OK)
     return {};
 
   std::string out;

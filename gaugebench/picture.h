@@ -18,10 +18,12 @@ namespace bench {
 // The message, all numbers little-endian: the frame (32 bits) and the
 // number of rectangles (16 bits); for each rectangle the gauge's index and
 // the rectangle's x, y, width and height in the gauge's picture (16 bits
-// each); then one zlib stream of the rectangles' RGBA bytes, one after the
-// other in that order.  In a rectangle the pixels that changed are opaque
-// and the others all zero (transparent), so that the page lays it over what
-// it holds; a whole picture is opaque throughout.
+// each); then one zlib stream of the rectangles' rows, one after the other
+// in that order.  A row is where in it the changed pixels start and how
+// many they span (16 bits each), then those pixels' RGBA bytes: a pixel
+// that changed opaque, one between them that did not all zero
+// (transparent), so that the page lays them over what it holds.  A whole
+// picture's rows span it all, opaque throughout.
 std::string FrameDeltas(uint64_t frame, const std::vector<const host::Image*>& now, std::vector<host::Image>& sent);
 
 }  // namespace bench

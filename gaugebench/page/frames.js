@@ -18,9 +18,10 @@ async function inflate(bytes) {
 // A binary message is one panel frame: the frame number (32 bits) and the
 // number of rectangles (16 bits); for each rectangle the gauge's number and
 // its x, y, width and height in the gauge's picture (16 bits each); then one
-// zlib stream of the rectangles' RGBA bytes, one after the other.  All
-// little-endian.  In a rectangle the pixels that changed are opaque and the
-// others all zero.  Frames are drawn in the order they came.
+// zlib stream of the rectangles' rows, one after the other.  A row is where
+// in it the changed pixels start and how many they span (16 bits each),
+// then their RGBA bytes: a pixel that changed opaque, one that did not all
+// zero.  All little-endian.  Frames are drawn in the order they came.
 let drawing = Promise.resolve();
 function takeFrame(buffer) {
   if (buffer.byteLength < 6) return;
@@ -33,26 +34,28 @@ function takeFrame(buffer) {
   drawing = drawing.then(async () => {
     const from = await pixels;
     // Laid out afresh meanwhile: the new socket brings every picture.
-    if (!from || shown !== canvases || from.length !== records.reduce((n, r) => n + r.w * r.h, 0)) return;
+    if (!from || shown !== canvases) return;
     let k = 0;
     for (const r of records) {
-      const canvas = canvases[r.gauge], start = k;
-      k += r.w * r.h;
-      if (!canvas || r.x + r.w > canvas.width || r.y + r.h > canvas.height) continue;
-      // Each gauge's picture as drawn is kept here: the rectangle's opaque
-      // pixels replace what was there, and its transparent ones take what
-      // was there, so that the rectangle alone is put on the canvas.
-      const W = canvas.width;
-      if (!pictures[r.gauge]) pictures[r.gauge] = new Uint32Array(W * canvas.height);
-      const to = pictures[r.gauge];
-      for (let row = 0, i = start; row < r.h; ++row) {
-        for (let j = (r.y + row) * W + r.x, end = j + r.w; j < end; ++j, ++i) {
-          if (from[i] !== 0) to[j] = from[i];
-          else from[i] = to[j];
+      // A gauge this page does not have (or not at that size) is passed over.
+      const canvas = canvases[r.gauge], W = canvas ? canvas.width : 0;
+      const shows = canvas && r.x + r.w <= W && r.y + r.h <= canvas.height;
+      // Each gauge's picture as drawn is kept here: a row's opaque pixels
+      // replace what was there; then the rectangle is put on the canvas.
+      if (shows && !pictures[r.gauge]) pictures[r.gauge] = new Uint32Array(W * canvas.height);
+      const to = pictures[r.gauge], rectangle = shows ? new Uint32Array(r.w * r.h) : null;
+      for (let row = 0; row < r.h; ++row) {
+        if (k >= from.length) return;
+        const start = from[k] & 0xffff, span = from[k] >>> 16, line = (r.y + row) * W + r.x;
+        if (start + span > r.w || k + 1 + span > from.length) return;
+        if (shows) {
+          for (let j = line + start, end = j + span, i = k + 1; j < end; ++j, ++i) if (from[i] !== 0) to[j] = from[i];
+          rectangle.set(to.subarray(line, line + r.w), row * r.w);
         }
+        k += 1 + span;
       }
-      contexts[r.gauge].putImageData(new ImageData(new Uint8ClampedArray(from.buffer, start * 4, r.w * r.h * 4), r.w, r.h),
-                                     r.x, r.y);
+      if (!shows) continue;
+      contexts[r.gauge].putImageData(new ImageData(new Uint8ClampedArray(rectangle.buffer), r.w, r.h), r.x, r.y);
       drawn[r.gauge] = (drawn[r.gauge] || 0) + 1;
     }
   });
