@@ -499,7 +499,11 @@ test.describe('the page', () => {
     await engine.check();
     await poll(needleValue).toBeGreaterThan(500);
     await engine.uncheck();
-    await poll(needleValue, { timeout: 10000 }).toBe(500);
+    // However far the count climbed before the switch went off (on a busy
+    // machine, up to its ceiling of 593), it sinks by one a frame: at 18
+    // frames a second, 33 s at the most.
+    test.setTimeout(90000);
+    await poll(needleValue, { timeout: 40000 }).toBe(500);
     await poll(() => needle.textContent()).toBe('The needle reads 300 °F');
 
     // 1000 kHz without the extension switch: the gauges read 000.
