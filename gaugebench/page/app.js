@@ -465,13 +465,8 @@ function controlRow(group, c) {
   if (c.kind === 'switch') {
     input = document.createElement('input');
     input.type = 'checkbox';
-    // While the change is on its way, a state the bench sent before it
-    // does not flip the switch back; the state after it shows it again.
     input.addEventListener('change', async () => {
-      input.pending = true;
       const { ok } = await setControl(c.id, input.checked ? 1 : 0);
-      input.pending = false;
-      input.shown = undefined;
       if (!ok) input.checked = !input.checked;
     });
     row.appendChild(input);
@@ -525,7 +520,7 @@ function setControl(id, value) { return post('/api/set', { id, value }); }
 function showValues(values) {
   for (const input of document.querySelectorAll('[data-control]')) {
     const v = values[input.dataset.control];
-    if (v === undefined || input.pending) continue;
+    if (v === undefined) continue;
     if (input.shown === v) continue;
     input.shown = v;
     if (input.type === 'checkbox') input.checked = v !== 0;
