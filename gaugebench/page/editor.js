@@ -136,23 +136,18 @@
     send(ed.items);
   }
 
-  function undo() {
-    if (!ed.undo.length) return;
-    ed.redo.push(clone(ed.items));
-    ed.items = ed.undo.pop();
+  // Undo and redo: the layout taken from one history, the one shown kept
+  // on the other.
+  function travel(from, to) {
+    if (!from.length) return;
+    to.push(clone(ed.items));
+    ed.items = from.pop();
     keepSelection();
     render();
     send(ed.items);
   }
-
-  function redo() {
-    if (!ed.redo.length) return;
-    ed.undo.push(clone(ed.items));
-    ed.items = ed.redo.pop();
-    keepSelection();
-    render();
-    send(ed.items);
-  }
+  const undo = () => travel(ed.undo, ed.redo);
+  const redo = () => travel(ed.redo, ed.undo);
 
   function keepSelection() {
     const uids = new Set(ed.items.map((g) => g.uid));
