@@ -500,8 +500,9 @@ test.describe('the page', () => {
     await poll(needleValue).toBeGreaterThan(500);
     await engine.uncheck();
     // However far the count climbed before the switch went off (on a busy
-    // machine, up to its ceiling of 593), it sinks by one a frame: at 18
-    // frames a second, 33 s at the most.
+    // machine, up to its ceiling of 593), it sinks by one a frame: 10 s at
+    // the bench's 60 frames a second, longer where a busy machine slows
+    // its frames.
     test.setTimeout(90000);
     await poll(needleValue, { timeout: 40000 }).toBe(500);
     await poll(() => needle.textContent()).toBe('The needle reads 300 °F');
