@@ -14,7 +14,6 @@
 namespace host {
 namespace {
 
-
 void PutBig32(std::string& out, uint32_t v) {
   const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
   out.append(bytes, 4);
