@@ -7,6 +7,12 @@
 let socket = null, canvases = [], contexts = [], names = [], pictures = [];
 let drawn = [], received = 0, messages = 0;
 
+// A gauge's canvas is given pixels, not drawn on with paths: kept in
+// memory (the browser's choice for a canvas read often), a rectangle put on
+// it is a copy, where on the graphics side each one goes through the GPU
+// process first.
+const context = (canvas) => canvas.getContext('2d', { willReadFrequently: true });
+
 // The browser's own inflater, off the script.
 async function inflate(bytes) {
   const stream = new DecompressionStream('deflate'), writer = stream.writable.getWriter();
@@ -40,22 +46,23 @@ function takeFrame(buffer) {
       // A gauge this page does not have (or not at that size) is passed over.
       const canvas = canvases[r.gauge], W = canvas ? canvas.width : 0;
       const shows = canvas && r.x + r.w <= W && r.y + r.h <= canvas.height;
-      // Each gauge's picture as drawn is kept here: a row's opaque pixels
-      // replace what was there; then the rectangle is put on the canvas.
-      if (shows && !pictures[r.gauge]) pictures[r.gauge] = new Uint32Array(W * canvas.height);
-      const to = pictures[r.gauge], rectangle = shows ? new Uint32Array(r.w * r.h) : null;
+      // Each gauge's picture as drawn is kept here, as the image the canvas
+      // is given: a row's opaque pixels replace what was there; then the
+      // rectangle of it is put on the canvas.
+      if (shows && !pictures[r.gauge]) {
+        const image = new ImageData(W, canvas.height);
+        pictures[r.gauge] = { image, pixels: new Uint32Array(image.data.buffer) };
+      }
+      const to = shows ? pictures[r.gauge].pixels : null;
       for (let row = 0; row < r.h; ++row) {
         if (k >= from.length) return;
         const start = from[k] & 0xffff, span = from[k] >>> 16, line = (r.y + row) * W + r.x;
         if (start + span > r.w || k + 1 + span > from.length) return;
-        if (shows) {
-          for (let j = line + start, end = j + span, i = k + 1; j < end; ++j, ++i) if (from[i] !== 0) to[j] = from[i];
-          rectangle.set(to.subarray(line, line + r.w), row * r.w);
-        }
+        if (shows) for (let j = line + start, end = j + span, i = k + 1; j < end; ++j, ++i) if (from[i] !== 0) to[j] = from[i];
         k += 1 + span;
       }
       if (!shows) continue;
-      contexts[r.gauge].putImageData(new ImageData(new Uint8ClampedArray(rectangle.buffer), r.w, r.h), r.x, r.y);
+      contexts[r.gauge].putImageData(pictures[r.gauge].image, 0, 0, r.x, r.y, r.w, r.h);
       drawn[r.gauge] = (drawn[r.gauge] || 0) + 1;
     }
   });
@@ -96,10 +103,10 @@ onmessage = ({ data }) => {
     const old = new Map(names.map((name, i) => [name, canvases[i]]));
     data.canvases.forEach((c, i) => {
       const was = old.get(data.names[i]);
-      if (was && was.width === c.width && was.height === c.height) c.getContext('2d').drawImage(was, 0, 0);
+      if (was && was.width === c.width && was.height === c.height) context(c).drawImage(was, 0, 0);
     });
     canvases = data.canvases;
-    contexts = canvases.map((c) => c.getContext('2d'));
+    contexts = canvases.map(context);
     names = data.names;
     pictures = [];
     drawn = [];
@@ -109,6 +116,6 @@ onmessage = ({ data }) => {
     postMessage({ answer: data.id, drawn: [...drawn], received, messages });
   } else if (data.ask === 'pixels') {
     const c = canvases[data.index];
-    postMessage({ answer: data.id, pixels: c ? c.getContext('2d').getImageData(0, 0, c.width, c.height).data : null });
+    postMessage({ answer: data.id, pixels: c ? context(c).getImageData(0, 0, c.width, c.height).data : null });
   }
 };
