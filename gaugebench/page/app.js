@@ -80,11 +80,19 @@ async function post(path, body) {
   return { ok: response.ok, status: response.status, answer };
 }
 
+// A change the user made on the simulator side: what it did is fetched and
+// shown at once, not at the pace the page keeps for the bench's own changes.
+async function change(path, body) {
+  const result = await post(path, body);
+  if (result.ok) fetchState(true);
+  return result;
+}
+
 // Mouse actions go out one after another, in the order they happened: a
 // press never overtakes the release before it.
 let mouseQueue = Promise.resolve();
 function mouse(body) {
-  mouseQueue = mouseQueue.then(() => post('/api/mouse', body)).catch(() => {});
+  mouseQueue = mouseQueue.then(() => change('/api/mouse', body)).catch(() => {});
   return mouseQueue;
 }
 bench.mouseSent = () => mouseQueue;   // settles once every mouse action has been answered
@@ -343,7 +351,8 @@ bench.pixels = async (index) => (await ask({ ask: 'pixels', index })).pixels;
 
 function onFrames({ data }) {
   if (data.answer) { answers.get(data.answer)(data); answers.delete(data.answer); return; }
-  if (data.open) { if (!away) $('#status').textContent = 'connected'; return; }
+  // Until the first frame count: the counter, once shown, stays.
+  if (data.open) { if (!away && !bench.state) $('#status').textContent = 'connected'; return; }
   if (data.closed) { benchAway(); return; }
   const notice = JSON.parse(data.notice);
   if (notice.frame !== undefined) showFrame(notice.frame);
@@ -443,7 +452,7 @@ function buildControls() {
     label.querySelector('span').textContent = `${[...new Set(gauges.map(titleOf))].join(', ')} failed`;
     label.querySelector('small').textContent = `(failure key ${key})`;
     label.querySelector('input').addEventListener('change', async (e) => {
-      const { ok } = await post('/api/failure', { key, active: e.target.checked });
+      const { ok } = await change('/api/failure', { key, active: e.target.checked });
       if (!ok) e.target.checked = !e.target.checked;
     });
     failures.appendChild(label);
@@ -515,7 +524,7 @@ function controlRow(group, c) {
   return row;
 }
 
-function setControl(id, value) { return post('/api/set', { id, value }); }
+function setControl(id, value) { return change('/api/set', { id, value }); }
 
 function showValues(values) {
   for (const input of document.querySelectorAll('[data-control]')) {
@@ -682,7 +691,7 @@ function buildScenes() {
                     ` <button type="button" data-action="pause">Pause</button><span class="where"></span>`;
     row.querySelector('b').textContent = name;
     for (const b of row.querySelectorAll('button'))
-      b.addEventListener('click', () => post('/api/scene', { index, action: b.dataset.action }));
+      b.addEventListener('click', () => change('/api/scene', { index, action: b.dataset.action }));
     box.appendChild(row);
   });
 }
@@ -901,25 +910,35 @@ function showLayoutNotices() {
 
 // The state is fetched when the bench says it changed, one fetch at a time
 // and at most about two and a half a second (as often as it is shown),
-// however fast it changes.
-let fetchingState = false, stateWanted = 0, stateSeen = -1, stateAt = 0;
-async function fetchState() {
+// however fast it changes; after a change of the user's, at once (at most
+// ten a second, while a slider is dragged), and shown at once.
+let fetchingState = false, stateWanted = 0, stateSeen = -1, stateAt = -Infinity, stateNow = false;
+async function fetchState(now = false) {
+  if (now) stateNow = true;
   if (fetchingState) return;
   fetchingState = true;
   try {
-    const wait = stateAt + 400 - performance.now();
+    const wait = stateAt + (stateNow ? 100 : 400) - performance.now();
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    const prompt = stateNow;
+    stateNow = false;
     stateAt = performance.now();
     const wanted = stateWanted;
     const s = await get(`/api/state?log=${bench.logNext}`);
     if (s) {
       // The first state shows at once: the page is filled in with it.
-      if (bench.state) { bench.state = s; showSoon('state', () => showState(s)); } else showState(s);
+      if (bench.state && !prompt) {
+        bench.state = s;
+        showSoon('state', () => showState(s));
+      } else {
+        pending.delete('state');   // older than this one
+        showState(s);
+      }
       stateSeen = wanted;
     }
   } finally {
     fetchingState = false;
-    if (stateWanted !== stateSeen && !away) fetchState();
+    if ((stateWanted !== stateSeen || stateNow) && !away) fetchState();
   }
 }
 
