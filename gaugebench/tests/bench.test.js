@@ -32,8 +32,9 @@ const test = playwrightTest.extend({
   // refused connections, and nothing else.
   networkErrorsExpected: false,
   page: async ({ sharedPage, networkErrorsExpected }, use) => {
-    // Whatever the case before left open is gone before this one listens.
-    await sharedPage.goto('about:blank');
+    // Whatever the case before left open is gone before this one listens
+    // (most cases leave the page blank themselves, as their bench stops).
+    if (sharedPage.url() !== 'about:blank') await sharedPage.goto('about:blank');
     const errors = [];
     const onConsole = (m) => {
       if (m.type() !== 'error') return;
