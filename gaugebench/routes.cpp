@@ -222,12 +222,16 @@ Reply Routes::Mouse(const Call& c) {
     bench_.Release();
     return Ok();
   }
-  if (action != "press") throw BadRequest("a mouse action is press or release");
+  if (action != "press" && action != "click") throw BadRequest("a mouse action is press, release or click");
   double x = NumberField(o, "x"), y = NumberField(o, "y");
   // A point on a gauge goes to the gauge's mouse areas, which may have
   // nothing there; a point off every gauge is a bad request.
   if (bench_.HitTest(x, y).gauge < 0) throw BadRequest("no gauge at that point");
-  return Json(HitView(bench_, bench_.Press(x, y)));
+  Reply reply = Json(HitView(bench_, bench_.Press(x, y)));
+  // A click (the page's keyboard) lets go at once: an area that repeats
+  // while held sends its event once.
+  if (action == "click") bench_.Release();
+  return reply;
 }
 
 Reply Routes::Set(const Call& c) {

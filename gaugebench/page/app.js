@@ -307,24 +307,18 @@ async function buildAreas() {
         const hit = await get(`/api/hit?x=${center.x.toFixed(1)}&y=${center.y.toFixed(1)}`);
         if (hit) showHit(hit);
       });
-      let held = false;
-      const down = (e) => {
-        if (e.key !== 'Enter' && e.key !== ' ') return;
+      // Enter or Space clicks the area: pressed and let go in one request,
+      // so that an area that repeats while held sends its event once,
+      // however late a separate release would reach the bench.
+      const keyed = (e) => {
+        if (e.key !== 'Enter' && e.key !== ' ') return false;
         e.preventDefault();
-        if (held || e.repeat || away) return;
-        held = true;
-        mouse({ action: 'press', ...center });
+        return true;
       };
-      const up = (e) => {
-        if (e.key !== 'Enter' && e.key !== ' ') return;
-        e.preventDefault();
-        if (!held) return;
-        held = false;
-        mouse({ action: 'release' });
-      };
-      button.addEventListener('keydown', down);
-      button.addEventListener('keyup', up);
-      button.addEventListener('blur', () => { if (held) { held = false; mouse({ action: 'release' }); } });
+      button.addEventListener('keydown', (e) => {
+        if (keyed(e) && !e.repeat && !away) mouse({ action: 'click', ...center });
+      });
+      button.addEventListener('keyup', keyed);
       // The mouse goes to the panel underneath.
       button.style.pointerEvents = 'none';
       panel.appendChild(button);
