@@ -546,7 +546,6 @@ function showValues(values) {
 
 // The needle values come with the bench's notices, several times a second.
 function showNeedles(needles) {
-  bench.needles = needles;
   for (const box of document.querySelectorAll('[data-needle]')) {
     const i = bench.layout.gauges.findIndex((g) => g.name === box.dataset.needle);
     const values = needles[i] || [];
@@ -574,8 +573,9 @@ function showLog(entries) {
 let frameToShow = 0;
 function showFrame(frame) {
   frameToShow = Math.max(frameToShow, frame);
-  if (bench.state) showSoon('frame', () => { if (!away) setText($('#status'), `frame ${frameToShow}`); });
+  if (bench.state) showSoon('frame', showCounter);
 }
+function showCounter() { if (!away) setText($('#status'), `frame ${frameToShow}`); }
 
 // Sets an element's text only when it changes: a state comes several times
 // a second, and each change costs the page a layout.
@@ -585,7 +585,7 @@ let namedShown = '';
 function showState(s) {
   bench.state = s;
   frameToShow = Math.max(frameToShow, s.frame);
-  if (!away) setText($('#status'), `frame ${frameToShow}`);
+  showCounter();
   s.gauges.forEach((g, i) => {
     const note = document.querySelectorAll('#panel .gauge-error')[i];
     const L = bench.layout.gauges[i];

@@ -49,11 +49,8 @@ function takeFrame(buffer) {
       // Each gauge's picture as drawn is kept here, as the image the canvas
       // is given: a row's opaque pixels replace what was there; then the
       // rectangle of it is put on the canvas.
-      if (shows && !pictures[r.gauge]) {
-        const image = new ImageData(W, canvas.height);
-        pictures[r.gauge] = { image, pixels: new Uint32Array(image.data.buffer) };
-      }
-      const to = shows ? pictures[r.gauge].pixels : null;
+      if (shows && !pictures[r.gauge]) pictures[r.gauge] = new ImageData(W, canvas.height);
+      const to = shows ? new Uint32Array(pictures[r.gauge].data.buffer) : null;
       for (let row = 0; row < r.h; ++row) {
         if (k >= from.length) return;
         const start = from[k] & 0xffff, span = from[k] >>> 16, line = (r.y + row) * W + r.x;
@@ -62,7 +59,7 @@ function takeFrame(buffer) {
         k += 1 + span;
       }
       if (!shows) continue;
-      contexts[r.gauge].putImageData(pictures[r.gauge].image, 0, 0, r.x, r.y, r.w, r.h);
+      contexts[r.gauge].putImageData(pictures[r.gauge], 0, 0, r.x, r.y, r.w, r.h);
       drawn[r.gauge] = (drawn[r.gauge] || 0) + 1;
     }
   });
