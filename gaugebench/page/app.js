@@ -82,11 +82,25 @@ async function post(path, body) {
 
 // A change the user made on the simulator side: what it did is fetched and
 // shown at once, not at the pace the page keeps for the bench's own changes.
-async function change(path, body) {
-  const result = await post(path, body);
+// A state asked for before the bench answered a change to a control may not
+// hold it yet; shown, it would undo the user's change on the page until the
+// next state.  So each ask for a state and each answered change take a
+// number from one count, and a state leaves alone the controls changed since
+// it was asked for (the next state sets them).
+let asks = 0;
+async function change(path, body, control) {
+  if (control) control.changing = (control.changing || 0) + 1;
+  let result;
+  try {
+    result = await post(path, body);
+  } finally {
+    if (control) { control.changing--; control.changedAt = ++asks; }
+  }
   if (result.ok) fetchState(true);
   return result;
 }
+// Whether a state asked for at number `asked` may set this control.
+const knowsOf = (control, asked) => !control.changing && !(control.changedAt > asked);
 
 // Mouse actions go out one after another, in the order they happened: a
 // press never overtakes the release before it.
@@ -446,7 +460,7 @@ function buildControls() {
     label.querySelector('span').textContent = `${[...new Set(gauges.map(titleOf))].join(', ')} failed`;
     label.querySelector('small').textContent = `(failure key ${key})`;
     label.querySelector('input').addEventListener('change', async (e) => {
-      const { ok } = await change('/api/failure', { key, active: e.target.checked });
+      const { ok } = await change('/api/failure', { key, active: e.target.checked }, e.target);
       if (!ok) e.target.checked = !e.target.checked;
     });
     failures.appendChild(label);
@@ -469,7 +483,7 @@ function controlRow(group, c) {
     input = document.createElement('input');
     input.type = 'checkbox';
     input.addEventListener('change', async () => {
-      const { ok } = await setControl(c.id, input.checked ? 1 : 0);
+      const { ok } = await setControl(c.id, input.checked ? 1 : 0, input);
       if (!ok) input.checked = !input.checked;
     });
     row.appendChild(input);
@@ -491,13 +505,13 @@ function controlRow(group, c) {
       error.textContent = text;
     };
     const accept = () => { input.removeAttribute('aria-invalid'); error.textContent = ''; };
-    range.addEventListener('input', () => { input.value = range.value; accept(); setControl(c.id, +range.value); });
+    range.addEventListener('input', () => { input.value = range.value; accept(); setControl(c.id, +range.value, input); });
     input.addEventListener('change', async () => {
       const text = input.value.trim(), value = Number(text);
       if (text === '' || !Number.isFinite(value)) return refuse(`Not set: give a number from ${c.min} to ${c.max}.`);
       if (value < c.min || value > c.max) return refuse(`Not set: ${value} is outside ${c.min} to ${c.max}.`);
       accept();
-      const { ok, answer } = await setControl(c.id, value);
+      const { ok, answer } = await setControl(c.id, value, input);
       if (!ok) refuse(`Not set: ${answer.error || 'the bench did not answer'}.`);
     });
     row.appendChild(range);
@@ -518,12 +532,12 @@ function controlRow(group, c) {
   return row;
 }
 
-function setControl(id, value) { return change('/api/set', { id, value }); }
+function setControl(id, value, input) { return change('/api/set', { id, value }, input); }
 
-function showValues(values) {
+function showValues(values, asked) {
   for (const input of document.querySelectorAll('[data-control]')) {
     const v = values[input.dataset.control];
-    if (v === undefined) continue;
+    if (v === undefined || !knowsOf(input, asked)) continue;
     if (input.shown === v) continue;
     input.shown = v;
     if (input.type === 'checkbox') input.checked = v !== 0;
@@ -582,7 +596,7 @@ function showCounter() { if (!away) setText($('#status'), `frame ${frameToShow}`
 function setText(element, text) { if (element.textContent !== text) element.textContent = text; }
 
 let namedShown = '';
-function showState(s) {
+function showState(s, asked) {
   bench.state = s;
   frameToShow = Math.max(frameToShow, s.frame);
   showCounter();
@@ -595,9 +609,10 @@ function showState(s) {
     const display = text ? 'block' : 'none';
     if (note.style.display !== display) note.style.display = display;
   });
-  showValues(s.values);
+  showValues(s.values, asked);
   showLog(s.log);
   for (const box of document.querySelectorAll('[data-failure]')) {
+    if (!knowsOf(box, asked)) continue;
     const on = !!s.failures[box.dataset.failure];
     if (box.checked !== on) box.checked = on;
   }
@@ -917,16 +932,16 @@ async function fetchState(now = false) {
     const prompt = stateNow;
     stateNow = false;
     stateAt = performance.now();
-    const wanted = stateWanted;
+    const wanted = stateWanted, asked = ++asks;
     const s = await get(`/api/state?log=${bench.logNext}`);
     if (s) {
       // The first state shows at once: the page is filled in with it.
       if (bench.state && !prompt) {
         bench.state = s;
-        showSoon('state', () => showState(s));
+        showSoon('state', () => showState(s, asked));
       } else {
         pending.delete('state');   // older than this one
-        showState(s);
+        showState(s, asked);
       }
       stateSeen = wanted;
     }

@@ -497,9 +497,27 @@ test.describe('the page', () => {
     await field('var-0x90').press('Enter');
     await expect(page.locator('[data-shows="var-0x90"]')).toContainText('0x90 = 24000');
     await poll(() => needle.textContent()).toBe('The needle reads 300 °F');
+    // A state the bench sent before a click, arriving after it, leaves the
+    // box as the user set it: the first state that has the engine on is held
+    // back until the box is unchecked, then the one after it.
+    const held = [];
+    let hold = (s) => s.values['var-0x83'] === 1;
+    await page.route('**/api/state?*', async (route) => {
+      const response = await route.fetch();
+      if (hold(await response.json())) held.push(() => route.fulfill({ response }));
+      else await route.fulfill({ response });
+    });
     await engine.check();
+    await poll(() => held.length).toBe(1);
     await poll(needleValue).toBeGreaterThan(500);
     await engine.uncheck();
+    hold = () => true;
+    held.shift()();
+    await poll(() => held.length).toBe(1);
+    await expect(engine).not.toBeChecked();
+    hold = () => false;
+    held.shift()();
+    await page.unroute('**/api/state?*');
     // However far the count climbed before the switch went off (on a busy
     // machine, up to its ceiling of 593), it sinks by one a frame: 10 s at
     // the bench's 60 frames a second, longer where a busy machine slows
