@@ -48,12 +48,15 @@ async function probe() {
   location.reload();
 }
 
+// The bench's answer, or null: an answer that is not JSON is said (it is
+// the bench's fault, not its absence); no answer at all means it is away.
 async function get(path) {
   try {
     const response = await fetch(path, { cache: 'no-store' });
-    return response.ok ? response.json() : null;
-  } catch {
-    benchAway();
+    return response.ok ? await response.json() : null;
+  } catch (e) {
+    if (e instanceof SyntaxError) say(`The bench's answer to ${path.split('?')[0]} could not be read: ${e.message}`);
+    else benchAway();
     return null;
   }
 }

@@ -706,12 +706,15 @@ test.describe('the page', () => {
 
   test.describe(() => {
     test.use({ networkErrorsExpected: true });
-    test('a bench stopped and started again with the page open: the page waits, then carries on', async ({ page }) => {
+    test('a bench stopped and started again with the page open: the page waits, then carries on; an answer it cannot read is said', async ({ page }) => {
       const first = await startBench(['--modules', process.env.GAUGEBENCH_MODULES]);
       let second;
       try {
         await page.goto(first.base);
         await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+        await page.route('**/api/state?*', (route) => route.fulfill({ contentType: 'application/json', body: '{"frame":' }),
+                         { times: 1 });
+        await expect(page.locator('#message')).toContainText("The bench's answer to /api/state could not be read");
         const oldToken = await page.locator('meta[name="bench-token"]').getAttribute('content');
         await page.locator('#zoom-in').click();
         const zoom = await page.locator('#zoom-value').textContent();
