@@ -121,9 +121,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // UTF-8 text to standard output or error: to a console as UTF-16, which it
 // shows whatever its code page; elsewhere as the bytes.  Print formats as
-// std::printf does first.
+// std::printf does first: C99's conversions under Windows too (MinGW's
+// C++ library formats them itself, where the plain printf check would take
+// msvcrt's older set and flag %zu).
 void Write(std::FILE* stream, std::string_view text);
-int Print(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int Print(std::FILE* stream, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 
 // Text as a user's text files hold it on this system: under Windows every
 // line end CR LF (the era's Notepad shows an LF-only file as one line), a
