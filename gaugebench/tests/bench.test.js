@@ -708,7 +708,7 @@ test.describe('the page', () => {
     test.use({ networkErrorsExpected: true });
     test('a bench stopped and started again with the page open: the page waits, then carries on; an answer it cannot read is said', async ({ page }) => {
       const first = await startBench(['--modules', process.env.GAUGEBENCH_MODULES]);
-      let second;
+      let second, firstRunning = true;
       try {
         await page.goto(first.base);
         await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
@@ -718,6 +718,7 @@ test.describe('the page', () => {
         const oldToken = await page.locator('meta[name="bench-token"]').getAttribute('content');
         await page.locator('#zoom-in').click();
         const zoom = await page.locator('#zoom-value').textContent();
+        firstRunning = false;
         await first.stop();
         await expect(page.locator('#away')).toBeVisible();
         await expect(page.locator('input[data-control="var-0x3d"][type=number]')).toBeDisabled();
@@ -737,6 +738,7 @@ test.describe('the page', () => {
         await expect(page.locator('#message')).toHaveText('');
       } finally {
         await page.goto('about:blank');   // the page would find the bench gone
+        if (firstRunning) await first.stop();
         if (second) await second.stop();
       }
     });

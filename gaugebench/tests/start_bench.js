@@ -18,13 +18,19 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
+// Benches still running when this process ends (a case that failed before
+// it stopped its own) end with it, rather than running on unseen.
+const running = new Set();
+process.on('exit', () => { for (const proc of running) proc.kill('SIGKILL'); });
+
 async function startBench(command, { table, files = {}, folder = 'gaugebench-' } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), folder));
   fs.mkdirSync(path.join(home, 'gauges'));
   if (table) fs.copyFileSync(table, path.join(home, 'gauges', 'turvane.cfg'));
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(home, name), text);
   const proc = spawn(command[0], command.slice(1), { cwd: home, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  running.add(proc);
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => { running.delete(proc); resolve({ code, signal }); }));
   const port = await new Promise((resolve, reject) => {
     let out = '';
     proc.stdout.on('data', (d) => {
