@@ -26,7 +26,8 @@ archive=$(echo dist/ostrel-gauges-*.zip)
 pack="Ostrel gauge pack"
 wanted=("$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/panel.cfg.sample" "$pack/panel.bmp"
         "$pack/LICENSE.txt" "$pack/CHANGELOG.txt" "$pack/tools/gaugeview.exe" "$pack/tools/turvane-check.exe"
-        "$pack/tools/gaugebench.exe" "$pack/tools/gaugepaint.exe" "$pack/previews/airspeed.png")
+        "$pack/tools/gaugebench.exe" "$pack/tools/gaugepaint.exe" "$pack/previews/airspeed.png"
+        "$pack/previews/airspeed-animated.png")
 while read -r module; do wanted+=("gauges/$module.gau"); done <build/windows/modules.txt   # cmake/Gauges.cmake
 for file in "${wanted[@]}"; do
   [ -f "dist/$file" ] || { echo "build.sh: $archive lacks $file" >&2; exit 1; }
