@@ -23,5 +23,9 @@ export const round = (v, digits) => +(+v).toFixed(digits);
 // a second, and each change costs the page a layout.
 export function setText(element, text) { if (element.textContent !== text) element.textContent = text; }
 
-// A gauge's title as its group gives it, or its module's name.
-export const titleOf = (name) => (bench.layout.groups.find((g) => g.gauge === name) || { title: name }).title;
+// What the bench knows of a gauge on the panel (its title, size and needle),
+// as the layout says; null for a module it knows nothing of.
+export const describe = (name) => bench.layout.gauges.find((g) => g.name === name)?.bench || null;
+// A gauge's title, or its module's name; its needle's reading, or null.
+export const titleOf = (name) => describe(name)?.title || name;
+export const needleOf = (name) => describe(name)?.needle || null;

@@ -1,9 +1,9 @@
 // The simulator side's controls: a row for each variable a gauge reads (a
 // switch, a slider with its number, or a read-only value), the needle's
 // reading of each gauge that has one, and the failure switches.
-import { bench, $, round, setText, titleOf } from './bench.js';
+import { bench, $, round, setText, titleOf, needleOf } from './bench.js';
 import { change, knowsOf } from './transport.js';
-import { hasNeedle, reading, shows } from './readings.js';
+import { reading, shows } from './readings.js';
 
 const labelOf = {};   // one label per variable, however many gauges read it
 export const controlName = (c) => `${labelOf[c.id]}${c.unit ? ' (' + c.unit + ')' : ''}`;
@@ -20,7 +20,7 @@ export function buildControls() {
     legend.insertAdjacentHTML('beforeend', ' <small></small>');
     legend.querySelector('small').textContent = `(${group.gauge})`;
     set.appendChild(legend);
-    if (hasNeedle(group.gauge)) {
+    if (needleOf(group.gauge)) {
       const needle = document.createElement('div');
       needle.className = 'needle';
       needle.dataset.needle = group.gauge;
@@ -149,6 +149,6 @@ export function showNeedles(needles) {
   for (const box of document.querySelectorAll('[data-needle]')) {
     const i = bench.layout.gauges.findIndex((g) => g.name === box.dataset.needle);
     const values = needles[i] || [];
-    setText(box, values.length ? `The needle reads ${values.map((v) => reading(box.dataset.needle, v)).join(', ')}` : '');
+    setText(box, values.length ? `The needle reads ${values.map((v) => reading(needleOf(box.dataset.needle), v)).join(', ')}` : '');
   }
 }

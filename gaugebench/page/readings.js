@@ -3,14 +3,10 @@
 // and the note beside each control.
 export const round = (v, digits) => +(+v).toFixed(digits);
 
-// What each gauge's needle value reads on its scale.
-const needleReading = {
-  'Pelk.Ostrel_MPH': (v) => `${v.toFixed(1)} mph`,
-  'Pelk.Ostrel_EGT': (v) => `${(v * 0.6).toFixed(0)} °F`,
-  'Pelk.Ostrel_Dial': (v) => `${v.toFixed(1)} kHz`,
-};
-export const hasNeedle = (name) => !!needleReading[name];
-export const reading = (name, v) => (needleReading[name] ? needleReading[name](v) : String(round(v, 2)));
+// What a needle's value reads on its gauge's scale: the bench's description
+// of the gauge gives its unit, factor and digits (null: a bare number).
+export const reading = (needle, v) =>
+  (needle ? `${(v * needle.factor).toFixed(needle.digits)} ${needle.unit}` : String(round(v, 2)));
 
 // The radio's digits as the gauges read them: without the extension switch,
 // only hundreds, tens and ones.

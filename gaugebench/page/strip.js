@@ -3,7 +3,6 @@
 import uPlot from './uPlot.esm.js';
 import { bench, $, titleOf } from './bench.js';
 import { controlName } from './controls.js';
-import { hasNeedle } from './readings.js';
 
 const strip = { source: '', times: [], values: [], started: performance.now(), timer: 0 };
 
@@ -18,7 +17,7 @@ export function buildStrip(place) {
       select.add(new Option(controlName(c), `value:${c.id}`));
     }
   bench.layout.gauges.forEach((g, i) => {
-    if (!g.missing && hasNeedle(g.name)) select.add(new Option(`${titleOf(g.name)}: needle value`, `needle:${i}`));
+    if (!g.missing && g.bench?.needle) select.add(new Option(`${titleOf(g.name)}: needle value`, `needle:${i}`));
   });
   if (place && place.strip) select.value = place.strip;
   const reset = () => {

@@ -16,8 +16,8 @@ test('the radio shows hundreds, tens and ones, and the rest only with the extens
   ]) assert.deepEqual(frequencyShown(khz, extension), { main, ext, shown, ignored }, `${khz} kHz, extension ${extension}`);
 });
 
-test('a needle reads in its gauge\'s unit, or as a bare number', () => {
-  assert.equal(reading('Pelk.Ostrel_EGT', 500), '300 °F');
-  assert.equal(reading('Pelk.Ostrel_MPH', 138.06), '138.1 mph');
-  assert.equal(reading('no such gauge', 1.23456), '1.23');
+test('a needle reads in the unit its description gives, or as a bare number', () => {
+  assert.equal(reading({ unit: '°F', factor: 0.6, digits: 0 }, 500), '300 °F');
+  assert.equal(reading({ unit: 'mph', factor: 1, digits: 1 }, 138.06), '138.1 mph');
+  assert.equal(reading(null, 1.23456), '1.23');
 });
