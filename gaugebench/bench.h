@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +14,9 @@
 
 #include "host/host.h"
 #include "host/scene.h"
-#include "host/panel_config.h"
+#include "formats/panel_config.h"
+#include "gaugebench/gauge_table.h"
+#include "turvane_check/checker.h"
 
 namespace bench {
 
@@ -27,26 +28,6 @@ struct BadRequest : std::runtime_error {
 // A save refused because the file is no longer what the bench read.
 struct Conflict : BadRequest {
   using BadRequest::BadRequest;
-};
-
-// What a control on the page sets.
-enum class ControlKind {
-  kNumber,       // a float64 variable, value x factor stored
-  kSwitch,       // a float64 variable, 0.0 or 1.0
-  kFrequency,    // the radio compass frequency in kHz, stored as BCD words 0x10 and 0x12
-  kEngineWord,   // a 16-bit word of the engine record at byte `token`
-};
-
-struct Control {
-  std::string id;          // unique on the page: "var-0x3d", "engine-12", "adf-frequency"
-  ControlKind kind;
-  uint32_t    token;       // variable token, or the engine record's byte offset
-  std::string label;
-  std::string unit;
-  double      min, max, step;
-  double      initial;     // in the control's unit
-  double      factor = 1;  // stored = shown x factor
-  bool        read_only = false;
 };
 
 struct ControlGroup {
@@ -81,17 +62,9 @@ struct Gauge {
   uint64_t              version = 0;
 };
 
-// A warning about the boost table file, pointing at its line.
-struct TableWarning {
-  int         table = -1;          // -1: the file as a whole
-  size_t      line = 0, column = 0;  // 1-based; 0: no place in the file
-  std::string text;
-};
-
-// Checks the table file at a path, as the boost gauge will read it.
-using TableChecker = std::function<std::vector<TableWarning>(const std::filesystem::path& path)>;
-// The same for the bytes of a table file held in memory.
-using TableTextChecker = std::function<std::vector<TableWarning>(const std::string& text)>;
+// A warning about the boost table file, pointing at its line: the table
+// checker's own.
+using TableWarning = turvane_check::Warning;
 
 struct ClimbPoint {
   double   altitude;
@@ -139,6 +112,7 @@ class Bench {
     int      area = -1;
     int32_t  cursor = -1;
     uint32_t help = 0;
+    int      gx = 0, gy = 0;   // the point in the gauge's own pixels
   };
   Hit HitTest(double x, double y) const;
   Hit Press(double x, double y);
@@ -162,13 +136,11 @@ class Bench {
   std::string TablePath() const;
   bool TableExists() const;
   void WriteTable(const std::string& text);
-  // The table checker's warnings for the file as it is now; none while no
-  // checker is set.  The table checker library plugs in here.
-  TableChecker table_checker;
+  // The table checker's warnings for the file as it is now (first, why it
+  // could not be read, if it could not).
   std::vector<TableWarning> TableWarnings() const;
   // The same for a text not saved (the page's editor as it is typed),
   // checked in memory: nothing is written.
-  TableTextChecker table_text_checker;
   std::vector<TableWarning> CheckTableText(const std::string& text) const;
 
   const std::vector<Gauge>& gauges() const { return gauges_; }
@@ -195,19 +167,19 @@ class Bench {
   // With --panel: the file as read, the window, its layout and the layout's
   // checks (overlaps, outside the window, missing modules, order); what the
   // reader kept without understanding it is in window().notes.
-  const host::PanelFile& panel_file() const { return panel_file_; }
-  const host::PanelWindow& window() const { return window_; }
-  const host::PanelLayout& layout() const { return layout_; }
-  const std::vector<host::PanelCheck>& layout_checks() const { return checks_; }
+  const formats::PanelFile& panel_file() const { return panel_file_; }
+  const formats::PanelWindow& window() const { return window_; }
+  const formats::PanelLayout& layout() const { return layout_; }
+  const std::vector<formats::PanelCheck>& layout_checks() const { return checks_; }
 
   // The panel editor (panel_editor.cpp), with --panel.  The window's gauges
   // as they stand now, each from the file's gauge `source` or new; the file
   // as a save would write it, and that window in it.
   bool editing_panel() const { return !panel_file_.path.empty(); }
   const std::string& module_folder() const { return module_dir_; }
-  const std::vector<host::PanelGaugeEdit>& panel_edits() const { return edits_; }
-  const host::PanelFile& panel_written() const { return written_; }
-  const host::PanelWindow& panel_shown() const { return shown_; }
+  const std::vector<formats::PanelGaugeEdit>& panel_edits() const { return edits_; }
+  const formats::PanelFile& panel_written() const { return written_; }
+  const formats::PanelWindow& panel_shown() const { return shown_; }
   // What the file read held, for a save to tell whether it changed since.
   std::string PanelVersion() const;
   // Lays the window out as the list says: a gauge no longer listed is
@@ -215,7 +187,7 @@ class Bench {
   // their order, they all start again in the new order, as the simulator
   // starts them.  BadRequest when the list breaks the file's rules (the
   // panel stays as it was).
-  void EditPanel(const std::vector<host::PanelGaugeEdit>& gauges);
+  void EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges);
   // Writes the window as it stands into the file, the file before kept
   // beside it as FILE.bak; Conflict when `version` is not the file read, or
   // the file on disk changed since it was read.  Returns the new version.
@@ -225,8 +197,8 @@ class Bench {
   // A window the file does not hold yet (the file did not exist): its title,
   // background bitmap and size_mm, as a save writes them.  BadRequest for
   // values the file cannot hold, or for a window the file has.
-  void SetNewWindow(const host::PanelNewWindow& window);
-  const host::PanelNewWindow& new_window() const { return fresh_; }
+  void SetNewWindow(const formats::PanelNewWindow& window);
+  const formats::PanelNewWindow& new_window() const { return fresh_; }
   // Bumped when the background picture changes (a new window's bitmap).
   uint64_t background_version() const { return background_version_; }
   static constexpr double kNewWindowMm = 512;
@@ -241,7 +213,7 @@ class Bench {
   std::optional<host::Image> ReadPanelBitmap(const std::string& name);
   void KillPanelGauge(Gauge& g);
   // By value: a caller may hand in the members it replaces.
-  void ApplyPanel(host::PanelFile file, host::PanelWindow window, std::vector<host::PanelGaugeEdit> gauges);
+  void ApplyPanel(formats::PanelFile file, formats::PanelWindow window, std::vector<formats::PanelGaugeEdit> gauges);
   void LoadGauge(Gauge& g);
   void StartGauges();
   void Place(Gauge& g);
@@ -253,6 +225,7 @@ class Bench {
   template <class Call> void Guard(Gauge& g, Call call);
   void TakeEvents(const std::string& gauge);
   void StepClimb();
+  void FinishClimbStep();   // after the gauges' frame: what the boost gauge wrote
   void StepScene();
   void RunSceneLine(Scene& s);
   class SceneTarget;
@@ -265,16 +238,16 @@ class Bench {
   uint64_t                 log_total_ = 0;
   host::Image              background_;
   std::string              title_;
-  host::PanelFile          panel_file_;
-  host::PanelWindow        window_;
-  host::PanelLayout        layout_;
-  std::vector<host::PanelCheck> checks_;
+  formats::PanelFile          panel_file_;
+  formats::PanelWindow        window_;
+  formats::PanelLayout        layout_;
+  std::vector<formats::PanelCheck> checks_;
   std::string              module_dir_;
-  host::PanelBitmap        bitmap_;
-  std::vector<host::PanelGaugeEdit> edits_;
-  host::PanelFile          written_;
-  host::PanelWindow        shown_;
-  host::PanelNewWindow     fresh_;
+  formats::PanelBitmap        bitmap_;
+  std::vector<formats::PanelGaugeEdit> edits_;
+  formats::PanelFile          written_;
+  formats::PanelWindow        shown_;
+  formats::PanelNewWindow     fresh_;
   uint64_t                 background_version_ = 1;
   uint64_t                 frame_ = 0;
   uint64_t                 revision_ = 1;
@@ -292,10 +265,19 @@ class Bench {
 // the suffix), sorted; at most a few thousand.
 std::vector<std::string> ModuleNames(const std::string& module_dir);
 
-// The painted panel metal the default layout stands on.
-host::Image PanelTexture(int width, int height);
-
 // Reads a .bmp file (a BITMAPFILEHEADER then the device-independent bitmap).
 std::optional<host::Image> ReadBmp(const std::string& path, std::string& error);
+
+template <class Call>
+void Bench::Guard(Gauge& g, Call call) {
+  if (!g.module || !g.error.empty()) return;
+  try {
+    call();
+  } catch (const host::HostError& e) {
+    g.error = e.what();
+    ++revision_;
+  }
+  TakeEvents(g.name);
+}
 
 }  // namespace bench

@@ -94,7 +94,6 @@
 #include "gaugebench/bench.h"
 #include "gaugebench/server.h"
 #include "host/host.h"
-#include "turvane_check/checker.h"
 
 namespace {
 
@@ -154,23 +153,6 @@ void OpenBrowser(const std::string& url) {
   std::string command = "xdg-open '" + url + "' >/dev/null 2>&1 &";
   if (std::system(command.c_str()) != 0) cli::Print(stderr, "gaugebench: could not open a browser; open %s\n", url.c_str());
 #endif
-}
-
-// The table checker's word on the boost table file (it reads the file
-// itself, in memory, and writes nothing), or on a text not saved.
-std::vector<bench::TableWarning> Warnings(const turvane_check::FileCheck& check) {
-  std::vector<bench::TableWarning> out;
-  if (check.state != turvane_check::FileState::kRead) out.push_back({-1, 0, 0, check.error});
-  for (const turvane_check::Warning& w : check.warnings) out.push_back({w.table, w.line, w.column, w.text});
-  return out;
-}
-
-std::vector<bench::TableWarning> CheckTable(const std::filesystem::path& path) {
-  return Warnings(turvane_check::CheckFile(path));
-}
-
-std::vector<bench::TableWarning> CheckTableText(const std::string& text) {
-  return Warnings(turvane_check::CheckText(text));
 }
 
 // A number of the command line: out of range or not a number is a usage error.
@@ -258,8 +240,6 @@ int Main(int argc, char** argv) {
     options.module_dir = module_dir;
 
     bench::Bench bench(options);
-    bench.table_checker = CheckTable;
-    bench.table_text_checker = CheckTableText;
     bench::ServeOptions serve;
     serve.port = static_cast<unsigned short>(port);
     serve.fps = int(fps);
@@ -269,9 +249,9 @@ int Main(int argc, char** argv) {
       cli::Print(stdout, "gaugebench: gauges from %s, table file %s\n", module_dir.c_str(),
                  cli::NativePath(std::filesystem::absolute("gauges/turvane.cfg")).c_str());
       if (!bench.warning().empty()) cli::Print(stderr, "gaugebench: %s\n", bench.warning().c_str());
-      for (const host::PanelNote& n : bench.window().notes)
+      for (const formats::PanelNote& n : bench.window().notes)
         cli::Print(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, n.line, n.text).c_str());
-      for (const host::PanelCheck& c : bench.layout_checks())
+      for (const formats::PanelCheck& c : bench.layout_checks())
         cli::Print(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, c.line, c.text).c_str());
       for (const bench::Gauge& g : bench.gauges())
         if (!g.error.empty()) cli::Print(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());

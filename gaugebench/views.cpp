@@ -22,11 +22,23 @@ const char* KindName(ControlKind k) {
   return "";
 }
 
+// What the bench knows of a module (gauge_table.h), or null.
+json::value DescriptionView(const std::string& name) {
+  const GaugeDescription* d = DescribeGauge(name);
+  if (!d) return nullptr;
+  json::value needle = nullptr;
+  if (d->needle)
+    needle = json::object{{"unit", d->needle->unit}, {"factor", d->needle->factor}, {"digits", d->needle->digits}};
+  return json::object{{"title", d->title},
+                      {"size", json::object{{"width", d->width}, {"height", d->height}}},
+                      {"needle", needle}};
+}
+
 }  // namespace
 
 json::array LayoutChecksView(const Bench& b) {
   json::array checks;
-  for (const host::PanelCheck& c : b.layout_checks()) {
+  for (const formats::PanelCheck& c : b.layout_checks()) {
     json::array which;
     for (int i : c.gauges) which.push_back(i);
     checks.push_back(json::object{{"kind", c.kind}, {"gauges", which}, {"line", c.line}, {"text", c.text}});
@@ -36,7 +48,7 @@ json::array LayoutChecksView(const Bench& b) {
 
 json::array PanelNotesView(const Bench& b) {
   json::array notes;
-  for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
+  for (const formats::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
   return notes;
 }
 
@@ -52,7 +64,8 @@ json::object LayoutView(const Bench& b) {
                                   // where the gauge's own pixel (0, 0) is on the panel
                                   {"originX", g.x},
                                   {"originY", g.y},
-                                  {"missing", g.missing}});
+                                  {"missing", g.missing},
+                                  {"bench", DescriptionView(g.name)}});
   }
   json::array groups;
   for (const ControlGroup& group : b.groups()) {
