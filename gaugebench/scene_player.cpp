@@ -81,7 +81,10 @@ class Bench::SceneTarget final : public scene::Target {
 
 void Bench::RunSceneLine(Scene& s) {
   SceneTarget target(*this, s);
-  scene::Run(s.script, s.script.lines[s.next++], target);
+  const scene::Line& line = s.script.lines[s.next++];
+  scene::Run(s.script, line, target);
+  // Lines that Step runs come before its frame: after the frame before.
+  recorder.SceneLine(frame_ - (in_step_ ? 1 : 0), s.current_gauge, line.command->name, line.args);
 }
 
 void Bench::RunScene(size_t index, const std::string& how) {
@@ -101,6 +104,7 @@ void Bench::RunScene(size_t index, const std::string& how) {
     if (s.next < length) {
       try {
         RunSceneLine(s);
+        if (s.waiting > 0) recorder.Unsaid("a scene's frames stepped on one gauge alone");
         while (s.waiting > 0) {
           --s.waiting;
           for (Gauge& g : gauges_)
@@ -121,12 +125,15 @@ void Bench::RunScene(size_t index, const std::string& how) {
 void Bench::StepScene() {
   for (Scene& s : scenes_) {
     if (!s.running) continue;
+    // The frame of this step is one of those a line waits: "frames N" runs
+    // N panel frames before the next line, as in gaugeview.
     if (s.waiting > 0) {
-      --s.waiting;
+      if (--s.waiting == 0 && s.next >= s.script.lines.size()) s.running = false;
       continue;
     }
     try {
       while (s.next < s.script.lines.size() && s.waiting == 0) RunSceneLine(s);
+      if (s.waiting > 0) --s.waiting;
     } catch (const std::exception& e) {
       s.error = e.what();
       s.running = false;

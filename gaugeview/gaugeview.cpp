@@ -9,6 +9,9 @@
 **                       of the simulator's folder, cli::SimulatorFolder,
 **                       else the current folder)
 **       -o OUTDIR       where the pictures go, made when missing (default: .)
+**       --bench         play the scenes as the gauge bench does, on its panel
+**                       (gaugeview/panel_pictures.h); --panel FILE --window N
+**                       that window of a panel configuration
 **       --animated      also OUTDIR/<scene name>-animated.png, the scene as an
 **                       animated PNG (gaugeview/animation.h); --frames FROM-TO
 **                       draws those frames only, --scale FACTOR resizes it
@@ -73,6 +76,11 @@ std::string Usage() {
          "                  holds the pack's modules, else the one above this program)\n"
          "  -o FOLDER       the folder for the pictures, made when missing (default: the\n"
          "                  current one)\n"
+         "  --bench         play the scenes as the gauge bench plays them, on its panel\n"
+         "                  of every gauge (every gauge runs every frame, a shot pauses a\n"
+         "                  second); the pictures are the whole panel\n"
+         "  --panel FILE    with --bench: the panel of FILE's window (--window N, default\n"
+         "                  0), as gaugebench --panel lays it out\n"
          "  --animated      also write FOLDER" SEP "<scene name>-animated.png: the scene as an\n"
          "                  animated PNG, every frame it runs at 18 a second, each shot\n"
          "                  held for a second\n"
@@ -152,6 +160,9 @@ int Main(int argc, char** argv) {
     else if (a == "-o") out_dir = cli::OptionValue(argc, argv, i);
     else if (a == "--info") info = cli::OptionValue(argc, argv, i);
     else if (a == "--animated") animated = true;
+    else if (a == "--bench") animation.on_panel = true;
+    else if (a == "--panel") animation.panel.panel_file = cli::OptionValue(argc, argv, i), animation.on_panel = true;
+    else if (a == "--window") animation.panel.window = int(cli::Integer(cli::OptionValue(argc, argv, i), 0, 99, "--window"));
     else if (a == "--frames") ParseFrames(cli::OptionValue(argc, argv, i), animation);
     else if (a == "--scale") {
       const std::string value = cli::OptionValue(argc, argv, i);
@@ -202,6 +213,8 @@ int Main(int argc, char** argv) {
   // its table from there); the given paths keep their meaning.
   fs::path modules = Absolute(module_dir), out = Absolute(out_dir);
   for (std::string& scene : scenes) scene = cli::NativePath(Absolute(scene));
+  std::string& panel = animation.panel.panel_file;
+  if (!panel.empty()) panel = cli::NativePath(Absolute(panel));
   if (simulator) fs::current_path(*simulator);
   std::error_code error;
   fs::create_directories(out, error);
@@ -217,7 +230,7 @@ int Main(int argc, char** argv) {
       cli::SaveFile(pictures[1], a.png);
       shots = std::move(a.shots);
     } else {
-      shots = gaugeview::RunScene(scene, cli::NativePath(modules));
+      shots = gaugeview::Play(scene, cli::NativePath(modules), animation);
     }
     std::string png = host::EncodePng(gaugeview::ContactSheet(shots));
     if (png.empty()) throw cli::Error("cannot encode " + cli::NativePath(pictures[0]));
