@@ -55,7 +55,10 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"Windows help", {"/?"}, "", 0, {"usage: gaugeview"}, {}},
 #endif
     {"version", {"--version"}, "", 0, {"gaugeview (Ostrel gauge pack) "s + OSTREL_VERSION + "\n"}, {}},
-    {"nothing to do", {}, "", 2, {}, {"gaugeview: no scene given", "gaugeview --help"}},
+    {"nothing to do: the usage", {}, "", 2, {"usage: gaugeview [options] SCENE..."}, {}},
+    {"a module named as panel.cfg names it", {"--info", "{modules}/Pelk.Ostrel_MPH"}, "", 0,
+     {"Pelk.Ostrel_MPH"s + host::kModuleSuffix + ": gauge \"Pelk.Ostrel_MPH.gau\""}, {}},
+    {"nothing to draw", {"-o", "x"}, "", 2, {}, {"gaugeview: no scene given", "gaugeview --help"}},
     {"unknown option", {"--frobnicate"}, "", 2, {}, {"unknown option --frobnicate"}},
     {"option without its value", {"{scene}", "-o"}, "", 2, {}, {"-o needs a value"}},
     {"two scenes, one picture", {"{scene}", "{dir}/run/s.scene"}, "", 2, {}, {"would write the same picture"}},
