@@ -15,7 +15,6 @@
 #include <windows.h>
 #endif
 
-#include "host/host.h"
 #include "ostrel/modules.h"
 #include "ostrel/version.h"
 
@@ -88,6 +87,13 @@ int PrintVersion(const char* tool) {
 std::string OptionValue(int argc, char** argv, int& i) {
   if (i + 1 >= argc) throw UsageError(std::string(argv[i]) + " needs a value");
   return argv[++i];
+}
+
+std::string Hex(uint64_t value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%0*llx", digits < 0 ? 0 : digits > 16 ? 16 : digits,
+                static_cast<unsigned long long>(value));
+  return text;
 }
 
 std::string At(const std::string& file, int line, const std::string& message) {
@@ -223,17 +229,17 @@ std::filesystem::path ProgramFolder() {
 std::filesystem::path ModulePath(const std::string& given) {
   const std::filesystem::path path = Path(given);
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, error)) || path.extension() == host::kModuleSuffix)
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, error)) || path.extension() == ostrel::kModuleSuffix)
     return path;
   std::filesystem::path with = path;
-  with += host::kModuleSuffix;
+  with += ostrel::kModuleSuffix;
   return std::filesystem::exists(with, error) ? with : path;
 }
 
 bool HoldsPackModules(const std::filesystem::path& folder) {
   std::error_code error;
   for (const char* module : ostrel::kPackModules)
-    if (std::filesystem::is_regular_file(folder / (std::string(module) + host::kModuleSuffix), error)) return true;
+    if (std::filesystem::is_regular_file(folder / (std::string(module) + ostrel::kModuleSuffix), error)) return true;
   return false;
 }
 

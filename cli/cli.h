@@ -110,6 +110,11 @@ int64_t Integer(const std::string& text, int64_t min, int64_t max, const std::st
 // double is not.
 double Real(const std::string& text, const std::string& what);
 
+// "0x" and the value in lower-case hexadecimal, padded with zeros to at
+// least `digits` digits: how the host, the file formats, the tools and the
+// tests write a token, an event, an address or an offset.
+std::string Hex(uint64_t value, int digits = 0);
+
 // A path as the platform writes it (backslashes under Windows), in UTF-8.
 std::string NativePath(const std::filesystem::path& path);
 

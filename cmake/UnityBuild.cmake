@@ -1,5 +1,7 @@
 # ostrel_unity_build(<target> [BATCH <files> | ONE])
 #
+# Why not CMake's own UNITY_BUILD: its batches include their files by absolute path, so no clone's compiler cache serves another's.
+#
 # Compiles a target's C++ files together, at most BATCH of them (8 unless
 # given; ONE: all of them) in each compile, shared evenly: a generated file,
 # <build>/<dir>/unity/<target>_<n>.cpp, includes them one after the other.

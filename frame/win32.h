@@ -31,12 +31,7 @@ inline int TextFileGetc(std::FILE* file) { return std::getc(file); }
 #include <cerrno>
 #include <sys/stat.h>
 
-// Native test tools only: every text file opened with this instead of the
-// file system when set, for instance from memory.
-inline std::FILE* (*text_file_opener)(const char* path, const char* mode) = nullptr;
-
 inline std::FILE* TextFileOpen(const char* path, const char* mode) {
-  if (text_file_opener) return text_file_opener(path, mode);
   std::FILE* file = std::fopen(path, mode);
   struct stat status;
   if (file && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {

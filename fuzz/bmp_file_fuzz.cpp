@@ -1,4 +1,4 @@
-// libFuzzer target for the .bmp reader (host/bmp_file.h) and the host's
+// libFuzzer target for the .bmp reader (formats/bmp_file.h) and the host's
 // bitmap decoder behind it.
 //
 // Input: any bytes, read as a .bmp file, and the same bytes from the 15th
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "host/image.h"
 
 namespace {
@@ -22,19 +22,19 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  host::BmpFile file;
-  const std::string message = host::ParseBmp(data, size, file);
+  formats::BmpFile file;
+  const std::string message = formats::ParseBmp(data, size, file);
   if (message.empty()) {
-    Check(file.width > 0 && file.height > 0 && file.width <= host::kMaxBmpSide &&
-          file.height <= host::kMaxBmpSide && int64_t(file.width) * file.height <= host::kMaxBmpPixels);
+    Check(file.width > 0 && file.height > 0 && file.width <= formats::kMaxBmpSide &&
+          file.height <= formats::kMaxBmpSide && int64_t(file.width) * file.height <= formats::kMaxBmpPixels);
     Check(file.dib.size() == 40 + 4 * uint64_t(file.colours) +
-                                 host::BmpStride(uint64_t(file.width), file.bit_count) * uint64_t(file.height));
+                                 formats::BmpStride(uint64_t(file.width), file.bit_count) * uint64_t(file.height));
     host::Bitmap bitmap;
     Check(host::DecodeDib(file.dib.data(), file.dib.size(), bitmap).empty());
     Check(bitmap.image.width == file.width && bitmap.image.height == file.height);
-    const std::vector<uint8_t> again = host::BmpFileBytes(file.dib);
-    host::BmpFile back;
-    Check(!again.empty() && host::ParseBmp(again.data(), again.size(), back).empty() && back.dib == file.dib);
+    const std::vector<uint8_t> again = formats::BmpFileBytes(file.dib);
+    formats::BmpFile back;
+    Check(!again.empty() && formats::ParseBmp(again.data(), again.size(), back).empty() && back.dib == file.dib);
   } else {
     Check(file.dib.empty());
   }

@@ -15,7 +15,8 @@
 // The table is set to a fixed pattern before each load, so that every input
 // behaves the same whatever ran before it and a crash reproduces alone.
 //
-// Both files are kept in memory (fuzz/memory_files.h).
+// Both files are kept in memory, handed to the reader as its opener
+// (fuzz/memory_files.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const MapTable before = map_table;
-  int32_t found = LoadMapTable();
+  int32_t found = LoadMapTable(map_table, files.Files());
   const MapTable after = map_table;
 
   Check(found == 0 || found == 1);
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(SameSlots(after, before, after.last_row + 1));
   }
 
-  WriteMapReport();
+  WriteMapReport(map_table, files.Files());
   Check(ReportLines() == long(after.last_row) + 3);
   return 0;
 }

@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModelDefaults(expected);
   }
 
-  int found = LoadMapTable();
+  int found = LoadMapTable(map_table, files.Files());
   const Table& got = map_table;
   if (found != expected_found) Differs("the load's result", -1, found, expected_found);
   if (got.last_row != expected.last_row) Differs("the last row", -1, got.last_row, expected.last_row);
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (got.low[i] != expected.low[i]) Differs("the low-stage value", i, got.low[i], expected.low[i]);
     if (got.high[i] != expected.high[i]) Differs("the high-stage value", i, got.high[i], expected.high[i]);
   }
-  WriteMapReport();
+  WriteMapReport(map_table, files.Files());
   if (files.Report() != ModelReport(expected)) {
     std::fprintf(stderr, "maptable_model_fuzz: the report differs:\n--- reader\n%s--- model\n%s",
                  files.Report().c_str(), ModelReport(expected).c_str());

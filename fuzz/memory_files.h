@@ -1,64 +1,66 @@
-// The boost table reader's two files kept in memory for the fuzz targets:
-// the configuration file is the input's bytes and the report is written
-// into a growing buffer.  The reader opens both through TextFileOpen
-// (frame/win32.h), so it reads them in text mode exactly as it reads a file
-// on disk (CR LF, Ctrl-Z), without a system call per input.
+// The boost table reader's two files kept in memory for the fuzz targets,
+// handed to the reader as its opener (boostgauge::MapFiles): the
+// configuration file is the input's bytes, read through the module's own
+// text-mode reading (TextFileGetc, frame/win32.h: CR LF, Ctrl-Z) as a file
+// on disk is, and the report is kept as written.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "frame/win32.h"
+#include "gauges/boost/maptable.h"
 
 namespace fuzz_support {
 
 class MemoryFiles {
  public:
-  MemoryFiles() { text_file_opener = &Open; }
-  ~MemoryFiles() {
-    text_file_opener = nullptr;
-    std::free(report_);
-  }
+  // What the reader is given to reach its files.
+  boostgauge::MapFiles Files() { return {ReadConfig, WriteReport, this, nullptr, nullptr}; }
 
   // The configuration file for the next load: these bytes, or no file.
   void SetConfig(const uint8_t* data, size_t size) {
-    config_size_ = size < sizeof config_ ? size : sizeof config_;
-    std::memcpy(config_, data, config_size_);
+    config_.assign(reinterpret_cast<const char*>(data), size);
     have_config_ = true;
   }
   void RemoveConfig() { have_config_ = false; }
 
-  // The report as last written and closed; empty when none was written since
-  // the last ClearReport.
-  std::string Report() const { return report_ ? std::string(report_, report_size_) : std::string(); }
-  bool HaveReport() const { return report_ != nullptr; }
+  // The report as last written; empty when none was written since the last
+  // ClearReport.
+  const std::string& Report() const { return report_; }
+  bool HaveReport() const { return have_report_; }
   void ClearReport() {
-    std::free(report_);
-    report_ = nullptr;
-    report_size_ = 0;
+    report_.clear();
+    have_report_ = false;
   }
 
  private:
-  static std::FILE* Open(const char* path, const char* mode) {
-    const std::string name = path;
-    if (name.ends_with("turvane.cfg") && std::strcmp(mode, "r") == 0)
-      return have_config_ ? fmemopen(config_, config_size_, "r") : nullptr;
-    if (name.ends_with("turvane.dat") && std::strcmp(mode, "w") == 0) {
-      std::free(report_);
-      report_ = nullptr;
-      return open_memstream(&report_, &report_size_);
-    }
-    std::abort();   // the reader opens nothing else
+  static int32_t ReadConfig(void* context, char* text, uint32_t capacity) {
+    MemoryFiles& self = *static_cast<MemoryFiles*>(context);
+    if (!self.have_config_) return -1;
+    // fmemopen of no bytes fails on some C libraries: an empty file reads nothing.
+    if (self.config_.empty()) return 0;
+    std::FILE* file = fmemopen(self.config_.data(), self.config_.size(), "r");
+    if (!file) __builtin_trap();
+    uint32_t length = 0;
+    int c;
+    while (length + 1 < capacity && (c = TextFileGetc(file)) != EOF) text[length++] = static_cast<char>(c);
+    std::fclose(file);
+    return int32_t(length);
   }
 
-  static inline char config_[1 << 16];
-  static inline size_t config_size_ = 0;
-  static inline bool have_config_ = false;
-  static inline char* report_ = nullptr;
-  static inline size_t report_size_ = 0;
+  static void WriteReport(void* context, const char* text, uint32_t length) {
+    MemoryFiles& self = *static_cast<MemoryFiles*>(context);
+    self.report_.assign(text, length);
+    self.have_report_ = true;
+  }
+
+  std::string config_;
+  bool have_config_ = false;
+  std::string report_;
+  bool have_report_ = false;
 };
 
 }  // namespace fuzz_support

@@ -1,5 +1,5 @@
 // libFuzzer target for the panel configuration reader, its layout and its
-// writer (host/panel_config.h).
+// writer (formats/panel_config.h).
 //
 // Input: the first byte picks the window (byte % 3, [Window00] to
 // [Window02]) and the gauge to move (byte / 3, modulo the window's count);
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel_config.h"
+#include "formats/panel_config.h"
 
 namespace {
 
@@ -30,25 +30,25 @@ namespace {
     if (!(condition)) __builtin_trap(); \
   } while (0)
 
-std::vector<host::PanelGaugeEdit> Unchanged(const host::PanelWindow& w) {
-  std::vector<host::PanelGaugeEdit> edits;
+std::vector<formats::PanelGaugeEdit> Unchanged(const formats::PanelWindow& w) {
+  std::vector<formats::PanelGaugeEdit> edits;
   for (size_t i = 0; i < w.gauges.size(); ++i)
     edits.push_back({int(i), w.gauges[i].name, w.gauges[i].x, w.gauges[i].y, std::nullopt});
   return edits;
 }
 
-host::PanelWindow Reread(const std::string& bytes, int window) {
+formats::PanelWindow Reread(const std::string& bytes, int window) {
   try {
-    return host::ReadPanelWindow(host::ParsePanelFile("panel.cfg", bytes), window);
-  } catch (const host::PanelError&) {
+    return formats::ReadPanelWindow(formats::ParsePanelFile("panel.cfg", bytes), window);
+  } catch (const formats::PanelError&) {
     __builtin_trap();   // what the writer wrote must read back
   }
 }
 
-void Layout(const host::PanelFile& file, const host::PanelWindow& w) {
-  std::vector<host::PanelGaugeSize> sizes(w.gauges.size());
+void Layout(const formats::PanelFile& file, const formats::PanelWindow& w) {
+  std::vector<formats::PanelGaugeSize> sizes(w.gauges.size());
   for (size_t i = 0; i < sizes.size(); ++i) {
-    host::PanelGaugeSize& s = sizes[i];
+    formats::PanelGaugeSize& s = sizes[i];
     s.known = i % 3 != 2;
     s.missing = !s.known;
     s.width = 200, s.width_mm = 100, s.bx = -int(i % 5), s.by = 0, s.bw = 200, s.bh = 150;
@@ -56,15 +56,15 @@ void Layout(const host::PanelFile& file, const host::PanelWindow& w) {
     if (i % 4 == 3) s.registers = {"shared"};
   }
   try {
-    host::PanelLayout layout = host::LayOutPanelWindow(file, w, {"/panel.bmp", 0, 0, "not there"}, sizes);
+    formats::PanelLayout layout = formats::LayOutPanelWindow(file, w, {"/panel.bmp", 0, 0, "not there"}, sizes);
     REQUIRE(layout.gauges.size() == w.gauges.size());
-    REQUIRE(layout.width >= 1 && layout.width <= host::kPanelMaxSide);
-    REQUIRE(layout.height >= 1 && layout.height <= host::kPanelMaxSide);
-    REQUIRE(int64_t(layout.width) * layout.height <= host::kPanelMaxWindowPixels);
-    for (const host::PanelPlacement& p : layout.gauges)
-      REQUIRE(p.pw >= 1 && p.ph >= 1 && int64_t(p.pw) * p.ph <= host::kPanelMaxGaugePixels);
-    host::CheckPanelLayout(file, w, layout, sizes, {"Pelk.Ostrel_MPH", "Pelk.Ostrel_ADF_Knob2", "A"});
-  } catch (const host::PanelError&) {
+    REQUIRE(layout.width >= 1 && layout.width <= formats::kPanelMaxSide);
+    REQUIRE(layout.height >= 1 && layout.height <= formats::kPanelMaxSide);
+    REQUIRE(int64_t(layout.width) * layout.height <= formats::kPanelMaxWindowPixels);
+    for (const formats::PanelPlacement& p : layout.gauges)
+      REQUIRE(p.pw >= 1 && p.ph >= 1 && int64_t(p.pw) * p.ph <= formats::kPanelMaxGaugePixels);
+    formats::CheckPanelLayout(file, w, layout, sizes, {"Pelk.Ostrel_MPH", "Pelk.Ostrel_ADF_Knob2", "A"});
+  } catch (const formats::PanelError&) {
   }
 }
 
@@ -75,52 +75,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int number = data[0] % 3;
   const size_t pick = data[0] / 3;
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  host::PanelFile file;
-  host::PanelWindow w;
+  formats::PanelFile file;
+  formats::PanelWindow w;
   try {
-    file = host::ParsePanelFile("panel.cfg", bytes);
-    w = host::ReadPanelWindow(file, number, true);
-  } catch (const host::PanelError&) {
+    file = formats::ParsePanelFile("panel.cfg", bytes);
+    w = formats::ReadPanelWindow(file, number, true);
+  } catch (const formats::PanelError&) {
     return 0;
   }
 
   if (w.section < 0) {
-    std::string made = host::WritePanelWindow(file, w, {{-1, "Pelk.Ostrel_MPH", 20, 30, 100}}, {"New", "panel.bmp", 512});
+    std::string made = formats::WritePanelWindow(file, w, {{-1, "Pelk.Ostrel_MPH", 20, 30, 100}}, {"New", "panel.bmp", 512});
     REQUIRE(made.compare(0, bytes.size(), bytes) == 0 || file.Find("window titles") >= 0);
-    host::PanelWindow fresh = Reread(made, number);
+    formats::PanelWindow fresh = Reread(made, number);
     REQUIRE(fresh.gauges.size() == 1 && fresh.gauges[0].name == "Pelk.Ostrel_MPH" && fresh.gauges[0].width == 100);
     REQUIRE(fresh.bitmap == "panel.bmp" && fresh.size_mm == 512);
     return 0;
   }
 
-  REQUIRE(host::WritePanelWindow(file, w, Unchanged(w)) == bytes);
+  REQUIRE(formats::WritePanelWindow(file, w, Unchanged(w)) == bytes);
   Layout(file, w);
   if (w.gauges.empty()) return 0;
 
   // One gauge moved and sized.
   const size_t k = pick % w.gauges.size();
-  std::vector<host::PanelGaugeEdit> edits = Unchanged(w);
+  std::vector<formats::PanelGaugeEdit> edits = Unchanged(w);
   edits[k].x = w.gauges[k].x < 0 ? w.gauges[k].x + 7 : w.gauges[k].x - 7;
   edits[k].y = w.gauges[k].y < 0 ? w.gauges[k].y + 3 : w.gauges[k].y - 3;
   edits[k].width = w.gauges[k].width == 77 ? 78 : 77;
-  std::string moved = host::WritePanelWindow(file, w, edits);
-  const host::PanelLine& line = file.lines[w.gauges[k].line];
+  std::string moved = formats::WritePanelWindow(file, w, edits);
+  const formats::PanelLine& line = file.lines[w.gauges[k].line];
   size_t after = bytes.size() - (line.begin + line.length);
   REQUIRE(moved.size() >= line.begin + after);
   REQUIRE(moved.compare(0, line.begin, bytes, 0, line.begin) == 0);
   REQUIRE(moved.compare(moved.size() - after, after, bytes, line.begin + line.length, after) == 0);
-  host::PanelWindow again = Reread(moved, number);
+  formats::PanelWindow again = Reread(moved, number);
   REQUIRE(again.gauges.size() == w.gauges.size());
   for (size_t i = 0; i < w.gauges.size(); ++i) {
-    const host::PanelGauge &a = w.gauges[i], &b = again.gauges[i];
+    const formats::PanelGauge &a = w.gauges[i], &b = again.gauges[i];
     REQUIRE(a.number == b.number && a.name == b.name && a.line == b.line);
     REQUIRE(b.x == (i == k ? edits[k].x : a.x) && b.y == (i == k ? edits[k].y : a.y));
     REQUIRE(b.width == (i == k ? *edits[k].width : a.width));
   }
 
   // The list reversed: numbered in its new order.
-  std::vector<host::PanelGaugeEdit> reversed(edits.rbegin(), edits.rend());
-  host::PanelWindow turned = Reread(host::WritePanelWindow(file, w, reversed), number);
+  std::vector<formats::PanelGaugeEdit> reversed(edits.rbegin(), edits.rend());
+  formats::PanelWindow turned = Reread(formats::WritePanelWindow(file, w, reversed), number);
   REQUIRE(turned.gauges.size() == reversed.size());
   for (size_t i = 0; i < reversed.size(); ++i)
     REQUIRE(turned.gauges[i].number == (reversed.size() > 1 ? int(i) : w.gauges[0].number) &&

@@ -44,10 +44,10 @@ sources=()
 module_sources=()
 extra=(-Wno-missing-field-initializers)
 libs=()
-headers=("$source_dir"/cli/*.h "$source_dir"/host/*.h "$source_dir/frame/win32.h" "$source_dir/fuzz/memory_files.h")
+headers=("$source_dir"/cli/*.h "$source_dir"/formats/*.h "$source_dir"/host/*.h "$source_dir/frame/win32.h" "$source_dir/fuzz/memory_files.h")
 seeds=maptable
 dict=maptable
-cli_sources=("$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp")
+cli_sources=("$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp" "$source_dir/cli/files_posix.cpp")
 case $target_name in
   maptable|maptable_model)
     module_sources=("$source_dir/gauges/boost/maptable.cpp")
@@ -59,13 +59,13 @@ case $target_name in
     extra+=(-DBOOSTGAUGE_IN_CHECKER)
     headers+=("$source_dir"/turvane_check/*.h "$source_dir"/gauges/boost/*.h) ;;
   panel_config)
-    sources=("$source_dir/host/panel_config.cpp" "${cli_sources[@]}")
-    headers+=("$source_dir/host/panel_config.h")
+    sources=("$source_dir/formats/panel_config.cpp" "${cli_sources[@]}")
+    headers+=("$source_dir/formats/panel_config.h")
     seeds=panel_config dict=panel_config ;;
   bmp_file)
-    sources=("$source_dir/host/bmp_file.cpp" "$source_dir/host/image.cpp")
+    sources=("$source_dir/formats/bmp_file.cpp" "$source_dir/host/image.cpp" "${cli_sources[@]}")
     libs+=(-lz)   # image.cpp's PNG encoder
-    headers+=("$source_dir/host/bmp_file.h" "$source_dir/host/image.h")
+    headers+=("$source_dir/formats/bmp_file.h" "$source_dir/host/image.h")
     seeds=bmp dict=bmp ;;
   scene)
     sources=("$source_dir/host/scene.cpp" "${cli_sources[@]}")

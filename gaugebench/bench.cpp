@@ -12,7 +12,7 @@
 
 #include "cli/cli.h"
 #include "cli/files.h"
-#include "host/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "host/simulator.h"
 #include "ostrel/modules.h"
 
@@ -98,9 +98,9 @@ host::Image PanelTexture(int width, int height) {
 }
 
 std::optional<host::Image> ReadBmp(const std::string& path, std::string& error) {
-  host::BmpFile file;
+  formats::BmpFile file;
   host::Bitmap bitmap;
-  error = host::ReadBmpFile(cli::Path(path), file);
+  error = formats::ReadBmpFile(cli::Path(path), file);
   if (error.empty()) {
     error = host::DecodeDib(file.dib.data(), file.dib.size(), bitmap);
     if (!error.empty()) error = path + ": " + error;
@@ -179,7 +179,7 @@ void Bench::LayOutDefault(const std::string& module_dir) {
 }
 
 // A window of a panel configuration, laid out and checked by the host's
-// reader (host/panel_config.h) once its gauges have started and their sizes
+// reader (formats/panel_config.h) once its gauges have started and their sizes
 // are known.
 //
 // A file that does not exist yet stands for a new one: its window starts
@@ -188,8 +188,8 @@ void Bench::LayOutDefault(const std::string& module_dir) {
 void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
   std::error_code ec;
   bool there = std::filesystem::exists(std::filesystem::symlink_status(cli::Path(file), ec));
-  panel_file_ = there ? host::ReadPanelFile(file) : host::EmptyPanelFile(file);
-  window_ = host::ReadPanelWindow(panel_file_, window, !there);
+  panel_file_ = there ? formats::ReadPanelFile(file) : formats::EmptyPanelFile(file);
+  window_ = formats::ReadPanelWindow(panel_file_, window, !there);
   if (!there) fresh_ = {"Window " + std::string(window < 10 ? "0" : "") + std::to_string(window), "", kNewWindowMm};
   title_ = !there ? fresh_.title
            : window_.title.empty() ? cli::NativePath(cli::Path(file).filename()) : window_.title;
@@ -197,7 +197,7 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
 
   std::optional<host::Image> image = ReadPanelBitmap(window_.bitmap);
   for (size_t i = 0; i < window_.gauges.size(); ++i) {
-    const host::PanelGauge& e = window_.gauges[i];
+    const formats::PanelGauge& e = window_.gauges[i];
     edits_.push_back({int(i), e.name, e.x, e.y, std::nullopt});
     gauges_.push_back(PanelGauge(e.name));
   }
@@ -209,10 +209,10 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
 
 // The window's background bitmap by its file= name, into bitmap_.
 std::optional<host::Image> Bench::ReadPanelBitmap(const std::string& name) {
-  host::PanelWindow named;
+  formats::PanelWindow named;
   named.bitmap = name;
   bitmap_ = {};
-  bitmap_.path = host::PanelBitmapPath(panel_file_, named);
+  bitmap_.path = formats::PanelBitmapPath(panel_file_, named);
   if (bitmap_.path.empty()) return std::nullopt;
   std::optional<host::Image> image = ReadBmp(bitmap_.path, bitmap_.error);
   if (image) bitmap_.width = image->width, bitmap_.height = image->height;
@@ -240,12 +240,12 @@ Gauge Bench::PanelGauge(const std::string& name) {
 // writes), and checks the layout.  The window keeps the size it started
 // with once it has one.
 void Bench::ArrangePanel() {
-  host::PanelFile written =
-      host::ParsePanelFile(panel_file_.path, host::WritePanelWindow(panel_file_, window_, edits_, fresh_));
-  host::PanelWindow shown = host::ReadPanelWindow(written, window_.number);
-  std::vector<host::PanelGaugeSize> sizes;
+  formats::PanelFile written =
+      formats::ParsePanelFile(panel_file_.path, formats::WritePanelWindow(panel_file_, window_, edits_, fresh_));
+  formats::PanelWindow shown = formats::ReadPanelWindow(written, window_.number);
+  std::vector<formats::PanelGaugeSize> sizes;
   for (const Gauge& g : gauges_) {
-    host::PanelGaugeSize s;
+    formats::PanelGaugeSize s;
     s.missing = g.missing;
     if (g.module && g.module->installed() && g.bounds.width > 0 && g.bounds.height > 0) {
       s.known = true;
@@ -259,14 +259,14 @@ void Bench::ArrangePanel() {
     }
     sizes.push_back(std::move(s));
   }
-  host::PanelLayout layout = host::LayOutPanelWindow(written, shown, bitmap_, sizes);
+  formats::PanelLayout layout = formats::LayOutPanelWindow(written, shown, bitmap_, sizes);
   if (background_.width > 0) layout.width = background_.width, layout.height = background_.height;
-  checks_ = host::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
+  checks_ = formats::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
   layout_ = std::move(layout);
   shown_ = std::move(shown);
   written_ = std::move(written);
   for (size_t i = 0; i < gauges_.size(); ++i) {
-    const host::PanelPlacement& p = layout_.gauges[i];
+    const formats::PanelPlacement& p = layout_.gauges[i];
     Gauge& g = gauges_[i];
     g.x = p.x, g.y = p.y, g.scale = p.scale;
     g.px = p.px, g.py = p.py, g.pw = p.pw, g.ph = p.ph;

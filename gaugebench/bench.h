@@ -15,7 +15,7 @@
 
 #include "host/host.h"
 #include "host/scene.h"
-#include "host/panel_config.h"
+#include "formats/panel_config.h"
 
 namespace bench {
 
@@ -195,19 +195,19 @@ class Bench {
   // With --panel: the file as read, the window, its layout and the layout's
   // checks (overlaps, outside the window, missing modules, order); what the
   // reader kept without understanding it is in window().notes.
-  const host::PanelFile& panel_file() const { return panel_file_; }
-  const host::PanelWindow& window() const { return window_; }
-  const host::PanelLayout& layout() const { return layout_; }
-  const std::vector<host::PanelCheck>& layout_checks() const { return checks_; }
+  const formats::PanelFile& panel_file() const { return panel_file_; }
+  const formats::PanelWindow& window() const { return window_; }
+  const formats::PanelLayout& layout() const { return layout_; }
+  const std::vector<formats::PanelCheck>& layout_checks() const { return checks_; }
 
   // The panel editor (panel_editor.cpp), with --panel.  The window's gauges
   // as they stand now, each from the file's gauge `source` or new; the file
   // as a save would write it, and that window in it.
   bool editing_panel() const { return !panel_file_.path.empty(); }
   const std::string& module_folder() const { return module_dir_; }
-  const std::vector<host::PanelGaugeEdit>& panel_edits() const { return edits_; }
-  const host::PanelFile& panel_written() const { return written_; }
-  const host::PanelWindow& panel_shown() const { return shown_; }
+  const std::vector<formats::PanelGaugeEdit>& panel_edits() const { return edits_; }
+  const formats::PanelFile& panel_written() const { return written_; }
+  const formats::PanelWindow& panel_shown() const { return shown_; }
   // What the file read held, for a save to tell whether it changed since.
   std::string PanelVersion() const;
   // Lays the window out as the list says: a gauge no longer listed is
@@ -215,7 +215,7 @@ class Bench {
   // their order, they all start again in the new order, as the simulator
   // starts them.  BadRequest when the list breaks the file's rules (the
   // panel stays as it was).
-  void EditPanel(const std::vector<host::PanelGaugeEdit>& gauges);
+  void EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges);
   // Writes the window as it stands into the file, the file before kept
   // beside it as FILE.bak; Conflict when `version` is not the file read, or
   // the file on disk changed since it was read.  Returns the new version.
@@ -225,8 +225,8 @@ class Bench {
   // A window the file does not hold yet (the file did not exist): its title,
   // background bitmap and size_mm, as a save writes them.  BadRequest for
   // values the file cannot hold, or for a window the file has.
-  void SetNewWindow(const host::PanelNewWindow& window);
-  const host::PanelNewWindow& new_window() const { return fresh_; }
+  void SetNewWindow(const formats::PanelNewWindow& window);
+  const formats::PanelNewWindow& new_window() const { return fresh_; }
   // Bumped when the background picture changes (a new window's bitmap).
   uint64_t background_version() const { return background_version_; }
   static constexpr double kNewWindowMm = 512;
@@ -241,7 +241,7 @@ class Bench {
   std::optional<host::Image> ReadPanelBitmap(const std::string& name);
   void KillPanelGauge(Gauge& g);
   // By value: a caller may hand in the members it replaces.
-  void ApplyPanel(host::PanelFile file, host::PanelWindow window, std::vector<host::PanelGaugeEdit> gauges);
+  void ApplyPanel(formats::PanelFile file, formats::PanelWindow window, std::vector<formats::PanelGaugeEdit> gauges);
   void LoadGauge(Gauge& g);
   void StartGauges();
   void Place(Gauge& g);
@@ -265,16 +265,16 @@ class Bench {
   uint64_t                 log_total_ = 0;
   host::Image              background_;
   std::string              title_;
-  host::PanelFile          panel_file_;
-  host::PanelWindow        window_;
-  host::PanelLayout        layout_;
-  std::vector<host::PanelCheck> checks_;
+  formats::PanelFile          panel_file_;
+  formats::PanelWindow        window_;
+  formats::PanelLayout        layout_;
+  std::vector<formats::PanelCheck> checks_;
   std::string              module_dir_;
-  host::PanelBitmap        bitmap_;
-  std::vector<host::PanelGaugeEdit> edits_;
-  host::PanelFile          written_;
-  host::PanelWindow        shown_;
-  host::PanelNewWindow     fresh_;
+  formats::PanelBitmap        bitmap_;
+  std::vector<formats::PanelGaugeEdit> edits_;
+  formats::PanelFile          written_;
+  formats::PanelWindow        shown_;
+  formats::PanelNewWindow     fresh_;
   uint64_t                 background_version_ = 1;
   uint64_t                 frame_ = 0;
   uint64_t                 revision_ = 1;

@@ -196,9 +196,9 @@ int Main(int argc, char** argv) {
       cli::Print(stdout, "gaugebench: gauges from %s, table file %s\n", module_dir.c_str(),
                  cli::NativePath(std::filesystem::absolute("gauges/turvane.cfg")).c_str());
       if (!bench.warning().empty()) cli::Print(stderr, "gaugebench: %s\n", bench.warning().c_str());
-      for (const host::PanelNote& n : bench.window().notes)
+      for (const formats::PanelNote& n : bench.window().notes)
         cli::Print(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, n.line, n.text).c_str());
-      for (const host::PanelCheck& c : bench.layout_checks())
+      for (const formats::PanelCheck& c : bench.layout_checks())
         cli::Print(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, c.line, c.text).c_str());
       for (const bench::Gauge& g : bench.gauges())
         if (!g.error.empty()) cli::Print(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());

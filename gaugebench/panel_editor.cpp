@@ -12,8 +12,8 @@
 namespace bench {
 namespace {
 
-std::vector<host::PanelGaugeEdit> AsRead(const host::PanelWindow& window) {
-  std::vector<host::PanelGaugeEdit> list;
+std::vector<formats::PanelGaugeEdit> AsRead(const formats::PanelWindow& window) {
+  std::vector<formats::PanelGaugeEdit> list;
   for (size_t i = 0; i < window.gauges.size(); ++i)
     list.push_back({int(i), window.gauges[i].name, window.gauges[i].x, window.gauges[i].y, std::nullopt});
   return list;
@@ -30,15 +30,15 @@ std::string Bench::PanelVersion() const {
   return text;
 }
 
-void Bench::EditPanel(const std::vector<host::PanelGaugeEdit>& gauges) {
+void Bench::EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges) {
   if (!editing_panel()) throw BadRequest("no panel configuration to edit: the bench was started without --panel");
   ApplyPanel(panel_file_, window_, gauges);
 }
 
-void Bench::ApplyPanel(host::PanelFile file, host::PanelWindow window, std::vector<host::PanelGaugeEdit> list) {
+void Bench::ApplyPanel(formats::PanelFile file, formats::PanelWindow window, std::vector<formats::PanelGaugeEdit> list) {
   try {
-    host::WritePanelWindow(file, window, list);
-  } catch (const host::PanelError& e) {
+    formats::WritePanelWindow(file, window, list);
+  } catch (const formats::PanelError& e) {
     throw BadRequest(e.what());
   }
   Release();
@@ -51,7 +51,7 @@ void Bench::ApplyPanel(host::PanelFile file, host::PanelWindow window, std::vect
   std::vector<bool> kept(old.size());
   std::vector<size_t> order;   // where each kept gauge stood
   std::vector<bool> fresh;
-  for (const host::PanelGaugeEdit& e : list) {
+  for (const formats::PanelGaugeEdit& e : list) {
     size_t k = 0;
     while (k < old.size() && (kept[k] || old[k].name != e.name || (!old[k].module && !old[k].missing))) ++k;
     if (k < old.size()) {
@@ -75,15 +75,15 @@ void Bench::ApplyPanel(host::PanelFile file, host::PanelWindow window, std::vect
       if (fresh[i]) StartPanelGauge(gauges_[i]);
   }
 
-  host::PanelFile previous_file = std::move(panel_file_);
-  host::PanelWindow previous_window = std::move(window_);
-  std::vector<host::PanelGaugeEdit> previous = std::move(edits_);
+  formats::PanelFile previous_file = std::move(panel_file_);
+  formats::PanelWindow previous_window = std::move(window_);
+  std::vector<formats::PanelGaugeEdit> previous = std::move(edits_);
   panel_file_ = std::move(file);
   window_ = std::move(window);
   edits_ = std::move(list);
   try {
     ArrangePanel();
-  } catch (const host::PanelError& e) {
+  } catch (const formats::PanelError& e) {
     // Over a cap: the panel goes back to what it was, the gauges taken off
     // meanwhile still running as they were.
     for (size_t k = 0; k < old.size(); ++k)
@@ -119,7 +119,7 @@ std::string Bench::SavePanel(const std::string& version) {
   bool same = false;
   if (there && panel_file_.exists) {
     try {
-      same = cli::ReadRegularFile(cli::Path(path), host::kPanelFileLimit) == panel_file_.bytes;
+      same = cli::ReadRegularFile(cli::Path(path), formats::kPanelFileLimit) == panel_file_.bytes;
     } catch (const std::exception&) {
     }
   } else {
@@ -129,34 +129,34 @@ std::string Bench::SavePanel(const std::string& version) {
   const std::string text = written_.bytes;
   if (panel_file_.exists) cli::SaveFile(cli::Path(path + ".bak"), panel_file_.bytes);
   cli::SaveFile(cli::Path(path), text);
-  host::PanelFile saved = host::ParsePanelFile(path, text);
-  host::PanelWindow window = host::ReadPanelWindow(saved, window_.number);
+  formats::PanelFile saved = formats::ParsePanelFile(path, text);
+  formats::PanelWindow window = formats::ReadPanelWindow(saved, window_.number);
   ApplyPanel(std::move(saved), window, AsRead(window));
   return PanelVersion();
 }
 
-void Bench::SetNewWindow(const host::PanelNewWindow& window) {
+void Bench::SetNewWindow(const formats::PanelNewWindow& window) {
   if (!editing_panel() || window_.section >= 0)
     throw BadRequest("the window [Window" + std::string(window_.number < 10 ? "0" : "") +
                      std::to_string(window_.number) + "] is the file's own: its bitmap and size are set there");
   auto text = [](const std::string& value, const char* what) {
-    if (value.size() > size_t(host::kPanelMaxName)) throw BadRequest(std::string(what) + ": too long");
+    if (value.size() > size_t(formats::kPanelMaxName)) throw BadRequest(std::string(what) + ": too long");
     for (char c : value)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) throw BadRequest(std::string(what) + ": a control character");
     if (value.find("//") != std::string::npos) throw BadRequest(std::string(what) + ": \"//\" would start a comment");
   };
   text(window.title, "the title");
   text(window.bitmap, "the bitmap");
-  if (!(window.size_mm >= host::kPanelMinSizeMm && window.size_mm <= host::kPanelMaxSide))
-    throw BadRequest("size_mm: from 1 to " + std::to_string(host::kPanelMaxSide) + " mm");
-  host::PanelNewWindow before = fresh_;
+  if (!(window.size_mm >= formats::kPanelMinSizeMm && window.size_mm <= formats::kPanelMaxSide))
+    throw BadRequest("size_mm: from 1 to " + std::to_string(formats::kPanelMaxSide) + " mm");
+  formats::PanelNewWindow before = fresh_;
   host::Image background = std::move(background_);
   fresh_ = window;
   std::optional<host::Image> image = ReadPanelBitmap(window.bitmap);
   background_ = host::Image();
   try {
     ArrangePanel();
-  } catch (const host::PanelError& e) {
+  } catch (const formats::PanelError& e) {
     fresh_ = before;
     ReadPanelBitmap(before.bitmap);
     background_ = std::move(background);
@@ -170,15 +170,15 @@ void Bench::SetNewWindow(const host::PanelNewWindow& window) {
 
 void Bench::ReloadPanel() {
   if (!editing_panel()) throw BadRequest("no panel configuration to read: the bench was started without --panel");
-  host::PanelFile file;
-  host::PanelWindow window;
+  formats::PanelFile file;
+  formats::PanelWindow window;
   try {
-    file = host::ReadPanelFile(panel_file_.path);
-    window = host::ReadPanelWindow(file, window_.number);
+    file = formats::ReadPanelFile(panel_file_.path);
+    window = formats::ReadPanelWindow(file, window_.number);
   } catch (const std::exception& e) {
     throw BadRequest(e.what());
   }
-  std::vector<host::PanelGaugeEdit> list = AsRead(window);
+  std::vector<formats::PanelGaugeEdit> list = AsRead(window);
   ApplyPanel(std::move(file), std::move(window), list);
 }
 

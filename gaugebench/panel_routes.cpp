@@ -39,24 +39,24 @@ int WholeField(const json::object& o, const char* name, int min, int max) {
   return int(d);
 }
 
-std::vector<host::PanelGaugeEdit> GaugeList(const json::object& body, size_t sources) {
+std::vector<formats::PanelGaugeEdit> GaugeList(const json::object& body, size_t sources) {
   const json::value* list = body.if_contains("gauges");
   if (!list || !list->is_array()) throw BadRequest("\"gauges\" must be a list");
-  if (list->as_array().size() > size_t(host::kPanelMaxGauges))
-    throw BadRequest("a window holds at most " + std::to_string(host::kPanelMaxGauges) + " gauges");
-  std::vector<host::PanelGaugeEdit> out;
+  if (list->as_array().size() > size_t(formats::kPanelMaxGauges))
+    throw BadRequest("a window holds at most " + std::to_string(formats::kPanelMaxGauges) + " gauges");
+  std::vector<formats::PanelGaugeEdit> out;
   for (const json::value& item : list->as_array()) {
     if (!item.is_object()) throw BadRequest("each gauge must be an object");
     const json::object& o = item.as_object();
-    host::PanelGaugeEdit e;
+    formats::PanelGaugeEdit e;
     e.source = WholeField(o, "source", -1, int(sources) - 1);
     const json::value* name = o.if_contains("name");
     if (!name || !name->is_string()) throw BadRequest("\"name\" must be a string");
     e.name = std::string(name->as_string());
-    e.x = WholeField(o, "x", -host::kPanelMaxCoordinate, host::kPanelMaxCoordinate);
-    e.y = WholeField(o, "y", -host::kPanelMaxCoordinate, host::kPanelMaxCoordinate);
+    e.x = WholeField(o, "x", -formats::kPanelMaxCoordinate, formats::kPanelMaxCoordinate);
+    e.y = WholeField(o, "y", -formats::kPanelMaxCoordinate, formats::kPanelMaxCoordinate);
     const json::value* width = o.if_contains("width");
-    if (width && !width->is_null()) e.width = WholeField(o, "width", 1, host::kPanelMaxSide);
+    if (width && !width->is_null()) e.width = WholeField(o, "width", 1, formats::kPanelMaxSide);
     out.push_back(std::move(e));
   }
   return out;
@@ -65,9 +65,9 @@ std::vector<host::PanelGaugeEdit> GaugeList(const json::object& body, size_t sou
 json::object PanelView(const Bench& b) {
   json::array gauges;
   const auto& edits = b.panel_edits();
-  const host::PanelWindow& shown = b.panel_shown();
+  const formats::PanelWindow& shown = b.panel_shown();
   for (size_t i = 0; i < edits.size() && i < shown.gauges.size(); ++i) {
-    const host::PanelGauge& g = shown.gauges[i];
+    const formats::PanelGauge& g = shown.gauges[i];
     json::value width = nullptr;
     if (g.width > 0) width = g.width;
     json::object o{{"source", edits[i].source},
@@ -133,7 +133,7 @@ Reply Routes::PanelSave(const Call& c) {
 
 Reply Routes::PanelNewWindow(const Call& c) {
   RequirePanel(bench_);
-  host::PanelNewWindow w;
+  formats::PanelNewWindow w;
   auto text = [&](const char* name) {
     const json::value* v = c.body->if_contains(name);
     if (!v || !v->is_string()) throw BadRequest(std::string("\"") + name + "\" must be a string");

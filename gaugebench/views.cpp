@@ -26,7 +26,7 @@ const char* KindName(ControlKind k) {
 
 json::array LayoutChecksView(const Bench& b) {
   json::array checks;
-  for (const host::PanelCheck& c : b.layout_checks()) {
+  for (const formats::PanelCheck& c : b.layout_checks()) {
     json::array which;
     for (int i : c.gauges) which.push_back(i);
     checks.push_back(json::object{{"kind", c.kind}, {"gauges", which}, {"line", c.line}, {"text", c.text}});
@@ -36,7 +36,7 @@ json::array LayoutChecksView(const Bench& b) {
 
 json::array PanelNotesView(const Bench& b) {
   json::array notes;
-  for (const host::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
+  for (const formats::PanelNote& n : b.window().notes) notes.push_back(json::object{{"line", n.line}, {"text", n.text}});
   return notes;
 }
 

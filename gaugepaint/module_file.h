@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pe_file.h"
+#include "formats/pe_file.h"
 
 namespace gaugepaint {
 
@@ -17,7 +17,7 @@ inline constexpr uint64_t kMaxModuleBytes = uint64_t(64) << 20;
 struct ModuleFile {
   std::string name;                 // as messages show it
   std::vector<uint8_t> bytes;
-  host::PeFile pe;
+  formats::PeFile pe;
 
   struct Bitmap {
     int number;

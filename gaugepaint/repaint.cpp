@@ -13,7 +13,7 @@
 #include "gaugepaint/guide.h"
 #include "gaugepaint/module_file.h"
 #include "gaugepaint/resources.h"
-#include "host/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "host/host.h"
 
 namespace gaugepaint {
@@ -81,7 +81,7 @@ Report Export(const fs::path& module_path, const fs::path& folder, bool force) {
   for (const ModuleFile::Bitmap& b : module.bitmaps) {
     auto role = roles.find(b.number);
     const std::string name = std::to_string(b.number) + " " + (role == roles.end() ? "picture" : role->second) + ".bmp";
-    std::vector<uint8_t> file = host::BmpFileBytes(module.Data(b.resource));
+    std::vector<uint8_t> file = formats::BmpFileBytes(module.Data(b.resource));
     if (file.empty())
       throw cli::Error(module.name + ": bitmap " + std::to_string(b.number) +
                        " is not an uncompressed bitmap of 1, 4, 8 or 24 bits, which gaugepaint writes");
@@ -151,8 +151,8 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
                         cli::NativePath(taken[number]));
       continue;
     }
-    host::BmpFile bmp;
-    std::string message = host::ReadBmpFile(name, bmp);
+    formats::BmpFile bmp;
+    std::string message = formats::ReadBmpFile(name, bmp);
     if (message.empty()) {
       if (bmp.bit_count != 8)
         message = name + ": a " + (bmp.bit_count == 24 ? std::string("24-bit") : std::to_string(1 << bmp.bit_count) + "-colour") +
@@ -185,18 +185,18 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
       if (module.version >= 0) {
         // Properties > Details shows the description; Comments says more.
         std::vector<uint8_t> version = module.Data(size_t(module.version));
-        const host::PeVersionInfo info = host::ParseVersionInfo(version, module.name);
+        const formats::PeVersionInfo info = formats::ParseVersionInfo(version, module.name);
         std::string description = info.String("FileDescription") ? *info.String("FileDescription") : "";
         if (description.size() < std::string(kRepainted).size() ||
             description.compare(description.size() - std::string(kRepainted).size(), std::string::npos, kRepainted) != 0)
           description += kRepainted;
-        version = host::SetVersionString(version, "FileDescription", description, module.name);
-        version = host::SetVersionString(version, "Comments",
+        version = formats::SetVersionString(version, "FileDescription", description, module.name);
+        version = formats::SetVersionString(version, "Comments",
                                          "Repainted with gaugepaint: its pictures are not the pack's own.", module.name);
         replacements.push_back({size_t(module.version), std::move(version)});
       }
       bytes = ReplaceResources(module.bytes, module.pe, replacements);
-    } catch (const host::PeError& e) {
+    } catch (const formats::PeError& e) {
       throw cli::Error(std::string(e.what()) + "\nnothing was written");
     }
   }

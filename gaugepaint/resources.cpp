@@ -6,9 +6,9 @@
 namespace gaugepaint {
 namespace {
 
-using host::PeError;
-using host::PeFile;
-using host::PeSection;
+using formats::PeError;
+using formats::PeFile;
+using formats::PeSection;
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -36,8 +36,8 @@ void Checksum(std::vector<uint8_t>& out, const PeFile& pe) {
   // A module that keeps no checksum (0) keeps none: the loader checks none
   // for a DLL, and every byte that need not change stays the same.
   if (pe.checksum == 0) return;
-  const uint64_t at = pe.optional_header_offset + host::kPeOptCheckSum;
-  Put32(out, at, host::PeChecksum(out, at), pe, "the checksum");
+  const uint64_t at = pe.optional_header_offset + formats::kPeOptCheckSum;
+  Put32(out, at, formats::PeChecksum(out, at), pe, "the checksum");
 }
 
 struct Blob {
@@ -67,9 +67,9 @@ std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const P
 
   // The section holding the tree, and the data of every leaf in it after
   // the tree, one after another.
-  if (pe.directories.size() <= host::kPeDirectoryResource || pe.directories[host::kPeDirectoryResource].rva == 0)
+  if (pe.directories.size() <= formats::kPeDirectoryResource || pe.directories[formats::kPeDirectoryResource].rva == 0)
     Refuse(pe, "it has no resource directory");
-  const uint32_t root = pe.directories[host::kPeDirectoryResource].rva;
+  const uint32_t root = pe.directories[formats::kPeDirectoryResource].rva;
   size_t k = 0;
   while (k < pe.sections.size() && !pe.sections[k].Contains(root)) ++k;
   if (k == pe.sections.size()) Refuse(pe, "its resource directory lies in no section");
@@ -85,7 +85,7 @@ std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const P
 
   std::vector<Blob> blobs;
   for (size_t i = 0; i < pe.resources.size(); ++i) {
-    const host::PeResource& r = pe.resources[i];
+    const formats::PeResource& r = pe.resources[i];
     if (r.data_rva < base || r.data_rva - base + uint64_t(r.data_size) > length)
       Refuse(pe, "the data of a resource lies outside the resource section");
     if (r.data_entry_rva < base || r.data_entry_rva - base + 16 > tree_end)
@@ -133,8 +133,8 @@ std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const P
   const int64_t delta_file = int64_t(new_next) - int64_t(old_next);
   const int64_t delta_rva = int64_t(AlignUp(base + new_length, sa)) - int64_t(AlignUp(base + length, sa));
   const auto is_relocations = [&](const PeSection& s) {
-    return pe.directories.size() > host::kPeDirectoryBaseRelocation &&
-           pe.directories[host::kPeDirectoryBaseRelocation].rva == s.virtual_address;
+    return pe.directories.size() > formats::kPeDirectoryBaseRelocation &&
+           pe.directories[formats::kPeDirectoryBaseRelocation].rva == s.virtual_address;
   };
   for (size_t i = 0; i < pe.sections.size(); ++i) {
     if (i == k) continue;
@@ -148,10 +148,10 @@ std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const P
   }
   for (size_t d = 0; d < pe.directories.size(); ++d) {
     const uint32_t rva = pe.directories[d].rva;
-    if (d == host::kPeDirectoryResource || rva == 0) continue;
+    if (d == formats::kPeDirectoryResource || rva == 0) continue;
     if (d == 4) Refuse(pe, "the module is signed, and its signature would no longer hold");
     if (rva >= base && rva < base + length) Refuse(pe, "data directory " + std::to_string(d) + " lies among the resources");
-    if (rva >= base + length && delta_rva != 0 && d != host::kPeDirectoryBaseRelocation)
+    if (rva >= base + length && delta_rva != 0 && d != formats::kPeDirectoryBaseRelocation)
       Refuse(pe, "data directory " + std::to_string(d) + " follows the resources");
   }
   const uint64_t coff = pe.optional_header_offset - 20;
@@ -174,16 +174,16 @@ std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const P
     Move32(out, pe.section_table_offset + 40 * i + 12, delta_rva, pe, "a section's address");
     if (s.raw_size != 0) Move32(out, pe.section_table_offset + 40 * i + 20, delta_file, pe, "a section's place in the file");
   }
-  const uint64_t directories = opt + host::kPeOptDataDirectories;
-  Move32(out, directories + 8 * host::kPeDirectoryResource + 4, int64_t(new_length) - int64_t(length), pe,
+  const uint64_t directories = opt + formats::kPeOptDataDirectories;
+  Move32(out, directories + 8 * formats::kPeDirectoryResource + 4, int64_t(new_length) - int64_t(length), pe,
          "the resource directory's size");
-  const uint32_t relocations = pe.directories.size() > host::kPeDirectoryBaseRelocation
-                                   ? pe.directories[host::kPeDirectoryBaseRelocation].rva : 0;
+  const uint32_t relocations = pe.directories.size() > formats::kPeDirectoryBaseRelocation
+                                   ? pe.directories[formats::kPeDirectoryBaseRelocation].rva : 0;
   if (relocations >= base + length)
-    Move32(out, directories + 8 * host::kPeDirectoryBaseRelocation, delta_rva, pe, "the relocations' address");
-  Move32(out, opt + host::kPeOptSizeOfImage, delta_rva, pe, "the image's size");
-  if (rs.characteristics & host::kPeSectionInitializedData)
-    Move32(out, opt + host::kPeOptSizeOfInitializedData, int64_t(AlignUp(new_raw, fa)) - int64_t(AlignUp(rs.raw_size, fa)),
+    Move32(out, directories + 8 * formats::kPeDirectoryBaseRelocation, delta_rva, pe, "the relocations' address");
+  Move32(out, opt + formats::kPeOptSizeOfImage, delta_rva, pe, "the image's size");
+  if (rs.characteristics & formats::kPeSectionInitializedData)
+    Move32(out, opt + formats::kPeOptSizeOfInitializedData, int64_t(AlignUp(new_raw, fa)) - int64_t(AlignUp(rs.raw_size, fa)),
            pe, "the size of initialised data");
   for (size_t i = 0; i < pe.resources.size(); ++i) {
     const uint64_t entry = rs.raw_offset + (pe.resources[i].data_entry_rva - base);
@@ -193,10 +193,10 @@ std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const P
   Checksum(out, pe);
 
   // What was written must read back as meant.
-  const PeFile again = host::ParsePe(out, pe.source);
+  const PeFile again = formats::ParsePe(out, pe.source);
   bool ok = again.resources.size() == pe.resources.size();
   for (size_t i = 0; ok && i < pe.resources.size(); ++i) {
-    const host::PeResource& r = again.resources[i];
+    const formats::PeResource& r = again.resources[i];
     const std::vector<uint8_t> want = fresh[i] ? *fresh[i]
         : std::vector<uint8_t>(bytes.begin() + int64_t(pe.resources[i].data_offset),
                                bytes.begin() + int64_t(pe.resources[i].data_offset + pe.resources[i].data_size));

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/pe_file.h"
+#include "formats/pe_file.h"
 
 namespace gaugepaint {
 
@@ -24,8 +24,8 @@ struct Replacement {
 // relocations) move with it, with the section table, the resource and
 // relocation directories, the image's sizes and (when the module keeps
 // one) its checksum made to match.  A layout this cannot rewrite safely is
-// refused with host::PeError saying why.
-std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const host::PeFile& pe,
+// refused with formats::PeError saying why.
+std::vector<uint8_t> ReplaceResources(const std::vector<uint8_t>& bytes, const formats::PeFile& pe,
                                       const std::vector<Replacement>& replacements);
 
 }  // namespace gaugepaint

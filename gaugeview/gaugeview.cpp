@@ -52,7 +52,7 @@ void Info(const std::string& given) {
   for (size_t i = 0; i < m.elements().size(); ++i) {
     const host::Element& e = *m.elements()[i];
     cli::Print(stdout, "  element %zu%*s %-12s bitmap %d at (%d, %d), draw flags 0x%x\n", i, e.depth * 2, "",
-                kKinds[e.kind() <= 4 ? e.kind() : 3], e.record->bitmap, e.record->x, e.record->y,
+                kKinds[e.kind() <= 4 ? int(e.kind()) : 3], e.record->bitmap, e.record->x, e.record->y,
                 e.record->draw_flags);
   }
   for (size_t i = 0; i < m.areas().size(); ++i) {

@@ -39,7 +39,9 @@
 
 #include "frame/records.h"
 #include "frame/services.h"
+#include "cli/cli.h"
 #include "host/image.h"
+#include "ostrel/modules.h"
 
 namespace host {
 
@@ -227,13 +229,8 @@ class Module {
   const char*                 routine_ = nullptr;
 };
 
-// How a module file's name ends in this build: the real modules, or the
-// native build's shared objects.
-#if defined(_WIN32)
-inline constexpr const char* kModuleSuffix = ".gau";
-#else
-inline constexpr const char* kModuleSuffix = ".so";
-#endif
+// How a module file's name ends in this build (<ostrel/modules.h>).
+using ostrel::kModuleSuffix;
 
 class Host {
  public:
@@ -361,9 +358,7 @@ enum FailureAction : uint32_t {
   kFailureBlank  = 3,   // not updated and not drawn
 };
 
-// "0x" and the value in lower-case hexadecimal, padded with zeros to at
-// least `digits` digits: how the host, its tools and tests write a token,
-// an event or an address.
-std::string Hex(uint64_t value, int digits = 0);
+// How the host writes a token, an event or an address (cli/cli.h).
+using cli::Hex;
 
 }  // namespace host

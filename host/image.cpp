@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/bmp_file.h"
+#include "formats/bmp_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,18 +153,18 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
   // Every size is checked against the bytes there are, in 64 bits, and the
   // picture against the caps, before any pixel is decoded.
   if (size < 40) return "too short for a bitmap header";
-  const uint32_t header_size = BmpLe32(data);
+  const uint32_t header_size = formats::BmpLe32(data);
   if (header_size < 40 || header_size > size) return "not a BITMAPINFOHEADER";
-  const int32_t width = int32_t(BmpLe32(data + 4));
-  const int32_t height = int32_t(BmpLe32(data + 8));
-  const uint16_t bits = BmpLe16(data + 14);
-  const uint32_t compression = BmpLe32(data + 16);
-  uint32_t colours = BmpLe32(data + 32);
+  const int32_t width = int32_t(formats::BmpLe32(data + 4));
+  const int32_t height = int32_t(formats::BmpLe32(data + 8));
+  const uint16_t bits = formats::BmpLe16(data + 14);
+  const uint32_t compression = formats::BmpLe32(data + 16);
+  uint32_t colours = formats::BmpLe32(data + 32);
   if (compression != 0) return "compressed bitmaps are not read";
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return "unsupported bit depth";
   const bool top_down = height < 0;
   const int64_t rows = top_down ? -int64_t(height) : height;
-  if (width <= 0 || rows <= 0 || width > kMaxBmpSide || rows > kMaxBmpSide || width * rows > kMaxBmpPixels)
+  if (width <= 0 || rows <= 0 || width > formats::kMaxBmpSide || rows > formats::kMaxBmpSide || width * rows > formats::kMaxBmpPixels)
     return "implausible size";
   if (bits <= 8) {
     if (colours > (1u << bits)) return "a palette longer than its bit depth can name";
@@ -174,7 +174,7 @@ std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out) {
   }
   const uint64_t palette = header_size;
   const uint64_t pixels = palette + uint64_t(colours) * 4;
-  const uint64_t stride = BmpStride(uint64_t(width), bits);
+  const uint64_t stride = formats::BmpStride(uint64_t(width), bits);
   if (pixels > size || stride * uint64_t(rows) > size - pixels) return "pixel data is cut short";
 
   out.bit_count = bits;

@@ -73,7 +73,7 @@ void Prepare(Bitmap& bitmap);
 // Decodes a device-independent bitmap as a module's resources hold it (a
 // BITMAPINFOHEADER, the palette, the rows).  Palette images of 1, 4 and 8 bits
 // and 24-bit images are read, uncompressed, within the caps of
-// host/bmp_file.h; every size is checked against `size` before a pixel is
+// formats/bmp_file.h; every size is checked against `size` before a pixel is
 // decoded.  Returns an empty message on success.
 std::string DecodeDib(const uint8_t* data, size_t size, Bitmap& out);
 

@@ -12,13 +12,6 @@ namespace host {
 
 Module* active_module = nullptr;
 
-std::string Hex(uint64_t value, int digits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%0*llx", digits < 0 ? 0 : digits > 16 ? 16 : digits,
-                static_cast<unsigned long long>(value));
-  return text;
-}
-
 namespace {
 
 uint32_t Word(const void* address) { return uint32_t(reinterpret_cast<uintptr_t>(address)); }

@@ -1,6 +1,6 @@
-// The .bmp reader and writer (host/bmp_file.h) and the host's bitmap decoder
+// The .bmp reader and writer (formats/bmp_file.h) and the host's bitmap decoder
 // on hostile input.
-#include "host/bmp_file.h"
+#include "formats/bmp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct BmpLayout {
 };
 
 Bytes MakeBmp(const BmpLayout& s) {
-  const size_t stride = size_t(host::BmpStride(uint32_t(s.width), s.bits));
+  const size_t stride = size_t(formats::BmpStride(uint32_t(s.width), s.bits));
   const size_t pixels_at = 14 + s.header + 4 * s.palette.size();
   Bytes b(pixels_at + stride * s.rows.size(), 0);
   b[0] = 'B', b[1] = 'M';
@@ -54,16 +54,16 @@ Bytes MakeBmp(const BmpLayout& s) {
   return b;
 }
 
-std::string Parse(const Bytes& b, host::BmpFile& out) { return host::ParseBmp(b.data(), b.size(), out); }
+std::string Parse(const Bytes& b, formats::BmpFile& out) { return formats::ParseBmp(b.data(), b.size(), out); }
 
 TEST(BmpFile, ReadsA256ColourBitmapAndWritesTheSameFileBack) {
   const Bytes file = MakeBmp({});
-  host::BmpFile bmp;
+  formats::BmpFile bmp;
   ASSERT_EQ(Parse(file, bmp), "");
   EXPECT_EQ(std::make_tuple(bmp.width, bmp.height, bmp.bit_count, bmp.colours, bmp.top_down),
             std::make_tuple(3, 2, 8, 4u, false));
   EXPECT_EQ(bmp.dib, Bytes(file.begin() + 14, file.end()));
-  EXPECT_EQ(host::BmpFileBytes(bmp.dib), file);
+  EXPECT_EQ(formats::BmpFileBytes(bmp.dib), file);
 
   host::Bitmap decoded;
   ASSERT_EQ(host::DecodeDib(bmp.dib.data(), bmp.dib.size(), decoded), "");
@@ -75,7 +75,7 @@ TEST(BmpFile, ANewerHeaderIsCutToTheBitmapInfoHeader) {
   BmpLayout layout;
   layout.header = 124;
   const Bytes file = MakeBmp(layout);
-  host::BmpFile bmp;
+  formats::BmpFile bmp;
   ASSERT_EQ(Parse(file, bmp), "");
   ASSERT_EQ(bmp.dib.size(), 40 + 4 * 4 + 2 * 4u);
   EXPECT_EQ(bmp.dib[0], 40);
@@ -125,7 +125,7 @@ TEST_P(BmpFileHostile, IsRefusedSayingWhy) {
   if (GetParam().layout) GetParam().layout(layout);
   Bytes file = MakeBmp(layout);
   if (GetParam().file) GetParam().file(file);
-  host::BmpFile bmp;
+  formats::BmpFile bmp;
   const std::string message = Parse(file, bmp);
   EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
   EXPECT_TRUE(bmp.dib.empty());
@@ -137,22 +137,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, BmpFileHostile, testing::ValuesIn(kHostile),
 TEST(BmpFile, EveryTruncationIsRefused) {
   const Bytes whole = MakeBmp({});
   for (size_t length = 0; length < whole.size(); ++length) {
-    host::BmpFile bmp;
+    formats::BmpFile bmp;
     EXPECT_NE(Parse(Bytes(whole.begin(), whole.begin() + long(length)), bmp), "") << length;
   }
 }
 
 TEST(BmpFile, ReadsOnlyRegularFilesAndNamesTheFile) {
   testing_support::ScratchDirectory scratch("bmp_file_");
-  host::BmpFile bmp;
-  EXPECT_EQ(host::ReadBmpFile("missing.bmp", bmp), "missing.bmp: no such file");
-  EXPECT_EQ(host::ReadBmpFile("gauges", bmp), "gauges: not a regular file");
+  formats::BmpFile bmp;
+  EXPECT_EQ(formats::ReadBmpFile("missing.bmp", bmp), "missing.bmp: no such file");
+  EXPECT_EQ(formats::ReadBmpFile("gauges", bmp), "gauges: not a regular file");
   const Bytes file = MakeBmp({});
   std::ofstream("face.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
-  EXPECT_EQ(host::ReadBmpFile("face.bmp", bmp), "");
+  EXPECT_EQ(formats::ReadBmpFile("face.bmp", bmp), "");
   EXPECT_EQ(bmp.width, 3);
   std::ofstream("cut.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), 20);
-  EXPECT_EQ(host::ReadBmpFile("cut.bmp", bmp).rfind("cut.bmp: cut short", 0), 0u);
+  EXPECT_EQ(formats::ReadBmpFile("cut.bmp", bmp).rfind("cut.bmp: cut short", 0), 0u);
 }
 
 // The decoder of the modules' own bitmaps: sizes beyond the caps, or beyond

@@ -16,7 +16,7 @@
 #include "gaugepaint/guide.h"
 #include "gaugepaint/repaint.h"
 #include "gaugepaint/resources.h"
-#include "host/pe_file.h"
+#include "formats/pe_file.h"
 #include "host/host.h"
 #include "tests/support/module_path.h"
 #include "tests/support/run_program.h"
@@ -26,7 +26,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "host/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "ostrel/modules.h"
 #endif
 
@@ -115,7 +115,7 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
 // "LOGO", 101, 102 and an icon; .reloc follows at RVA 0x5000.
 using Data = std::vector<uint8_t>;
 
-Data ResourceData(const Data& bytes, const host::PeResource& r) {
+Data ResourceData(const Data& bytes, const formats::PeResource& r) {
   return Data(bytes.begin() + long(r.data_offset), bytes.begin() + long(r.data_offset + r.data_size));
 }
 
@@ -128,15 +128,15 @@ Data Dib(size_t size, uint8_t fill = 1) {
 }
 
 // Index of the resource with this id in the synthetic DLL (101 or 102).
-size_t Resource(const host::PeFile& pe, uint32_t id) {
+size_t Resource(const formats::PeFile& pe, uint32_t id) {
   for (size_t i = 0; i < pe.resources.size(); ++i)
-    if (pe.resources[i].type == host::kPeResourceBitmap && pe.resources[i].id == id) return i;
+    if (pe.resources[i].type == formats::kPeResourceBitmap && pe.resources[i].id == id) return i;
   throw std::logic_error("no such resource");
 }
 
 TEST(GaugepaintResources, DataOfTheSameSizeIsWrittenInPlace) {
   const Data bytes = testing_support::SyntheticDll().bytes();
-  const host::PeFile pe = host::ParsePe(bytes, "synthetic.gau");
+  const formats::PeFile pe = formats::ParsePe(bytes, "synthetic.gau");
   const size_t b101 = Resource(pe, 101);
   Data fresh = ResourceData(bytes, pe.resources[b101]);
   fresh[50] ^= 0x5A;
@@ -145,7 +145,7 @@ TEST(GaugepaintResources, DataOfTheSameSizeIsWrittenInPlace) {
   size_t differ = 0;
   for (size_t i = 0; i < out.size(); ++i) differ += out[i] != bytes[i];
   EXPECT_EQ(differ, 1u);
-  EXPECT_EQ(ResourceData(out, host::ParsePe(out, "out").resources[b101]), fresh);
+  EXPECT_EQ(ResourceData(out, formats::ParsePe(out, "out").resources[b101]), fresh);
 }
 
 // Growing a bitmap by a page moves the data after it, the section's end
@@ -154,7 +154,7 @@ TEST(GaugepaintResources, DataOfTheSameSizeIsWrittenInPlace) {
 // relocations.
 TEST(GaugepaintResources, DataOfAnotherSizeLaysTheSectionOutAnew) {
   const Data bytes = testing_support::SyntheticDll().bytes();
-  const host::PeFile pe = host::ParsePe(bytes, "synthetic.gau");
+  const formats::PeFile pe = formats::ParsePe(bytes, "synthetic.gau");
   const size_t b101 = Resource(pe, 101), b102 = Resource(pe, 102);
   const struct {
     const char* name;
@@ -167,7 +167,7 @@ TEST(GaugepaintResources, DataOfAnotherSizeLaysTheSectionOutAnew) {
     Data fresh = Dib(c.size);
     for (size_t i = 40; i < fresh.size(); ++i) fresh[i] = uint8_t(i * 7 + 1);
     const Data out = gaugepaint::ReplaceResources(bytes, pe, {{c.index, fresh}});
-    const host::PeFile again = host::ParsePe(out, "out");
+    const formats::PeFile again = formats::ParsePe(out, "out");
     ASSERT_EQ(again.resources.size(), pe.resources.size()) << c.name;
     for (size_t i = 0; i < pe.resources.size(); ++i) {
       EXPECT_EQ(ResourceData(out, again.resources[i]), i == c.index ? fresh : ResourceData(bytes, pe.resources[i]))
@@ -175,7 +175,7 @@ TEST(GaugepaintResources, DataOfAnotherSizeLaysTheSectionOutAnew) {
       EXPECT_EQ(again.resources[i].data_rva % 8, pe.resources[i].data_rva % 8) << c.name;
     }
     EXPECT_EQ(again.sections.back().virtual_address, c.reloc_rva) << c.name;
-    EXPECT_EQ(again.directories[host::kPeDirectoryBaseRelocation].rva, c.reloc_rva) << c.name;
+    EXPECT_EQ(again.directories[formats::kPeDirectoryBaseRelocation].rva, c.reloc_rva) << c.name;
     EXPECT_EQ(again.size_of_image, pe.size_of_image + (c.reloc_rva - 0x5000)) << c.name;
     EXPECT_EQ(again.relocation_count, pe.relocation_count) << c.name;
     EXPECT_EQ(again.sections.back().raw_offset % 0x200, 0u) << c.name;
@@ -205,11 +205,11 @@ TEST(GaugepaintResources, RefusesLayoutsItCannotRewrite) {
   for (const auto& c : cases) {
     testing_support::SyntheticDll dll;
     c.damage(dll);
-    const host::PeFile pe = host::ParsePe(dll.bytes(), "damaged.gau");
+    const formats::PeFile pe = formats::ParsePe(dll.bytes(), "damaged.gau");
     try {
       gaugepaint::ReplaceResources(dll.bytes(), pe, {{Resource(pe, 101), Dib(64 + 0x1000)}});
       ADD_FAILURE() << c.name << ": rewritten";
-    } catch (const host::PeError& e) {
+    } catch (const formats::PeError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
     }
   }
@@ -226,19 +226,19 @@ TEST(GaugepaintResources, RandomDamageNeverEscapesTheBytes) {
   for (int round = 0; round < 1000; ++round) {
     Data bytes = whole;
     for (int i = 0; i < 1 + round % 3; ++i) bytes[position(random)] = uint8_t(round % 2 ? random() : 0xFF);
-    host::PeFile pe;
+    formats::PeFile pe;
     try {
-      pe = host::ParsePe(bytes, "random.gau");
-    } catch (const host::PeError&) {
+      pe = formats::ParsePe(bytes, "random.gau");
+    } catch (const formats::PeError&) {
       continue;
     }
     try {
       std::vector<gaugepaint::Replacement> replacements;
       for (size_t i = 0; i < pe.resources.size(); ++i)
         replacements.push_back({i, Dib(size_t(random() % 300), uint8_t(i))});
-      host::ParsePe(gaugepaint::ReplaceResources(bytes, pe, replacements), "rewritten.gau");
+      formats::ParsePe(gaugepaint::ReplaceResources(bytes, pe, replacements), "rewritten.gau");
       ++rewritten;
-    } catch (const host::PeError&) {
+    } catch (const formats::PeError&) {
     }
   }
   EXPECT_GT(rewritten, 0);
@@ -303,7 +303,7 @@ TEST_F(Gaugepaint, ExportThenImportUnchangedGivesTheSameBytesForEveryModule) {
     const gaugepaint::Report exported = gaugepaint::Export(module, folder, false);
     EXPECT_TRUE(exported.warnings.empty()) << name << ": " << exported.warnings[0];
     EXPECT_TRUE(fs::is_regular_file(folder / "guide.png")) << name;
-    const host::PeFile pe = host::ReadPeFile(module);
+    const formats::PeFile pe = formats::ReadPeFile(module);
     size_t pictures = 0;
     for (const auto& entry : fs::directory_iterator(folder)) pictures += entry.path().extension() == ".bmp";
     EXPECT_EQ(pictures, pe.bitmaps.size()) << name;
@@ -325,15 +325,15 @@ TEST_F(Gaugepaint, OnePixelChangedChangesOnlyThatBitmap) {
   fs::create_directories("out");
   gaugepaint::Import(module, "paint", "out/Pelk.Ostrel_MPH.gau", false);
 
-  const host::PeFile a = host::ReadPeFile(module), b = host::ReadPeFile("out/Pelk.Ostrel_MPH.gau");
+  const formats::PeFile a = formats::ReadPeFile(module), b = formats::ReadPeFile("out/Pelk.Ostrel_MPH.gau");
   const Bytes old_bytes = ReadAll(module), new_bytes = ReadAll("out/Pelk.Ostrel_MPH.gau");
-  auto data = [](const Bytes& bytes, const host::PeResource& r) {
+  auto data = [](const Bytes& bytes, const formats::PeResource& r) {
     return Bytes(bytes.begin() + long(r.data_offset), bytes.begin() + long(r.data_offset + r.data_size));
   };
   ASSERT_EQ(a.resources.size(), b.resources.size());
   for (size_t i = 0; i < a.resources.size(); ++i) {
     const Bytes before = data(old_bytes, a.resources[i]), after = data(new_bytes, b.resources[i]);
-    if (a.resources[i].type == host::kPeResourceVersion) continue;
+    if (a.resources[i].type == formats::kPeResourceVersion) continue;
     ASSERT_EQ(before.size(), after.size()) << "resource " << i;
     size_t differ = 0;
     for (size_t k = 0; k < before.size(); ++k) differ += before[k] != after[k];
@@ -352,7 +352,7 @@ TEST_F(Gaugepaint, OnePixelChangedChangesOnlyThatBitmap) {
 
   ASSERT_EQ(a.sections.size(), b.sections.size());
   for (size_t i = 0; i < a.sections.size(); ++i) {
-    const host::PeSection &s = a.sections[i], &t = b.sections[i];
+    const formats::PeSection &s = a.sections[i], &t = b.sections[i];
     if (s.name == ".rsrc") continue;
     EXPECT_EQ(Bytes(old_bytes.begin() + s.raw_offset, old_bytes.begin() + s.raw_offset + s.raw_size),
               Bytes(new_bytes.begin() + t.raw_offset, new_bytes.begin() + t.raw_offset + t.raw_size))
@@ -364,9 +364,9 @@ TEST_F(Gaugepaint, OnePixelChangedChangesOnlyThatBitmap) {
   EXPECT_EQ(b.relocation_count, a.relocation_count);
   // The checksum the linker wrote, and the one the rewrite wrote, are each
   // the file's own.
-  const uint64_t checksum = a.optional_header_offset + host::kPeOptCheckSum;
-  EXPECT_EQ(a.checksum, host::PeChecksum(old_bytes, checksum));
-  EXPECT_EQ(b.checksum, host::PeChecksum(new_bytes, checksum));
+  const uint64_t checksum = a.optional_header_offset + formats::kPeOptCheckSum;
+  EXPECT_EQ(a.checksum, formats::PeChecksum(old_bytes, checksum));
+  EXPECT_EQ(b.checksum, formats::PeChecksum(new_bytes, checksum));
   EXPECT_NE(b.checksum, a.checksum);
 
   // The gauge draws as before: the pixel names a colour alike.
@@ -394,7 +394,7 @@ void KeepOnlyTheColoursUsed(const fs::path& path) {
   for (int i = 0; i < 4; ++i) dib[32 + i] = uint8_t(colours >> (8 * i));
   dib.insert(dib.end(), palette.begin(), palette.end());
   dib.insert(dib.end(), rows.begin(), rows.end());
-  WriteAll(path, host::BmpFileBytes(dib));
+  WriteAll(path, formats::BmpFileBytes(dib));
 }
 
 // The dial's resources end 168 bytes into a page: a needle of 133 colours
@@ -405,13 +405,13 @@ TEST_F(Gaugepaint, AShorterPaletteMovesTheSectionsAfterTheResources) {
   gaugepaint::Export(module, "paint", false);
   KeepOnlyTheColoursUsed("paint/102 needle.bmp");
   gaugepaint::Import(module, "paint", "Pelk.Ostrel_Dial.gau", false);
-  const host::PeFile a = host::ReadPeFile(module), b = host::ReadPeFile("Pelk.Ostrel_Dial.gau");
+  const formats::PeFile a = formats::ReadPeFile(module), b = formats::ReadPeFile("Pelk.Ostrel_Dial.gau");
   ASSERT_EQ(b.sections.back().name, ".reloc");
   EXPECT_EQ(b.sections.back().virtual_address, a.sections.back().virtual_address - 0x1000);
   EXPECT_EQ(b.size_of_image, a.size_of_image - 0x1000);
-  EXPECT_EQ(b.directories[host::kPeDirectoryBaseRelocation].rva, b.sections.back().virtual_address);
+  EXPECT_EQ(b.directories[formats::kPeDirectoryBaseRelocation].rva, b.sections.back().virtual_address);
   EXPECT_EQ(b.relocation_count, a.relocation_count);
-  EXPECT_EQ(b.checksum, host::PeChecksum(ReadAll("Pelk.Ostrel_Dial.gau"), b.optional_header_offset + host::kPeOptCheckSum));
+  EXPECT_EQ(b.checksum, formats::PeChecksum(ReadAll("Pelk.Ostrel_Dial.gau"), b.optional_header_offset + formats::kPeOptCheckSum));
 
   ExpectDrawsAsBefore(module, "Pelk.Ostrel_Dial.gau");
 }
@@ -424,7 +424,7 @@ TEST_F(Gaugepaint, ADamagedModuleIsRefusedOrRepaintedNeverACrash) {
   gaugepaint::Export(module, "paint", false);
   KeepOnlyTheColoursUsed("paint/102 needle.bmp");  // a rewrite of the section, not data in place
   const Bytes whole = ReadAll(module);
-  const host::PeFile pe = host::ReadPeFile(module);
+  const formats::PeFile pe = formats::ReadPeFile(module);
   const size_t tree_end = pe.sections[5].raw_offset + (pe.resource_tree_end - pe.sections[5].virtual_address);
   ASSERT_EQ(pe.sections[5].name, ".rsrc");
   std::mt19937 random(20261224);
@@ -436,7 +436,7 @@ TEST_F(Gaugepaint, ADamagedModuleIsRefusedOrRepaintedNeverACrash) {
     WriteAll("damaged.gau", bytes);
     try {
       gaugepaint::Import("damaged.gau", "paint", "out.gau", true);
-      EXPECT_NO_THROW(host::ReadPeFile("out.gau")) << "round " << round;
+      EXPECT_NO_THROW(formats::ReadPeFile("out.gau")) << "round " << round;
     } catch (const cli::Error&) {
       ++refused;
     }
@@ -447,7 +447,7 @@ TEST_F(Gaugepaint, ADamagedModuleIsRefusedOrRepaintedNeverACrash) {
 // A picture for a 302 x 338 face: `bits` of 8 or 24, rows bottom-up unless
 // `top_down`.
 Bytes Picture(int width, int height, int bits, bool top_down = false) {
-  const size_t stride = size_t(host::BmpStride(uint32_t(width), uint32_t(bits)));
+  const size_t stride = size_t(formats::BmpStride(uint32_t(width), uint32_t(bits)));
   const size_t colours = bits <= 8 ? size_t(1) << bits : 0;
   Bytes dib(40 + 4 * colours + stride * size_t(height), 0);
   auto put = [&](size_t at, uint32_t v) {
@@ -456,7 +456,7 @@ Bytes Picture(int width, int height, int bits, bool top_down = false) {
   put(0, 40), put(4, uint32_t(width)), put(8, uint32_t(top_down ? -height : height));
   dib[12] = 1, dib[14] = uint8_t(bits);
   for (size_t i = 0; i < colours; ++i) put(40 + 4 * i, uint32_t(i * 0x010101));
-  return host::BmpFileBytes(dib);
+  return formats::BmpFileBytes(dib);
 }
 
 TEST_F(Gaugepaint, RefusesPicturesItCannotTakeAndWritesNothing) {

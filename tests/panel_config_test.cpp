@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "host/panel_config.h"
+#include "formats/panel_config.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/special_files.h"
 
@@ -27,7 +27,7 @@
 
 namespace panel_config_test {
 
-using host::PanelError;
+using formats::PanelError;
 using testing::HasSubstr;
 using testing::StartsWith;
 using namespace std::string_literals;
@@ -44,7 +44,7 @@ std::string ErrorOf(const std::function<void()>& f) {
 // What reading the file refuses, and whether as something other than a file (exit 2).
 std::pair<std::string, bool> ReadError(const std::string& path) {
   try {
-    host::ReadPanelFile(path);
+    formats::ReadPanelFile(path);
   } catch (const cli::FileRefused& e) {
     return {e.what(), true};
   } catch (const std::exception& e) {
@@ -53,13 +53,13 @@ std::pair<std::string, bool> ReadError(const std::string& path) {
   return {"(nothing refused)", false};
 }
 
-host::PanelWindow Window(const std::string& text, int window = 0) {
-  return host::ReadPanelWindow(host::ParsePanelFile("panel.cfg", text), window);
+formats::PanelWindow Window(const std::string& text, int window = 0) {
+  return formats::ReadPanelWindow(formats::ParsePanelFile("panel.cfg", text), window);
 }
 
 // A module 200 pixels wide that says it is 100 mm, drawing just its own square.
-host::PanelGaugeSize Known(int width = 200, double mm = 100) {
-  host::PanelGaugeSize s;
+formats::PanelGaugeSize Known(int width = 200, double mm = 100) {
+  formats::PanelGaugeSize s;
   s.known = true;
   s.width = width;
   s.width_mm = mm;
@@ -84,25 +84,25 @@ TEST(PanelConfig, ReadsTheFileAsPanelBuildersWriteIt) {
       "gauge07=Pelk.Ostrel_ADF_Knob2,420,-30,0\r\n"
       "position=7\r\n"
       "[Window02]\r\ngauge00=Third,0,0";
-  host::PanelFile file = host::ParsePanelFile("panel.cfg", text);
+  formats::PanelFile file = formats::ParsePanelFile("panel.cfg", text);
   EXPECT_EQ(file.line_end, "\r\n");
-  host::PanelWindow w = host::ReadPanelWindow(file, 1);
+  formats::PanelWindow w = formats::ReadPanelWindow(file, 1);
   EXPECT_EQ(w.title, "Radio");
   EXPECT_EQ(w.bitmap, "radio.bmp");
   EXPECT_EQ(w.size_mm, 512);
   EXPECT_EQ(w.height_mm, 384);
   ASSERT_EQ(w.gauges.size(), 3u);
-  auto row = [](const host::PanelGauge& g) { return std::make_tuple(g.number, g.name, g.x, g.y, g.width, g.line + 1); };
+  auto row = [](const formats::PanelGauge& g) { return std::make_tuple(g.number, g.name, g.x, g.y, g.width, g.line + 1); };
   EXPECT_EQ(row(w.gauges[0]), std::make_tuple(2, std::string("Pelk.Ostrel_Dial"), 20, 20, 250, 14));
   EXPECT_EQ(row(w.gauges[1]), std::make_tuple(5, std::string("Pelk.Ostrel_ADF_Crank"), 540, 330, 0, 12));
   EXPECT_EQ(row(w.gauges[2]), std::make_tuple(7, std::string("Pelk.Ostrel_ADF_Knob2"), 420, -30, 0, 15));
   EXPECT_TRUE(w.notes.empty()) << w.notes[0].text;
-  EXPECT_EQ(host::ReadPanelWindow(file, 0).title, "Main panel, left");
-  EXPECT_EQ(host::ReadPanelWindow(file, 2).gauges.at(0).name, "Third");
+  EXPECT_EQ(formats::ReadPanelWindow(file, 0).title, "Main panel, left");
+  EXPECT_EQ(formats::ReadPanelWindow(file, 2).gauges.at(0).name, "Third");
 }
 
 TEST(PanelConfig, WhatIsNotUnderstoodIsReportedWithItsLine) {
-  host::PanelWindow w = Window(
+  formats::PanelWindow w = Window(
       "[Window00] extra\n"
       "gauge00=A,1,2,3,future,field\n"
       "just words\n"
@@ -154,7 +154,7 @@ TEST(PanelConfig, RefusesHostileFilesNamingLineAndReason) {
   std::string many = head;
   for (int i = 0; i < 10000; ++i) many += "gauge" + std::to_string(i < 10 ? 0 : i / 10) + std::to_string(i % 10) + "=A,1,2\n";
   EXPECT_NE(ErrorOf([&] { Window(many); }).find("a window holds at most 100 gauges"), std::string::npos);
-  EXPECT_NE(ErrorOf([&] { host::ParsePanelFile("big.cfg", std::string(host::kPanelFileLimit + 1, '\n')); })
+  EXPECT_NE(ErrorOf([&] { formats::ParsePanelFile("big.cfg", std::string(formats::kPanelFileLimit + 1, '\n')); })
                 .find("big.cfg: over the limit of 1048576 bytes"),
             std::string::npos);
 }
@@ -164,7 +164,7 @@ TEST(PanelConfig, ReadsOnlyRegularFiles) {
   std::filesystem::create_directory("folder.cfg");
   EXPECT_EQ(ReadError("folder.cfg"), std::make_pair(std::string("folder.cfg: is a folder, not a file"), true));
   EXPECT_THAT(ReadError("absent.cfg").first, StartsWith("absent.cfg: "));
-  std::ofstream("big.cfg", std::ios::binary) << std::string(host::kPanelFileLimit + 1, ' ');
+  std::ofstream("big.cfg", std::ios::binary) << std::string(formats::kPanelFileLimit + 1, ' ');
   EXPECT_THAT(ReadError("big.cfg").first, StartsWith("big.cfg: larger than 1 MiB"));
   // A named pipe nobody writes to: refused at once, never waited on (should
   // the reader wait natively, the test opens the pipe's other end to let it
@@ -188,19 +188,19 @@ TEST(PanelConfig, ReadsOnlyRegularFiles) {
 
 TEST(PanelConfig, LaysOutByTheBitmapOrAtOnePixelPerMillimetre) {
   const std::string text = "[Window00]\nfile=panel.bmp\nsize_mm=512\ngauge00=A,10,20\ngauge01=B,300,20,150\n";
-  host::PanelFile file = host::ParsePanelFile("dir/panel.cfg", text);
-  host::PanelWindow w = host::ReadPanelWindow(file, 0);
-  std::vector<host::PanelGaugeSize> sizes = {Known(), Known()};
+  formats::PanelFile file = formats::ParsePanelFile("dir/panel.cfg", text);
+  formats::PanelWindow w = formats::ReadPanelWindow(file, 0);
+  std::vector<formats::PanelGaugeSize> sizes = {Known(), Known()};
 
-  host::PanelBitmap bitmap{host::PanelBitmapPath(file, w), 1024, 768, ""};
+  formats::PanelBitmap bitmap{formats::PanelBitmapPath(file, w), 1024, 768, ""};
   EXPECT_EQ(bitmap.path, (std::filesystem::absolute("dir") / "panel.bmp").lexically_normal().string());
-  host::PanelLayout by_bitmap = host::LayOutPanelWindow(file, w, bitmap, sizes);
+  formats::PanelLayout by_bitmap = formats::LayOutPanelWindow(file, w, bitmap, sizes);
   EXPECT_EQ(std::make_tuple(by_bitmap.width, by_bitmap.height, by_bitmap.notice), std::make_tuple(1024, 768, std::string()));
   // 100 mm at 2 pixels a millimetre; the explicit width as given.
   EXPECT_EQ(std::make_tuple(by_bitmap.gauges[0].pw, by_bitmap.gauges[0].px, by_bitmap.gauges[1].pw), std::make_tuple(200, 10, 150));
 
-  host::PanelBitmap absent{bitmap.path, 0, 0, bitmap.path + ": no such file"};
-  host::PanelLayout by_mm = host::LayOutPanelWindow(file, w, absent, sizes);
+  formats::PanelBitmap absent{bitmap.path, 0, 0, bitmap.path + ": no such file"};
+  formats::PanelLayout by_mm = formats::LayOutPanelWindow(file, w, absent, sizes);
   EXPECT_EQ(by_mm.width, 512);
   EXPECT_EQ(by_mm.height, 20 + 150);   // as far down as the gauges reach
   EXPECT_EQ(by_mm.gauges[0].pw, 100);
@@ -212,10 +212,10 @@ TEST(PanelConfig, LaysOutByTheBitmapOrAtOnePixelPerMillimetre) {
 
 TEST(PanelConfig, RefusesLayoutsOverThePixelCaps) {
   auto refused = [](const std::string& text, int bitmap_width, int bitmap_height, size_t gauges) {
-    host::PanelFile file = host::ParsePanelFile("panel.cfg", text);
-    host::PanelWindow w = host::ReadPanelWindow(file, 0);
-    std::vector<host::PanelGaugeSize> sizes(gauges, Known());
-    return ErrorOf([&] { host::LayOutPanelWindow(file, w, {"/p/panel.bmp", bitmap_width, bitmap_height, ""}, sizes); });
+    formats::PanelFile file = formats::ParsePanelFile("panel.cfg", text);
+    formats::PanelWindow w = formats::ReadPanelWindow(file, 0);
+    std::vector<formats::PanelGaugeSize> sizes(gauges, Known());
+    return ErrorOf([&] { formats::LayOutPanelWindow(file, w, {"/p/panel.bmp", bitmap_width, bitmap_height, ""}, sizes); });
   };
   // A tiny size_mm against a bitmap: 100 mm would be 102,400 pixels wide.
   EXPECT_THAT(refused("[Window00]\nfile=panel.bmp\nsize_mm=1\ngauge00=A,0,0\n", 1024, 768, 1),
@@ -233,23 +233,23 @@ TEST(PanelConfig, RefusesLayoutsOverThePixelCaps) {
 }
 
 TEST(PanelConfig, ChecksOverlapOutsideMissingAndOrder) {
-  host::PanelFile file = host::ParsePanelFile("panel.cfg",
+  formats::PanelFile file = formats::ParsePanelFile("panel.cfg",
                                               "[Window00]\nfile=panel.bmp\nsize_mm=512\n"
                                               "gauge00=Pelk.Ostrel_ADF_Knob,0,0\n"
                                               "gauge01=Knob,10,10\n"
                                               "gauge02=Other,900,650\n"
                                               "gauge03=Crank,750,500\n");
-  host::PanelWindow w = host::ReadPanelWindow(file, 0);
-  host::PanelGaugeSize missing;
+  formats::PanelWindow w = formats::ReadPanelWindow(file, 0);
+  formats::PanelGaugeSize missing;
   missing.missing = true;
-  std::vector<host::PanelGaugeSize> sizes = {missing, Known(), Known(), Known()};
+  std::vector<formats::PanelGaugeSize> sizes = {missing, Known(), Known(), Known()};
   sizes[1].reads = {"crank_pos"};
   sizes[3].registers = {"crank_pos"};
-  host::PanelLayout layout = host::LayOutPanelWindow(file, w, {"/p/panel.bmp", 1024, 768, ""}, sizes);
-  auto checks = host::CheckPanelLayout(file, w, layout, sizes,
+  formats::PanelLayout layout = formats::LayOutPanelWindow(file, w, {"/p/panel.bmp", 1024, 768, ""}, sizes);
+  auto checks = formats::CheckPanelLayout(file, w, layout, sizes,
                                        {"Crank", "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_ADF_Knob2", "Pelk.Ostrel_MPH"});
   std::vector<std::string> texts;
-  for (const host::PanelCheck& c : checks) texts.push_back(c.kind + " " + std::to_string(c.line) + ": " + c.text);
+  for (const formats::PanelCheck& c : checks) texts.push_back(c.kind + " " + std::to_string(c.line) + ": " + c.text);
   // The missing gauge overlaps nothing: where it would draw is not known.
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "missing 4: gauge00 Pelk.Ostrel_ADF_Knob: no such module in the module folder; did you mean "
@@ -260,7 +260,7 @@ TEST(PanelConfig, ChecksOverlapOutsideMissingAndOrder) {
                        "overlap 6: gauge02 Other and gauge03 Crank (line 7) overlap by 50 x 50 pixels at 900,650",
                    }));
   // Nothing near enough: no guess.
-  auto unlike = host::CheckPanelLayout(file, w, layout, sizes, {"Zzzzzzzzzzzzzz"});
+  auto unlike = formats::CheckPanelLayout(file, w, layout, sizes, {"Zzzzzzzzzzzzzz"});
   EXPECT_EQ(unlike[0].text.find("did you mean"), std::string::npos);
 }
 
@@ -290,8 +290,8 @@ const std::vector<Shape>& Shapes() {
   return shapes;
 }
 
-std::vector<host::PanelGaugeEdit> Unchanged(const host::PanelWindow& w) {
-  std::vector<host::PanelGaugeEdit> edits;
+std::vector<formats::PanelGaugeEdit> Unchanged(const formats::PanelWindow& w) {
+  std::vector<formats::PanelGaugeEdit> edits;
   for (size_t i = 0; i < w.gauges.size(); ++i)
     edits.push_back({int(i), w.gauges[i].name, w.gauges[i].x, w.gauges[i].y, std::nullopt});
   return edits;
@@ -317,23 +317,23 @@ std::vector<std::string> Differences(const std::string& a, const std::string& b)
 TEST(PanelConfigWriter, ChangesOnlyTheMovedGaugesLine) {
   for (const Shape& s : Shapes()) {
     SCOPED_TRACE(s.name);
-    host::PanelFile file = host::ParsePanelFile("panel.cfg", s.text);
-    host::PanelWindow w = host::ReadPanelWindow(file, s.window);
-    EXPECT_EQ(host::WritePanelWindow(file, w, Unchanged(w)), s.text);
+    formats::PanelFile file = formats::ParsePanelFile("panel.cfg", s.text);
+    formats::PanelWindow w = formats::ReadPanelWindow(file, s.window);
+    EXPECT_EQ(formats::WritePanelWindow(file, w, Unchanged(w)), s.text);
 
     for (size_t moved = 0; moved < w.gauges.size(); ++moved) {
-      std::vector<host::PanelGaugeEdit> edits = Unchanged(w);
+      std::vector<formats::PanelGaugeEdit> edits = Unchanged(w);
       edits[moved].x += 20;
       edits[moved].y -= 5;
-      std::string out = host::WritePanelWindow(file, w, edits);
+      std::string out = formats::WritePanelWindow(file, w, edits);
       std::vector<std::string> diff = Differences(s.text, out);
       ASSERT_EQ(diff.size(), 1u) << out;
       EXPECT_EQ(diff[0].substr(0, diff[0].find(':')), std::to_string(w.gauges[moved].line + 1));
       // It reads back as moved, the rest as it was.
-      host::PanelWindow again = host::ReadPanelWindow(host::ParsePanelFile("panel.cfg", out), s.window);
+      formats::PanelWindow again = formats::ReadPanelWindow(formats::ParsePanelFile("panel.cfg", out), s.window);
       ASSERT_EQ(again.gauges.size(), w.gauges.size());
       for (size_t i = 0; i < w.gauges.size(); ++i) {
-        const host::PanelGauge &a = w.gauges[i], &b = again.gauges[i];
+        const formats::PanelGauge &a = w.gauges[i], &b = again.gauges[i];
         EXPECT_EQ(std::make_tuple(b.number, b.name, b.x, b.y, b.width),
                   std::make_tuple(a.number, a.name, a.x + (i == moved ? 20 : 0), a.y - (i == moved ? 5 : 0), a.width));
       }
@@ -343,12 +343,12 @@ TEST(PanelConfigWriter, ChangesOnlyTheMovedGaugesLine) {
 
 TEST(PanelConfigWriter, KeepsTheLinesStyleWhenAFieldChanges) {
   const std::string text = "[Window00]\r\nGAUGE00 =\tPelk.Ostrel_MPH, 20, 20 // airspeed\r\ngauge01=B,1,2,,tail\r\n";
-  host::PanelFile file = host::ParsePanelFile("panel.cfg", text);
-  host::PanelWindow w = host::ReadPanelWindow(file, 0);
-  std::vector<host::PanelGaugeEdit> edits = Unchanged(w);
+  formats::PanelFile file = formats::ParsePanelFile("panel.cfg", text);
+  formats::PanelWindow w = formats::ReadPanelWindow(file, 0);
+  std::vector<formats::PanelGaugeEdit> edits = Unchanged(w);
   edits[0].width = 180;   // the line had none: added after y, spaced as the others
   edits[1].width = 90;    // into the empty field, the unknown one kept
-  EXPECT_EQ(host::WritePanelWindow(file, w, edits),
+  EXPECT_EQ(formats::WritePanelWindow(file, w, edits),
             "[Window00]\r\nGAUGE00 =\tPelk.Ostrel_MPH, 20, 20, 180 // airspeed\r\ngauge01=B,1,2,90,tail\r\n");
 }
 
@@ -356,9 +356,9 @@ TEST(PanelConfigWriter, AddsRemovesAndRenumbersInListOrder) {
   const std::string text =
       "[Window00]\nsize_mm=512\n// crank\ngauge00=Crank,1,1\n// knob\ngauge01=Knob,2,2\ngauge02=Ident,3,3\n"
       "// after\n\n[Window01]\ngauge00=X,0,0\n";
-  host::PanelFile file = host::ParsePanelFile("panel.cfg", text);
-  host::PanelWindow w = host::ReadPanelWindow(file, 0);
-  struct Case { const char* what; std::vector<host::PanelGaugeEdit> edits; std::string expected; };
+  formats::PanelFile file = formats::ParsePanelFile("panel.cfg", text);
+  formats::PanelWindow w = formats::ReadPanelWindow(file, 0);
+  struct Case { const char* what; std::vector<formats::PanelGaugeEdit> edits; std::string expected; };
   const std::vector<Case> cases = {
       {"added at the end: numbered after the last, after the last gauge line",
        {{0, "Crank", 1, 1}, {1, "Knob", 2, 2}, {2, "Ident", 3, 3}, {-1, "New", 4, 5, 60}},
@@ -375,30 +375,30 @@ TEST(PanelConfigWriter, AddsRemovesAndRenumbersInListOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(host::WritePanelWindow(file, w, c.edits), c.expected);
+    EXPECT_EQ(formats::WritePanelWindow(file, w, c.edits), c.expected);
   }
-  EXPECT_NE(ErrorOf([&] { host::WritePanelWindow(file, w, {{-1, "a,b", 0, 0}}); }).find("holds a character"),
+  EXPECT_NE(ErrorOf([&] { formats::WritePanelWindow(file, w, {{-1, "a,b", 0, 0}}); }).find("holds a character"),
             std::string::npos);
-  EXPECT_NE(ErrorOf([&] { host::WritePanelWindow(file, w, {{0, "Crank", 99999, 0}}); }).find("x 99999 out of range"),
+  EXPECT_NE(ErrorOf([&] { formats::WritePanelWindow(file, w, {{0, "Crank", 99999, 0}}); }).find("x 99999 out of range"),
             std::string::npos);
-  EXPECT_NE(ErrorOf([&] { host::WritePanelWindow(file, w, {{0, "Crank", 1, 1}, {0, "Crank", 1, 1}}); })
+  EXPECT_NE(ErrorOf([&] { formats::WritePanelWindow(file, w, {{0, "Crank", 1, 1}, {0, "Crank", 1, 1}}); })
                 .find("listed twice"),
             std::string::npos);
 }
 
 TEST(PanelConfigWriter, WritesANewWindowWithItsTitle) {
-  host::PanelGaugeEdit mph{-1, "Pelk.Ostrel_MPH", 20, 20};
-  host::PanelFile none = host::EmptyPanelFile("new.cfg");
-  std::string made = host::WritePanelWindow(none, host::ReadPanelWindow(none, 3, true), {mph}, {"Main panel", "panel.bmp", 512});
+  formats::PanelGaugeEdit mph{-1, "Pelk.Ostrel_MPH", 20, 20};
+  formats::PanelFile none = formats::EmptyPanelFile("new.cfg");
+  std::string made = formats::WritePanelWindow(none, formats::ReadPanelWindow(none, 3, true), {mph}, {"Main panel", "panel.bmp", 512});
   EXPECT_EQ(made, "[Window Titles]\r\nWindow03=Main panel\r\n\r\n[Window03]\r\nfile=panel.bmp\r\nsize_mm=512\r\n"
                   "gauge00=Pelk.Ostrel_MPH,20,20\r\n");
-  host::PanelWindow back = host::ReadPanelWindow(host::ParsePanelFile("new.cfg", made), 3);
+  formats::PanelWindow back = formats::ReadPanelWindow(formats::ParsePanelFile("new.cfg", made), 3);
   EXPECT_EQ(std::make_tuple(back.title, back.bitmap, back.size_mm, back.gauges.size()),
             std::make_tuple(std::string("Main panel"), std::string("panel.bmp"), 512.0, size_t(1)));
 
   // Into a file that has other windows and its titles: the title joins them.
-  host::PanelFile file = host::ParsePanelFile("panel.cfg", "[Window Titles]\nWindow00=Main\n\n[Window00]\ngauge00=A,1,1");
-  EXPECT_EQ(host::WritePanelWindow(file, host::ReadPanelWindow(file, 1, true), {mph}, {"Radio", "", 300}),
+  formats::PanelFile file = formats::ParsePanelFile("panel.cfg", "[Window Titles]\nWindow00=Main\n\n[Window00]\ngauge00=A,1,1");
+  EXPECT_EQ(formats::WritePanelWindow(file, formats::ReadPanelWindow(file, 1, true), {mph}, {"Radio", "", 300}),
             "[Window Titles]\nWindow00=Main\nWindow01=Radio\n\n[Window00]\ngauge00=A,1,1\n\n[Window01]\nsize_mm=300\n"
             "gauge00=Pelk.Ostrel_MPH,20,20\n");
 }

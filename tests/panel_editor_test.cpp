@@ -34,7 +34,7 @@ std::vector<std::string> Names(const bench::Bench& b) {
 }
 
 bool HasCheck(const bench::Bench& b, const std::string& kind) {
-  for (const host::PanelCheck& c : b.layout_checks())
+  for (const formats::PanelCheck& c : b.layout_checks())
     if (c.kind == kind) return true;
   return false;
 }
@@ -70,7 +70,7 @@ TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
 
   // The airspeed moved by 20 pixels and the crank put before the knob: the
   // order check goes, and the gauges stand in the new order.
-  std::vector<host::PanelGaugeEdit> edits = {
+  std::vector<formats::PanelGaugeEdit> edits = {
       {0, "Pelk.Ostrel_MPH", 30, 30}, {2, "Pelk.Ostrel_ADF_Crank", 400, 10}, {1, "Pelk.Ostrel_ADF_Knob2", 300, 10}};
   b.EditPanel(edits);
   EXPECT_FALSE(HasCheck(b, "order"));
@@ -84,8 +84,8 @@ TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
   // A list the file cannot hold is refused, and nothing changes.
   // So is one the file holds but the window cannot draw (a gauge 8192
   // pixels wide is over the pixel cap): the panel goes back as it was.
-  for (auto list : {std::vector<host::PanelGaugeEdit>{{-1, "a,b", 0, 0}},
-                    std::vector<host::PanelGaugeEdit>{{0, "Pelk.Ostrel_MPH", 0, 0, 8192}}}) {
+  for (auto list : {std::vector<formats::PanelGaugeEdit>{{-1, "a,b", 0, 0}},
+                    std::vector<formats::PanelGaugeEdit>{{0, "Pelk.Ostrel_MPH", 0, 0, 8192}}}) {
     EXPECT_THROW(b.EditPanel(list), bench::BadRequest);
     EXPECT_EQ(Names(b), (std::vector<std::string>{"Pelk.Ostrel_MPH", "Pelk.Ostrel_ADF_Crank", "Pelk.Ostrel_ADF_Knob2"}));
     EXPECT_EQ(b.gauges()[0].x, 30);
@@ -135,7 +135,7 @@ TEST(PanelEditor, AddsAndRemovesGauges) {
   options.panel_file = "panel.cfg";
   bench::Bench b(options);
   ASSERT_TRUE(HasCheck(b, "missing"));
-  for (const host::PanelCheck& c : b.layout_checks())
+  for (const formats::PanelCheck& c : b.layout_checks())
     if (c.kind == "missing") {
       EXPECT_NE(c.text.find("did you mean Pelk.Ostrel_ADF_Knob2?"), std::string::npos) << c.text;
     }

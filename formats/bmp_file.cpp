@@ -1,10 +1,10 @@
-#include "host/bmp_file.h"
+#include "formats/bmp_file.h"
 
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 
-namespace host {
+namespace formats {
 namespace {
 
 constexpr uint64_t kFileHeader = 14;
@@ -161,4 +161,4 @@ std::vector<uint8_t> BmpFileBytes(const std::vector<uint8_t>& dib) {
   return file;
 }
 
-}  // namespace host
+}  // namespace formats

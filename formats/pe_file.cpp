@@ -1,6 +1,6 @@
-#include "host/pe_file.h"
+#include "formats/pe_file.h"
 
-#include "host/host.h"
+#include "cli/cli.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace host {
+namespace formats {
 namespace {
 
 // Offsets inside the optional header of a PE32 image.
@@ -64,7 +64,7 @@ class FileBytes {
   void Need(std::uint64_t offset, std::uint64_t length,
             const std::string& what) const {
     if (offset > bytes_.size() || length > bytes_.size() - offset) {
-      Fail(what + " at file offset " + Hex(offset) + " (" +
+      Fail(what + " at file offset " + cli::Hex(offset) + " (" +
            std::to_string(length) + " bytes) lies beyond the end of the file (" +
            std::to_string(bytes_.size()) + " bytes)");
     }
@@ -99,7 +99,7 @@ class FileBytes {
       if (text.size() >= kMaxStringLength) break;
       text.push_back(c);
     }
-    Fail(what + " at file offset " + Hex(offset) + " is not NUL-terminated");
+    Fail(what + " at file offset " + cli::Hex(offset) + " is not NUL-terminated");
   }
 
   std::uint64_t size() const { return bytes_.size(); }
@@ -133,7 +133,7 @@ class AddressMap {
       std::uint64_t backed = s.raw_size;
       if (s.virtual_size != 0) backed = std::min<std::uint64_t>(backed, s.virtual_size);
       if (delta > backed || length > backed - delta) {
-        image_.Fail(what + " at RVA " + Hex(rva) + " (" +
+        image_.Fail(what + " at RVA " + cli::Hex(rva) + " (" +
                     std::to_string(length) + " bytes) is not backed by data of section " +
                     s.name);
       }
@@ -142,7 +142,7 @@ class AddressMap {
     if (rva < size_of_headers_ && length <= size_of_headers_ - rva) {
       return {rva, size_of_headers_};
     }
-    image_.Fail(what + " at RVA " + Hex(rva) + " lies in no section");
+    image_.Fail(what + " at RVA " + cli::Hex(rva) + " lies in no section");
   }
 
   std::uint16_t U16(std::uint32_t rva, const std::string& what) const {
@@ -165,7 +165,7 @@ class AddressMap {
 std::uint32_t Add(const FileBytes& image, std::uint32_t rva, std::uint64_t delta,
                   const std::string& what) {
   const std::uint64_t sum = rva + delta;
-  if (sum > 0xffffffffu) image.Fail(what + ": RVA " + Hex(sum) + " overflows");
+  if (sum > 0xffffffffu) image.Fail(what + ": RVA " + cli::Hex(sum) + " overflows");
   return static_cast<std::uint32_t>(sum);
 }
 
@@ -450,10 +450,10 @@ class VersionReader {
     VersionNode n;
     n.start = at;
     const std::uint16_t length = U16(at, limit, where + " length");
-    if (length < 6) Fail(where + " at offset " + Hex(at) + " has length " + std::to_string(length));
+    if (length < 6) Fail(where + " at offset " + cli::Hex(at) + " has length " + std::to_string(length));
     if (std::uint64_t{at} + length > limit) {
-      Fail(where + " at offset " + Hex(at) + " (" + std::to_string(length) +
-           " bytes) runs past its parent's end at " + Hex(limit));
+      Fail(where + " at offset " + cli::Hex(at) + " (" + std::to_string(length) +
+           " bytes) runs past its parent's end at " + cli::Hex(limit));
     }
     n.end = at + length;
     n.value_length = U16(at + 2, n.end, where);
@@ -536,7 +536,7 @@ PeVersionInfo ParseVersionInfo(const std::vector<std::uint8_t>& data, const std:
   const std::uint32_t f = root.value;
   const std::string fixed = "fixed file information";
   if (r.U32(f, root.end, fixed) != 0xfeef04bd) {
-    r.Fail("fixed file information has signature " + Hex(r.U32(f, root.end, fixed)));
+    r.Fail("fixed file information has signature " + cli::Hex(r.U32(f, root.end, fixed)));
   }
   PeVersionInfo info;
   for (int i = 0; i < 2; ++i) {
@@ -744,7 +744,7 @@ PeFile ParsePe(const std::vector<std::uint8_t>& bytes, const std::string& source
   const std::uint32_t pe = image.U32(0x3c, "e_lfanew");
   image.Need(pe, 24, "PE signature and COFF header");
   if (image.U32(pe, "PE signature") != 0x00004550) {
-    image.Fail("not a PE file: no PE signature at offset " + Hex(pe));
+    image.Fail("not a PE file: no PE signature at offset " + cli::Hex(pe));
   }
   const std::uint64_t coff = std::uint64_t{pe} + 4;
   file.machine = image.U16(coff, "COFF header");
@@ -763,7 +763,7 @@ PeFile ParsePe(const std::vector<std::uint8_t>& bytes, const std::string& source
   image.Need(opt, optional_size, "optional header");
   const std::uint16_t magic = image.U16(opt + kOptMagic, "optional header");
   if (magic == kPe32PlusMagic) image.Fail("a PE32+ (64-bit) image, not PE32");
-  if (magic != kPe32Magic) image.Fail("optional header magic " + Hex(magic) + " is not PE32");
+  if (magic != kPe32Magic) image.Fail("optional header magic " + cli::Hex(magic) + " is not PE32");
   file.linker_version_major = image.U8(opt + kOptLinkerMajor, "optional header");
   file.linker_version_minor = image.U8(opt + kOptLinkerMajor + 1, "optional header");
   file.entry_point_rva = image.U32(opt + kOptEntryPoint, "optional header");
@@ -871,4 +871,4 @@ std::string DescribeSections(const PeFile& file) {
   return out.str();
 }
 
-}  // namespace host
+}  // namespace formats

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace formats {
 
 // The caps, stated and checked before any pixel is read: a picture of at
 // most kMaxBmpSide pixels a side and kMaxBmpPixels in all (a gauge's are a
@@ -61,4 +61,4 @@ inline uint64_t BmpStride(uint64_t width, uint64_t bits) { return (width * bits 
 inline uint32_t BmpLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 inline uint16_t BmpLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-}  // namespace host
+}  // namespace formats

@@ -1,5 +1,5 @@
 // The panel configuration file: see panel_config.h.
-#include "host/panel_config.h"
+#include "formats/panel_config.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "cli/files.h"
 
-namespace host {
+namespace formats {
 namespace {
 
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -717,4 +717,4 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
   return out;
 }
 
-}  // namespace host
+}  // namespace formats

@@ -3,12 +3,12 @@
 ** layout of a window from it, the checks of that layout, and the writer that
 ** puts a changed list of gauges back into the file.
 **
-**   host::PanelFile file = host::ReadPanelFile("panel.cfg");     // PanelError naming file:line
-**   host::PanelWindow window = host::ReadPanelWindow(file, 0);     // [Window00]
+**   formats::PanelFile file = formats::ReadPanelFile("panel.cfg");     // PanelError naming file:line
+**   formats::PanelWindow window = formats::ReadPanelWindow(file, 0);     // [Window00]
 **   ... load and start window.gauges[i].name, fill a PanelGaugeSize for each ...
-**   host::PanelLayout layout = host::LayOutPanelWindow(file, window, bitmap, sizes);
-**   std::vector<host::PanelCheck> checks = host::CheckPanelLayout(file, window, layout, sizes, modules);
-**   std::string bytes = host::WritePanelWindow(file, window, new_gauges);
+**   formats::PanelLayout layout = formats::LayOutPanelWindow(file, window, bitmap, sizes);
+**   std::vector<formats::PanelCheck> checks = formats::CheckPanelLayout(file, window, layout, sizes, modules);
+**   std::string bytes = formats::WritePanelWindow(file, window, new_gauges);
 **
 ** The file as the simulator reads it: sections "[Name]", a section name and
 ** a key in any letter case; "key=value" lines; "//" starts a comment to the
@@ -55,7 +55,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace formats {
 
 struct PanelError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -229,4 +229,4 @@ struct PanelNewWindow {
 std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
                              const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh = {});
 
-}  // namespace host
+}  // namespace formats

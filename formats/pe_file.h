@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace formats {
 
 // Thrown for unreadable, truncated or non-PE32 input. what() starts with the
 // file name (or the name given to ParsePe), then says what is wrong and where.
@@ -233,4 +233,4 @@ PeFile ReadPeFile(const std::string& path);
 // 0x60000020 code exec read".
 std::string DescribeSections(const PeFile& file);
 
-}  // namespace host
+}  // namespace formats

@@ -1,0 +1,206 @@
+// cli/files.h under Windows: files opened, read and saved through the wide
+// Win32 calls, a file's kind told from its handle.
+#include "cli/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "cli/files_internal.h"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+using files_detail::Name;
+using files_detail::NotOpenedAs;
+
+namespace {
+
+std::string SystemMessage(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: return "no such file";
+    case ERROR_PATH_NOT_FOUND: return "no such folder";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_SHARING_VIOLATION: return "in use by another program";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    case ERROR_CANT_RESOLVE_FILENAME: return "a loop of links, not a file";
+  }
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = text ? text : "";
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                              message.back() == ' '))
+    message.pop_back();
+  if (message.empty()) message = "system error " + std::to_string(code);
+  return message;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { if (ok()) CloseHandle(h_); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  void close() { if (ok()) CloseHandle(h_); h_ = INVALID_HANDLE_VALUE; }
+  void release() { h_ = INVALID_HANDLE_VALUE; }
+ private:
+  HANDLE h_;
+};
+
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Refuses a handle that is not a file on a disk.
+void RefuseNotAFile(const fs::path& path, HANDLE h) {
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_PIPE: NotOpenedAs(path, NotOpened::kNamedPipe, "is a named pipe, not a file");
+    case FILE_TYPE_CHAR: NotOpenedAs(path, NotOpened::kDevice, "is a device, not a file");
+    default: NotOpenedAs(path, NotOpened::kNotAFile, "is not a file");
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    NotOpenedAs(path, NotOpened::kFolder, "is a folder, not a file");
+}
+
+// Errors of the file's kind, that no retry mends, are refusals (exit 2).
+[[noreturn]] void CannotOpen(const fs::path& path, DWORD code) {
+  if (code == ERROR_CANT_RESOLVE_FILENAME) NotOpenedAs(path, NotOpened::kLinkLoop, SystemMessage(code));
+  if (code == 433)  // ERROR_NO_SUCH_DEVICE: what Wine answers for a socket
+    NotOpenedAs(path, NotOpened::kDevice, "is a socket or a device, not a file");
+  const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  NotOpenedAs(path, missing ? NotOpened::kMissing : NotOpened::kCannotOpen, SystemMessage(code));
+}
+
+}  // namespace
+
+RegularFile OpenRegularFile(const fs::path& path) {
+  // The kind first, through a handle that may not read: a named pipe opened
+  // so does not wait for its writer (a folder opens so too).
+  const std::wstring wide = path.wstring();
+  {
+    Handle look(CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                            nullptr));
+    if (!look.ok()) CannotOpen(path, GetLastError());
+    RefuseNotAFile(path, look.get());
+  }
+  Handle in(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr));
+  if (!in.ok()) CannotOpen(path, GetLastError());
+  RefuseNotAFile(path, in.get());
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(in.get(), &size)) NotOpenedAs(path, NotOpened::kCannotOpen, SystemMessage(GetLastError()));
+  RegularFile file;
+  file.handle_ = in.get();
+  file.size_ = uint64_t(size.QuadPart);
+  in.release();
+  return file;
+}
+
+RegularFile::~RegularFile() {
+  if (handle_) CloseHandle(handle_);
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : handle_(other.handle_), size_(other.size_) {
+  other.handle_ = nullptr;
+}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+bool RegularFile::ReadAt(uint64_t offset, size_t length, std::string* out) const {
+  const size_t start = out->size();
+  out->resize(start + length);
+  size_t got = 0;
+  while (got < length) {
+    OVERLAPPED at{};
+    const uint64_t position = offset + got;
+    at.Offset = DWORD(position);
+    at.OffsetHigh = DWORD(position >> 32);
+    DWORD n = 0;
+    const DWORD want = DWORD(length - got < (1u << 20) ? length - got : (1u << 20));
+    if (!ReadFile(handle_, &(*out)[start + got], want, &n, &at)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      out->resize(start + got);
+      SetLastError(code);
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  out->resize(start + got);
+  return true;
+}
+
+std::string files_detail::LastReadError() { return SystemMessage(GetLastError()); }
+
+void SaveFile(const fs::path& target, std::string_view data) {
+  const std::wstring target_wide = target.wstring();
+  fs::path beside;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+    beside = files_detail::NewFileBeside(target);
+    created = CreateFileW(beside.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+    if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  Handle out(created);
+  if (!out.ok()) throw Error(Name(target) + ": cannot save: " + SystemMessage(GetLastError()));
+  auto fail = [&](DWORD code) {
+    out.close();
+    DeleteFileW(beside.wstring().c_str());
+    throw Error(Name(target) + ": cannot save: " + SystemMessage(code) + " (the old file is kept)");
+  };
+  const int64_t full_after = files_detail::FullDiskAfter();
+  uint64_t written = 0;
+  while (written < data.size()) {
+    DWORD chunk = DWORD(std::min<uint64_t>(data.size() - written, 1 << 20));
+    if (full_after >= 0 && written + chunk > uint64_t(full_after)) {
+      if (written >= uint64_t(full_after)) fail(ERROR_DISK_FULL);
+      chunk = DWORD(uint64_t(full_after) - written);
+    }
+    DWORD put = 0;
+    if (!WriteFile(out.get(), data.data() + written, chunk, &put, nullptr)) fail(GetLastError());
+    if (put == 0) fail(ERROR_DISK_FULL);
+    written += put;
+  }
+  if (!FlushFileBuffers(out.get())) fail(GetLastError());
+  out.close();
+  if (!MoveFileExW(beside.wstring().c_str(), target_wide.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD code = GetLastError();
+    DeleteFileW(beside.wstring().c_str());
+    DWORD attributes = GetFileAttributesW(target_wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      throw Error(Name(target) + ": cannot save: a folder is there");
+    throw Error(Name(target) + ": cannot save: " + SystemMessage(code) + " (the old file is kept)");
+  }
+}
+
+namespace {
+
+bool Identity(const fs::path& path, BY_HANDLE_FILE_INFORMATION& info) {
+  Handle h(CreateFileW(path.wstring().c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr));
+  return h.ok() && GetFileInformationByHandle(h.get(), &info);
+}
+
+}  // namespace
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  BY_HANDLE_FILE_INFORMATION x, y;
+  if (!Identity(a, x) || !Identity(b, y)) return false;
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace cli
