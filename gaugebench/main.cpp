@@ -24,7 +24,6 @@
 #include "gaugebench/bench.h"
 #include "gaugebench/server.h"
 #include "host/host.h"
-#include "turvane_check/checker.h"
 
 namespace {
 
@@ -72,23 +71,6 @@ void OpenBrowser(const std::string& url) {
   std::string command = "xdg-open '" + url + "' >/dev/null 2>&1 &";
   if (std::system(command.c_str()) != 0) cli::Print(stderr, "gaugebench: could not open a browser; open %s\n", url.c_str());
 #endif
-}
-
-// The table checker's word on the boost table file (it reads the file
-// itself, in memory, and writes nothing), or on a text not saved.
-std::vector<bench::TableWarning> Warnings(const turvane_check::FileCheck& check) {
-  std::vector<bench::TableWarning> out;
-  if (check.state != turvane_check::FileState::kRead) out.push_back({-1, 0, 0, check.error});
-  for (const turvane_check::Warning& w : check.warnings) out.push_back({w.table, w.line, w.column, w.text});
-  return out;
-}
-
-std::vector<bench::TableWarning> CheckTable(const std::filesystem::path& path) {
-  return Warnings(turvane_check::CheckFile(path));
-}
-
-std::vector<bench::TableWarning> CheckTableText(const std::string& text) {
-  return Warnings(turvane_check::CheckText(text));
 }
 
 }  // namespace
@@ -185,8 +167,6 @@ int Main(int argc, char** argv) {
     options.module_dir = module_dir;
 
     bench::Bench bench(options);
-    bench.table_checker = CheckTable;
-    bench.table_text_checker = CheckTableText;
     bench::ServeOptions serve;
     serve.port = static_cast<unsigned short>(port);
     serve.fps = int(fps);
