@@ -80,6 +80,12 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"binary file", run, "mo\0dule \x01\xff\xfe garbage\n"s, 1, {}, {"s.scene:1: not a text file"}},
     {"no temporary folder", run, "module boostgauge\nsandbox\n", 1, {}, {"s.scene:2: sandbox: "}, true},
     {"scene with no shot", run, mph + "start\n", 1, {}, {"s.scene: the scene takes no shot"}},
+    {"animation scaled to nothing", {"--animated", "--scale", "0", "{scene}"}, "", 2, {}, {"--scale is a number from 0.1 to 8"}},
+    {"frames backwards", {"--animated", "--frames", "5-2", "{scene}"}, "", 2, {}, {"--frames takes FROM-TO", "not 5-2"}},
+    {"frames beyond the scene", {"--modules", "{modules}", "-o", "{dir}", "--animated", "--frames", "3-4", "{scene}"},
+     mph + "start\nframes 2\nshot\n", 1, {}, {"s.scene: frames 3 to 4 are not in the scene, which runs 2 frames"}},
+    {"a scene named like another's animation", {"--animated", "{scene}", "{dir}/run/s-animated.scene"}, "", 2, {},
+     {"would write the same picture"}},
     // Notepad's byte-order mark and line ends; the output folder is made.
     {"byte-order mark, CR LF, new output folder",
      {"--modules", "{modules}", "-o", "{dir}/new/deeper", "{scene}"},
