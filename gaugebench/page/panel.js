@@ -34,10 +34,12 @@ function placeGauges() {
     return canvas;
   });
   L.gauges.forEach((g) => {
+    // It grows to show its whole text, and Tab reaches it while shown.
     const note = document.createElement('div');
     note.className = 'gauge-error' + (g.missing ? ' missing' : '');
     note.dataset.gauge = g.name;
-    Object.assign(note.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, height: `${g.height}px`,
+    note.setAttribute('role', 'note');
+    Object.assign(note.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, minHeight: `${g.height}px`,
                                 display: 'none' });
     panel.appendChild(note);
   });
@@ -68,6 +70,10 @@ export function showGaugeNotes(s) {
     const text = L.missing ? `${L.name}: missing. ${g.error}` : g.error ? `${L.name} stopped: ${g.error}` : '';
     setText(note, text);
     const display = text ? 'block' : 'none';
-    if (note.style.display !== display) note.style.display = display;
+    if (note.style.display !== display) {
+      note.style.display = display;
+      if (text) note.tabIndex = 0;
+      else note.removeAttribute('tabindex');
+    }
   });
 }
