@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,8 @@
 #include "host/host.h"
 #include "host/scene.h"
 #include "formats/panel_config.h"
+#include "gaugebench/gauge_table.h"
+#include "turvane_check/checker.h"
 
 namespace bench {
 
@@ -27,26 +28,6 @@ struct BadRequest : std::runtime_error {
 // A save refused because the file is no longer what the bench read.
 struct Conflict : BadRequest {
   using BadRequest::BadRequest;
-};
-
-// What a control on the page sets.
-enum class ControlKind {
-  kNumber,       // a float64 variable, value x factor stored
-  kSwitch,       // a float64 variable, 0.0 or 1.0
-  kFrequency,    // the radio compass frequency in kHz, stored as BCD words 0x10 and 0x12
-  kEngineWord,   // a 16-bit word of the engine record at byte `token`
-};
-
-struct Control {
-  std::string id;          // unique on the page: "var-0x3d", "engine-12", "adf-frequency"
-  ControlKind kind;
-  uint32_t    token;       // variable token, or the engine record's byte offset
-  std::string label;
-  std::string unit;
-  double      min, max, step;
-  double      initial;     // in the control's unit
-  double      factor = 1;  // stored = shown x factor
-  bool        read_only = false;
 };
 
 struct ControlGroup {
@@ -81,17 +62,9 @@ struct Gauge {
   uint64_t              version = 0;
 };
 
-// A warning about the boost table file, pointing at its line.
-struct TableWarning {
-  int         table = -1;          // -1: the file as a whole
-  size_t      line = 0, column = 0;  // 1-based; 0: no place in the file
-  std::string text;
-};
-
-// Checks the table file at a path, as the boost gauge will read it.
-using TableChecker = std::function<std::vector<TableWarning>(const std::filesystem::path& path)>;
-// The same for the bytes of a table file held in memory.
-using TableTextChecker = std::function<std::vector<TableWarning>(const std::string& text)>;
+// A warning about the boost table file, pointing at its line: the table
+// checker's own.
+using TableWarning = turvane_check::Warning;
 
 struct ClimbPoint {
   double   altitude;
@@ -139,6 +112,7 @@ class Bench {
     int      area = -1;
     int32_t  cursor = -1;
     uint32_t help = 0;
+    int      gx = 0, gy = 0;   // the point in the gauge's own pixels
   };
   Hit HitTest(double x, double y) const;
   Hit Press(double x, double y);
@@ -162,13 +136,11 @@ class Bench {
   std::string TablePath() const;
   bool TableExists() const;
   void WriteTable(const std::string& text);
-  // The table checker's warnings for the file as it is now; none while no
-  // checker is set.  The table checker library plugs in here.
-  TableChecker table_checker;
+  // The table checker's warnings for the file as it is now (first, why it
+  // could not be read, if it could not).
   std::vector<TableWarning> TableWarnings() const;
   // The same for a text not saved (the page's editor as it is typed),
   // checked in memory: nothing is written.
-  TableTextChecker table_text_checker;
   std::vector<TableWarning> CheckTableText(const std::string& text) const;
 
   const std::vector<Gauge>& gauges() const { return gauges_; }
@@ -253,6 +225,7 @@ class Bench {
   template <class Call> void Guard(Gauge& g, Call call);
   void TakeEvents(const std::string& gauge);
   void StepClimb();
+  void FinishClimbStep();   // after the gauges' frame: what the boost gauge wrote
   void StepScene();
   void RunSceneLine(Scene& s);
   class SceneTarget;
@@ -292,10 +265,19 @@ class Bench {
 // the suffix), sorted; at most a few thousand.
 std::vector<std::string> ModuleNames(const std::string& module_dir);
 
-// The painted panel metal the default layout stands on.
-host::Image PanelTexture(int width, int height);
-
 // Reads a .bmp file (a BITMAPFILEHEADER then the device-independent bitmap).
 std::optional<host::Image> ReadBmp(const std::string& path, std::string& error);
+
+template <class Call>
+void Bench::Guard(Gauge& g, Call call) {
+  if (!g.module || !g.error.empty()) return;
+  try {
+    call();
+  } catch (const host::HostError& e) {
+    g.error = e.what();
+    ++revision_;
+  }
+  TakeEvents(g.name);
+}
 
 }  // namespace bench

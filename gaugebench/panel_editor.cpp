@@ -8,6 +8,7 @@
 
 #include "cli/files.h"
 #include "gaugebench/bench.h"
+#include "host/panel_texture.h"
 
 namespace bench {
 namespace {
@@ -162,7 +163,7 @@ void Bench::SetNewWindow(const formats::PanelNewWindow& window) {
     background_ = std::move(background);
     throw BadRequest(e.what());
   }
-  background_ = image ? std::move(*image) : PanelTexture(layout_.width, layout_.height);
+  background_ = image ? std::move(*image) : host::PanelTexture(layout_.width, layout_.height);
   title_ = window.title.empty() ? title_ : window.title;
   ++background_version_;
   ApplyPanel(panel_file_, window_, edits_);

@@ -226,8 +226,9 @@ Reply Routes::Mouse(const Call& c) {
   double x = NumberField(o, "x"), y = NumberField(o, "y");
   // A point on a gauge goes to the gauge's mouse areas, which may have
   // nothing there; a point off every gauge is a bad request.
-  if (bench_.HitTest(x, y).gauge < 0) throw BadRequest("no gauge at that point");
-  Reply reply = Json(HitView(bench_, bench_.Press(x, y)));
+  const Bench::Hit hit = bench_.Press(x, y);
+  if (hit.gauge < 0) throw BadRequest("no gauge at that point");
+  Reply reply = Json(HitView(bench_, hit));
   // A click (the page's keyboard) lets go at once: an area that repeats
   // while held sends its event once.
   if (action == "click") bench_.Release();

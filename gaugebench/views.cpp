@@ -22,6 +22,18 @@ const char* KindName(ControlKind k) {
   return "";
 }
 
+// What the bench knows of a module (gauge_table.h), or null.
+json::value DescriptionView(const std::string& name) {
+  const GaugeDescription* d = DescribeGauge(name);
+  if (!d) return nullptr;
+  json::value needle = nullptr;
+  if (d->needle)
+    needle = json::object{{"unit", d->needle->unit}, {"factor", d->needle->factor}, {"digits", d->needle->digits}};
+  return json::object{{"title", d->title},
+                      {"size", json::object{{"width", d->width}, {"height", d->height}}},
+                      {"needle", needle}};
+}
+
 }  // namespace
 
 json::array LayoutChecksView(const Bench& b) {
@@ -52,7 +64,8 @@ json::object LayoutView(const Bench& b) {
                                   // where the gauge's own pixel (0, 0) is on the panel
                                   {"originX", g.x},
                                   {"originY", g.y},
-                                  {"missing", g.missing}});
+                                  {"missing", g.missing},
+                                  {"bench", DescriptionView(g.name)}});
   }
   json::array groups;
   for (const ControlGroup& group : b.groups()) {

@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "cli/files.h"
 #include "host/font.h"
+#include "host/panel_texture.h"
 #include "host/simulator.h"
 
 namespace gaugeview {
@@ -53,27 +54,6 @@ struct Pictures::Directory {
 
 namespace {
 
-// Painted panel metal with a few rivets: what a panel shows around a gauge.
-host::Image PanelTexture(int width, int height) {
-  host::Image panel(width, height);
-  uint32_t seed = 12345;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      int grain = int((seed >> 16) % 9) - 4;
-      int shade = 62 + grain + ((x / 3 + y) % 23 == 0 ? 3 : 0);
-      panel.at(x, y) = {uint8_t(shade), uint8_t(shade + 6), uint8_t(shade + 2)};
-    }
-  }
-  for (int cy : {8, height - 9})
-    for (int cx : {8, width - 9})
-      for (int y = -3; y <= 3; ++y)
-        for (int x = -3; x <= 3; ++x)
-          if (x * x + y * y <= 9 && panel.inside(cx + x, cy + y))
-            panel.at(cx + x, cy + y) = x + y < 0 ? host::Rgb{120, 126, 122} : host::Rgb{40, 44, 42};
-  return panel;
-}
-
 host::Image Zoomed(const host::Image& image, int zoom) {
   if (zoom <= 1) return image;
   host::Image big(image.width * zoom, image.height * zoom);
@@ -113,19 +93,33 @@ void Pictures::Copy(const std::string& file, const std::string& dest) {
   cli::SaveFile(to, bytes);
 }
 
+host::Image Pictures::Draw() const {
+  host::Module::Bounds bounds = current_->DrawingBounds();
+  host::Image picture = panel_ ? current_->RenderOver(host::PanelTexture(bounds.width, bounds.height))
+                               : current_->Render();
+  return Zoomed(picture, zoom_);
+}
+
+void Pictures::Frames(int count) {
+  if (!on_frame) return current_->Frames(count);
+  for (int i = 0; i < count; ++i) {
+    current_->Frame();
+    on_frame(Draw(), 1);
+  }
+}
+
 void Pictures::Shot(const std::string& text) {
   std::string caption = text;
   if (zoom_ > 1) caption += (caption.empty() ? "(" : " (") + std::to_string(zoom_) + "x)";
-  host::Module::Bounds bounds = current_->DrawingBounds();
-  host::Image picture = panel_ ? current_->RenderOver(PanelTexture(bounds.width, bounds.height))
-                               : current_->Render();
-  shots_.push_back({Zoomed(picture, zoom_), caption});
+  shots_.push_back({Draw(), caption});
+  if (on_frame) on_frame(shots_.back().image, kShotHold);
 }
 
-std::vector<Shot> RunScene(const std::string& file, const std::string& module_dir) {
+std::vector<Shot> RunScene(const std::string& file, const std::string& module_dir, const FrameSink& on_frame) {
   scene::Script script = scene::Read(file);
   std::error_code error;
   Pictures pictures(fs::absolute(cli::Path(file), error).parent_path(), cli::Path(module_dir));
+  pictures.on_frame = on_frame;
   for (const scene::Line& line : script.lines) scene::Run(script, line, pictures);
   if (pictures.shots().empty()) throw cli::Error(file + ": the scene takes no shot");
   return std::move(pictures.shots());

@@ -70,14 +70,6 @@ TEST(BenchTableHint, TheCheckAsYouTypeWritesNothing) {
   bench::Bench::Options options;
   options.module_dir = testing_support::ModuleDir();
   bench::Bench b(options);
-  auto view = [](const turvane_check::FileCheck& check) {
-    std::vector<bench::TableWarning> out;
-    for (const turvane_check::Warning& w : check.warnings) out.push_back({w.table, w.line, w.column, w.text});
-    return out;
-  };
-  b.table_checker = [&](const fs::path& path) { return view(turvane_check::CheckFile(path)); };
-  b.table_text_checker = [&](const std::string& text) { return view(turvane_check::CheckText(text)); };
-
   auto listing = [](const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());

@@ -27,6 +27,7 @@
 
 #include "tests/support/boost_lamps.h"
 #include "tests/support/gauge_test.h"
+#include "gaugebench/gauge_table.h"
 #include "tests/support/scratch_directory.h"
 
 namespace random_panel_test {
@@ -40,14 +41,19 @@ enum Gauge { kMph, kEgt, kDial, kCrank, kKnob, kIdent, kAutopilot, kBoost, kGaug
 
 struct GaugeInfo {
   const char* module;
-  int width, height;
+  int width, height;   // its own picture, from the bench's gauge table
 };
-const GaugeInfo kInfo[kGauges] = {
-    {"Pelk.Ostrel_MPH", 302, 338},       {"Pelk.Ostrel_EGT", 302, 302},
-    {"Pelk.Ostrel_Dial", 302, 302},      {"Pelk.Ostrel_ADF_Crank", 59, 54},
-    {"Pelk.Ostrel_ADF_Knob2", 38, 38},   {"Pelk.Ostrel_ADF_Ident", 48, 48},
-    {"Pelk.Ostrel_Autopilot", 300, 137}, {"boostgauge", 78, 95},
-};
+const GaugeInfo* const kInfo = [] {
+  static const char* const modules[kGauges] = {
+      "Pelk.Ostrel_MPH",       "Pelk.Ostrel_EGT",       "Pelk.Ostrel_Dial",      "Pelk.Ostrel_ADF_Crank",
+      "Pelk.Ostrel_ADF_Knob2", "Pelk.Ostrel_ADF_Ident", "Pelk.Ostrel_Autopilot", "boostgauge"};
+  static GaugeInfo info[kGauges];
+  for (int g = 0; g < kGauges; ++g) {
+    const bench::GaugeDescription* d = bench::DescribeGauge(modules[g]);
+    info[g] = {modules[g], d ? d->width : 0, d ? d->height : 0};
+  }
+  return info;
+}();
 
 // What a click on a control does.
 enum Control {

@@ -19,18 +19,29 @@ from common import Canvas, mix, polar, screw
 MODULE = "panel"
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "panel.cfg.sample")
 
-# Each gauge's own picture in pixels (its background bitmap), and what
-# the placard under it says.
-GAUGES = {
-    "Pelk.Ostrel_MPH": ((302, 338), "AIRSPEED  MPH"),
-    "Pelk.Ostrel_EGT": ((302, 302), "EXHAUST GAS TEMP  F"),
-    "Pelk.Ostrel_Dial": ((302, 302), "RADIO COMPASS  KHZ"),
-    "boostgauge": ((78, 95), "BOOST"),
-    "Pelk.Ostrel_Autopilot": ((300, 137), "AUTOPILOT"),
-    "Pelk.Ostrel_ADF_Crank": ((59, 54), "DIGIT"),
-    "Pelk.Ostrel_ADF_Knob2": ((38, 38), "TUNE"),
-    "Pelk.Ostrel_ADF_Ident": ((48, 48), "IDENT"),
+# Each gauge's own picture in pixels (its background bitmap), from the gauge
+# bench's table of the pack's gauges, and what the placard under it says.
+GAUGE_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "gaugebench", "gauge_table.cpp")
+PLACARDS = {
+    "Pelk.Ostrel_MPH": "AIRSPEED  MPH",
+    "Pelk.Ostrel_EGT": "EXHAUST GAS TEMP  F",
+    "Pelk.Ostrel_Dial": "RADIO COMPASS  KHZ",
+    "boostgauge": "BOOST",
+    "Pelk.Ostrel_Autopilot": "AUTOPILOT",
+    "Pelk.Ostrel_ADF_Crank": "DIGIT",
+    "Pelk.Ostrel_ADF_Knob2": "TUNE",
+    "Pelk.Ostrel_ADF_Ident": "IDENT",
 }
+
+
+def read_sizes():
+    with open(GAUGE_TABLE, encoding="utf-8") as f:
+        text = f.read()
+    # Each entry starts {"name", "title", width, height, ...
+    return {name: (int(w), int(h)) for name, w, h in re.findall(r'\{"([\w.]+)", "[^"]*", (\d+), (\d+),', text)}
+
+
+GAUGES = {name: (size, PLACARDS[name]) for name, size in read_sizes().items()}
 # The knob's readout reaches below and beside the knob (gauge pixels).
 KNOB_READOUT = (-8, 40, 54, 9)
 
