@@ -70,7 +70,7 @@ async function main() {
     // The pictures made and drawn are counted from still needles to still
     // needles, so that none is on its way at either count.
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    const still0 = await state(), drawn0 = await page.evaluate(() => window.bench.counts());
+    const still0 = await state(), drawn0 = await page.evaluate(async () => (await import('/assets/bench.js')).bench.counts());
     const drive = driveNeedles();
     await new Promise((resolve) => setTimeout(resolve, 1500));   // the needles get going
 
@@ -79,10 +79,10 @@ async function main() {
     // The bytes first, then the CPU with the network log off: the log's
     // own work on every message would count as the page's.
     bytes = 0;
-    const socket0 = (await page.evaluate(() => window.bench.counts())).received;
+    const socket0 = (await page.evaluate(async () => (await import('/assets/bench.js')).bench.counts())).received;
     let t0 = Date.now();
     await new Promise((resolve) => setTimeout(resolve, seconds * 500));
-    const received = bytes + (await page.evaluate(() => window.bench.counts())).received - socket0;
+    const received = bytes + (await page.evaluate(async () => (await import('/assets/bench.js')).bench.counts())).received - socket0;
     const bytesWall = (Date.now() - t0) / 1000;
     await cdp.send('Network.disable');
     const pages = browserProcesses(process.pid).renderer;   // the one browser this script launched
@@ -96,7 +96,7 @@ async function main() {
     await drive;
     await new Promise((resolve) => setTimeout(resolve, 2000));
     const s2 = await state();
-    const drawn1 = await page.evaluate(() => window.bench.counts());
+    const drawn1 = await page.evaluate(async () => (await import('/assets/bench.js')).bench.counts());
     driving = true;
     const driveAgain = driveNeedles();
 

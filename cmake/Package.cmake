@@ -19,7 +19,9 @@
 #                               in tools/scenes/, the scenes that show each
 #                               gauge, with the copy of turvane.cfg that the
 #                               boost scene uses
-#     previews/                 the preview pictures (the previews target)
+#     previews/                 the preview pictures (the previews target):
+#                               each scene's shots, and beside them the
+#                               scene animated (<scene>-animated.png)
 #
 # Every text file gets CR LF line ends, as the era's Notepad wants them, and
 # is plain ASCII (cmake/plain_text.py).  The archive is reproducible: time
@@ -66,7 +68,8 @@ add_custom_target(release_texts ALL DEPENDS ${text_files})
 # gauges' bitmaps.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/panel/panel.bmp DESTINATION "${pack}")
 
-# The preview pictures: every scene drawn from the real modules under Wine.
+# The preview pictures: every scene drawn from the real modules under Wine,
+# its shots and its animation.
 # Not part of the default build (the tests do not need them); scripts/build.sh
 # builds this target before it packs.
 set(previews ${CMAKE_BINARY_DIR}/previews)
@@ -74,7 +77,7 @@ add_custom_target(previews
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${previews}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${previews}
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:gaugeview>
-          --modules ${OSTREL_MODULE_OUTPUT} -o ${previews} ${scenes}
+          --modules ${OSTREL_MODULE_OUTPUT} -o ${previews} --animated ${scenes}
   DEPENDS gaugeview ${OSTREL_ALL_GAUGES}
   VERBATIM)
 install(DIRECTORY ${previews}/ DESTINATION "${pack}/previews" OPTIONAL)

@@ -1,32 +1,9 @@
-/*
-** gaugeview -- load gauge modules into the stand-in host, drive them and draw
-** them, without the simulator.
-**
-**   gaugeview [--modules DIR] [-o OUTDIR] SCENE...
-**       Runs each scene file and writes OUTDIR/<scene name>.png: every shot
-**       of the scene side by side, captioned; prints each picture's path.
-**       --modules DIR   where `module NAME` finds its file (default: gauges/
-**                       of the simulator's folder, cli::SimulatorFolder,
-**                       else the current folder)
-**       -o OUTDIR       where the pictures go, made when missing (default: .)
-**   gaugeview --info MODULE-FILE
-**       Lists a module's gauge, elements and mouse areas.
-**   gaugeview --help | -h | /? (Windows) | --version
-**
-** A scene is a UTF-8 text file of commands, one a line; # starts a comment;
-** numbers are decimal or 0x-prefixed hexadecimal.  The commands are in the
-** table in host/scene.cpp, listed by --help and described with an example each in
-** docs/scenes.md.  A scene that fails stops at its line: the message names
-** the file and the line, whether the scene was wrong or the host refused what
-** it asked (a frame before the gauge is installed, a fault in the module).
-**
-** Each picture is written beside its place and renamed over it, so a
-** picture there before stays whole until the new one is.
-**
-** Exit status: 0 every scene drawn; 1 a scene, module or file failed (the
-** message on standard error names it); 2 the command line is wrong, or
-** names a scene that is not a file or a picture that would overwrite a scene.
-*/
+// gaugeview's entry point: its option table (which is its --help), the
+// module description of --info, and the run of each scene into its picture
+// (gaugeview/pictures.h draws them; host/scene.h plays them).  Each picture
+// is written beside its place and renamed over it, so a picture there before
+// stays whole until the new one is.  --animated adds the scene as an
+// animated PNG (gaugeview/animation.h).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +13,8 @@
 
 #include "cli/cli.h"
 #include "cli/files.h"
+#include "cli/options.h"
+#include "gaugeview/animation.h"
 #include "gaugeview/pictures.h"
 #include "host/scene.h"
 #include "host/host.h"
@@ -48,32 +27,17 @@ namespace fs = std::filesystem;
 #if defined(_WIN32)
 #define SEP "\\"
 #define MODULE_FILE "MODULE.gau"
-#define HELP_OPTIONS "  -h, --help, /?  this text\n"
+#define MODULE_SUFFIX ".gau"
 #define SCENES_AT "the scenes in tools" SEP "scenes show each gauge"
 #else
 #define SEP "/"
 #define MODULE_FILE "MODULE.so"
-#define HELP_OPTIONS "  -h, --help      this text\n"
+#define MODULE_SUFFIX ".so"
 #define SCENES_AT "docs/scenes.md has an example of each"
 #endif
 
-std::string Usage() {
-  return "usage: gaugeview [--modules FOLDER] [-o FOLDER] SCENE...\n"
-         "       gaugeview --info " MODULE_FILE "\n"
-         "       gaugeview --help | --version\n"
-         "\n"
-         "Runs each scene against the stand-in host and writes FOLDER" SEP "<scene name>.png,\n"
-         "the scene's shots side by side, captioned; prints each picture's full path.\n"
-         "  --modules FOLDER  the folder the scenes' modules are loaded from (default:\n"
-         "                  the simulator's gauges" SEP " folder: the current folder's when it\n"
-         "                  holds the pack's modules, else the one above this program)\n"
-         "  -o FOLDER       the folder for the pictures, made when missing (default: the\n"
-         "                  current one)\n"
-         "  --info FILE     list a module's gauge, elements and mouse areas\n"
-         HELP_OPTIONS
-         "  --version       the gauge pack's version\n"
-         "\n"
-         "A scene is a text file of commands, one a line; # starts a comment; numbers are\n"
+std::string Notes() {
+  return "A scene is a text file of commands, one a line; # starts a comment; numbers are\n"
          "decimal or 0x hexadecimal (" SCENES_AT "):\n" +
          scene::CommandList() + "\n" + cli::kExitCodes +
          "A folder given with --modules that does not exist or holds no module is exit 2.\n";
@@ -81,7 +45,7 @@ std::string Usage() {
 
 void Info(const std::string& given) {
   host::Host host;
-  const std::string path = cli::NativePath(fs::absolute(cli::Path(given)));
+  const std::string path = cli::NativePath(fs::absolute(cli::ModulePath(given)));
   host::Module& m = host.Load(path);
   m.Start();
   cli::Print(stdout, "%s: gauge \"%s\", %u mm, %d x %d pixels\n", path.c_str(), m.gauge_name().c_str(), m.width_mm(),
@@ -109,31 +73,72 @@ fs::path Absolute(const std::string& path) {
   return absolute;
 }
 
+// FROM-TO, frame numbers from 1, FROM no later than TO.
+void ParseFrames(const std::string& text, gaugeview::AnimationOptions& options) {
+  const size_t dash = text.find('-');
+  try {
+    if (dash == std::string::npos) throw cli::Error("");
+    options.first = cli::Integer(text.substr(0, dash), 1, INT64_MAX, "");
+    options.last = cli::Integer(text.substr(dash + 1), options.first, INT64_MAX, "");
+  } catch (const cli::Error&) {
+    throw cli::UsageError("--frames takes FROM-TO, two frame numbers from 1, the first no later than the "
+                          "second, not " + text);
+  }
+}
+
+// The pictures a scene gives: its contact sheet, and its animation when asked.
+std::vector<fs::path> Outputs(const fs::path& out, const std::string& scene, bool animated) {
+  const fs::path stem = cli::Path(scene).stem();
+  std::vector<fs::path> paths = {out / (stem.native() + cli::Path(".png").native())};
+  if (animated) paths.push_back(out / (stem.native() + cli::Path("-animated.png").native()));
+  return paths;
+}
+
 int Main(int argc, char** argv) {
   std::string module_dir, out_dir = ".", info;
   std::vector<std::string> scenes;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (cli::IsHelp(a)) return cli::PrintUsage(Usage());
-    if (cli::IsVersion(a)) return cli::PrintVersion("gaugeview");
-    if (a == "--modules") module_dir = cli::OptionValue(argc, argv, i);
-    else if (a == "-o") out_dir = cli::OptionValue(argc, argv, i);
-    else if (a == "--info") info = cli::OptionValue(argc, argv, i);
-    else if (cli::IsOption(a)) throw cli::UsageError("unknown option " + a);
-    else scenes.push_back(a);
-  }
+  bool animated = false;
+  gaugeview::AnimationOptions animation;
+  cli::CommandLine line("gaugeview", {"[options] SCENE...", "--info " MODULE_FILE},
+                        "Runs each scene against the stand-in host and writes FOLDER" SEP "<scene name>.png, the "
+                        "scene's shots side by side, captioned; prints each picture's full path.");
+  line.Option({"--modules"}, "FOLDER",
+              "the folder the scenes' modules are loaded from (default: the simulator's gauges" SEP " folder: "
+              "the current folder's when it holds the pack's modules, else the one above this program)",
+              [&](const std::string& v) { module_dir = v; })
+      .Option({"-o"}, "FOLDER", "the folder for the pictures, made when missing (default: the current one)",
+              [&](const std::string& v) { out_dir = v; })
+      .Switch({"--animated"},
+              "also write FOLDER" SEP "<scene name>-animated.png: the scene as an animated PNG, every frame it "
+              "runs at 18 a second, each shot held for a second",
+              [&] { animated = true; })
+      .Option({"--frames"}, "FROM-TO", "animate only those frames (the first is 1)",
+              [&](const std::string& v) { ParseFrames(v, animation); })
+      .Option({"--scale"}, "FACTOR", "the animation's size, times FACTOR (0.1 to 8; default 1)",
+              [&](const std::string& value) {
+                char* end = nullptr;
+                animation.scale = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end) animation.scale = 0;   // refused below
+              })
+      .Option({"--info"}, "FILE",
+              "list a module's gauge, elements and mouse areas (a name without " MODULE_SUFFIX " is tried with it)",
+              [&](const std::string& v) { info = v; })
+      .Notes(Notes(), true)
+      .BareShowsUsage();
+  if (std::optional<int> done = line.Parse(argc, argv)) return *done;
+  scenes = line.operands();
   if (!info.empty()) {
     if (!scenes.empty()) throw cli::UsageError("--info takes one module file and no scenes");
     Info(info);
     return cli::kExitOk;
   }
   if (scenes.empty()) throw cli::UsageError("no scene given");
+  if (!(animation.scale >= 0.1 && animation.scale <= 8)) throw cli::UsageError("--scale is a number from 0.1 to 8");
   const std::optional<fs::path> simulator = cli::SimulatorFolder();
   if (module_dir.empty()) {
     module_dir = simulator ? cli::NativePath(*simulator / "gauges") : ".";
   } else if (!fs::is_directory(cli::Path(module_dir))) {
-    throw cli::UsageError("--modules " + cli::NativePath(Absolute(module_dir)) + ": no such folder" +
-                          cli::QuoteHint(std::vector<std::string>(argv + 1, argv + argc)));
+    throw cli::UsageError("--modules " + cli::NativePath(Absolute(module_dir)) + ": no such folder");
   } else if (!cli::HoldsPackModules(cli::Path(module_dir))) {
     // A folder of other modules (a test's) is fine; one without any module is a slip.
     bool any = false;
@@ -143,14 +148,17 @@ int Main(int argc, char** argv) {
     if (!any) throw cli::UsageError("--modules " + cli::NativePath(Absolute(module_dir)) + " holds no gauge module");
   }
 
+  // No two pictures in one place: scenes of one name, or "a-animated" beside
+  // the animation of "a".
   for (size_t i = 0; i < scenes.size(); ++i)
     for (size_t j = 0; j < i; ++j)
-      if (cli::Path(scenes[i]).stem() == cli::Path(scenes[j]).stem())
-        throw cli::UsageError(scenes[j] + " and " + scenes[i] + " would write the same picture");
+      for (const fs::path& mine : Outputs("", scenes[i], animated))
+        for (const fs::path& theirs : Outputs("", scenes[j], animated))
+          if (mine == theirs) throw cli::UsageError(scenes[j] + " and " + scenes[i] + " would write the same picture");
   for (const std::string& scene : scenes) {
     std::error_code ignored;
     if (!fs::exists(cli::Path(scene), ignored))
-      throw cli::Error(cli::NativePath(Absolute(scene)) + ": no such file" + cli::QuoteHint(scenes));
+      throw cli::Error(cli::NativePath(Absolute(scene)) + ": no such file");
   }
 
   // Scenes may change the current directory, and the gauges run with the
@@ -162,19 +170,23 @@ int Main(int argc, char** argv) {
   std::error_code error;
   fs::create_directories(out, error);
   if (error) throw cli::Error("cannot make the folder " + cli::NativePath(out) + ": " + error.message());
+  for (const std::string& scene : scenes)
+    for (const fs::path& picture : Outputs(out, scene, animated))
+      for (const std::string& input : scenes) cli::RefuseSameFile(picture, {Absolute(input)});
   for (const std::string& scene : scenes) {
-    fs::path picture = out / cli::Path(scene).stem();
-    picture += ".png";
-    for (const std::string& input : scenes) cli::RefuseSameFile(picture, {Absolute(input)});
-  }
-  for (const std::string& scene : scenes) {
-    fs::path picture_path = out / cli::Path(scene).stem();
-    picture_path += ".png";
-    std::string picture = cli::NativePath(picture_path);
-    std::string png = host::EncodePng(gaugeview::ContactSheet(gaugeview::RunScene(scene, cli::NativePath(modules))));
-    if (png.empty()) throw cli::Error("cannot encode " + picture);
-    cli::SaveFile(picture_path, png);
-    cli::Print(stdout, "%s\n", picture.c_str());
+    const std::vector<fs::path> pictures = Outputs(out, scene, animated);
+    std::vector<gaugeview::Shot> shots;
+    if (animated) {
+      gaugeview::Animation a = gaugeview::Animate(scene, cli::NativePath(modules), animation);
+      cli::SaveFile(pictures[1], a.png);
+      shots = std::move(a.shots);
+    } else {
+      shots = gaugeview::RunScene(scene, cli::NativePath(modules));
+    }
+    std::string png = host::EncodePng(gaugeview::ContactSheet(shots));
+    if (png.empty()) throw cli::Error("cannot encode " + cli::NativePath(pictures[0]));
+    cli::SaveFile(pictures[0], png);
+    for (const fs::path& picture : pictures) cli::Print(stdout, "%s\n", cli::NativePath(picture).c_str());
     std::fflush(stdout);
   }
   return cli::kExitOk;

@@ -89,19 +89,33 @@ void Pictures::Copy(const std::string& file, const std::string& dest) {
   if (error) throw cli::Error("cannot copy " + file + " to " + dest + ": " + error.message());
 }
 
-void Pictures::Shot(const std::string& text) {
-  std::string caption = text;
-  if (zoom_ > 1) caption += (caption.empty() ? "(" : " (") + std::to_string(zoom_) + "x)";
+host::Image Pictures::Draw() const {
   host::Module::Bounds bounds = current_->DrawingBounds();
   host::Image picture = panel_ ? current_->RenderOver(host::PanelTexture(bounds.width, bounds.height))
                                : current_->Render();
-  shots_.push_back({Zoomed(picture, zoom_), caption});
+  return Zoomed(picture, zoom_);
 }
 
-std::vector<Shot> RunScene(const std::string& file, const std::string& module_dir) {
+void Pictures::Frames(int count) {
+  if (!on_frame) return current_->Frames(count);
+  for (int i = 0; i < count; ++i) {
+    current_->Frame();
+    on_frame(Draw(), 1);
+  }
+}
+
+void Pictures::Shot(const std::string& text) {
+  std::string caption = text;
+  if (zoom_ > 1) caption += (caption.empty() ? "(" : " (") + std::to_string(zoom_) + "x)";
+  shots_.push_back({Draw(), caption});
+  if (on_frame) on_frame(shots_.back().image, kShotHold);
+}
+
+std::vector<Shot> RunScene(const std::string& file, const std::string& module_dir, const FrameSink& on_frame) {
   scene::Script script = scene::Read(file);
   std::error_code error;
   Pictures pictures(fs::absolute(cli::Path(file), error).parent_path(), cli::Path(module_dir));
+  pictures.on_frame = on_frame;
   for (const scene::Line& line : script.lines) scene::Run(script, line, pictures);
   if (pictures.shots().empty()) throw cli::Error(file + ": the scene takes no shot");
   return std::move(pictures.shots());

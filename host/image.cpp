@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "formats/bmp_file.h"
+#include "host/png_chunks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,22 +14,6 @@
 
 namespace host {
 namespace {
-
-void PutBig32(std::string& out, uint32_t v) {
-  const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  out.append(bytes, 4);
-}
-
-// A PNG chunk: its length, then its type and data, then the CRC of those two.
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-  PutBig32(out, uint32_t(data.size()));
-  const size_t from = out.size();
-  out.append(type, 4);
-  out += data;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()) + from, uInt(out.size() - from));
-  PutBig32(out, uint32_t(crc));
-}
 
 // How the pixels of one axis of a resized image take from the source's:
 // pixel i mixes taps[first[i]] to taps[first[i + 1] - 1], whose weights sum
@@ -234,15 +219,15 @@ std::string EncodePng(const Image& image) {
     return {};
   packed.resize(packed_size);
 
-  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string out(png::kSignature, 8);
   out.reserve(packed.size() + 64);
   std::string header;
-  PutBig32(header, uint32_t(w));
-  PutBig32(header, uint32_t(h));
+  png::PutBig32(header, uint32_t(w));
+  png::PutBig32(header, uint32_t(h));
   header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-  PutChunk(out, "IHDR", header);
-  PutChunk(out, "IDAT", packed);
-  PutChunk(out, "IEND", "");
+  png::PutChunk(out, "IHDR", header);
+  png::PutChunk(out, "IDAT", packed);
+  png::PutChunk(out, "IEND", "");
   return out;
 }
 

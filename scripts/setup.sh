@@ -13,7 +13,8 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the real .gau modules
   wine wine32:i386                    # runs the Windows build's tests and tools
   googletest                          # compiled from source by both builds
-  python3 python3-pil                 # the artwork program
+  python3 python3-pil                 # the artwork program; decoding gaugeview's animations
+  pngcheck                            # checks the chunks and CRCs of gaugeview's pictures
   valgrind libc6-dbg:i386             # memcheck of the 32-bit native tests
   clang libclang-rt-14-dev            # fuzz/run*.sh: libFuzzer, i386 sanitizer runtimes
   libboost1.81-dev                    # gaugebench: Beast (HTTP, WebSocket), Asio, JSON, header only

@@ -97,6 +97,9 @@ step windows-tests --after windows-build --after wine-prefix run_tests windows
 # Further test steps go here, as: step NAME [--after STEP]... COMMAND [ARGUMENT...]
 # The gauge bench in Chromium, against the native build.
 step browser-test --after native-bench scripts/browser-test.sh
+# The bench page's plain functions (the editor's geometry and history, the
+# readings) under Node's own test runner: no build, no browser.
+step page-unit "$(scripts/node-dir)/node" --test gaugebench/tests/*.test.mjs
 finish
 
 echo "all tests passed in $((SECONDS - started)) s"

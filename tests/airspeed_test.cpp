@@ -5,7 +5,6 @@
 namespace airspeed_test {
 
 using testing_support::Degrees360;
-using ::testing::ElementsAre;
 
 constexpr uint32_t kAirspeed = 0x3d;
 
@@ -83,44 +82,6 @@ TEST_F(Airspeed, AnswersNoClickAndShowsItsHelpEverywhere) {
     gauge_->Click(x, y);
   }
   EXPECT_TRUE(host_.key_events().empty());
-}
-
-TEST_F(Airspeed, LifecycleMakesTheCommonServiceCalls) {
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Frame(); }),
-              ElementsAre("UpdateElements(root)", "GenerateElements(root, 0)", "DrawElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Kill(); }),
-              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Install(); gauge_->Initialize(); }),
-              ElementsAre("InstallElements(root, module)", "InstallMouseAreas(areas, header, 302x338)",
-                          "RegisterMouseAreas(areas, header)", "InitializeElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Generate(0xdeadbeef); }),
-              ElementsAre("GenerateElements(root, 3735928559)"));
-  EXPECT_TRUE(gauge_->areas_registered());
-}
-
-TEST_F(Airspeed, RecordsLieAsTheHostReadsThem) {
-  EXPECT_EQ(gauge_->gauge_name(), "Pelk.Ostrel_MPH.gau");
-  EXPECT_EQ(gauge_->width_mm(), 100u);
-  EXPECT_EQ(gauge_->width(), 302);
-  EXPECT_EQ(gauge_->height(), 338);
-  ASSERT_EQ(gauge_->elements().size(), 2u);
-  EXPECT_EQ(needle().images[0].image.width, 186);
-  EXPECT_EQ(needle().images[0].image.height, 14);
-  EXPECT_EQ(needle().images[0].bit_count, 8);
-
-  std::vector<uint32_t> w = testing_support::Words(needle().record, 56);
-  EXPECT_EQ(w[0], 1u);                 // kind: needle
-  EXPECT_EQ(w[1], 102u);               // bitmap
-  EXPECT_EQ(w[2], 150u);               // pivot on the dial
-  EXPECT_EQ(w[3], 150u);
-  EXPECT_EQ(w[6], 78u);                // pivot in the bitmap
-  EXPECT_EQ(w[7], 7u);
-  EXPECT_EQ(w[12], 3u);                // draw flags
-  EXPECT_EQ(w[15], kAirspeed);         // source token
-  EXPECT_EQ(w[29], 7u);                // point count
-  EXPECT_EQ(w[30], 4u);                // step limit
-  std::vector<uint32_t> failures = testing_support::Words(reinterpret_cast<void*>(uintptr_t(w[11])), 6);
-  EXPECT_THAT(failures, ElementsAre(6, 2, 0, 0, 0, 0));
 }
 
 }  // namespace airspeed_test

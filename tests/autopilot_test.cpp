@@ -1,6 +1,6 @@
 // The autopilot control head, driven through the real module: the decision
 // tables of its three buttons, the cached variables the clicks read, the
-// dial halves the host serves itself, and the order of its service calls.
+// dial halves the host serves itself, and the event its initialization sends.
 #include "tests/support/gauge_test.h"
 
 namespace autopilot_test {
@@ -229,25 +229,14 @@ TEST_F(Autopilot, MouseAreasNestInsideTheGauge) {
                                  std::tuple(2u, 0x20000000u, 0u, true)));
 }
 
-TEST_F(Autopilot, ServiceCallsComeInTheirOrder) {
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Update(); }),
-              ElementsAre("LookupVariable(0x67)", "LookupVariable(0x6a)", "LookupVariable(0x6c)",
-                          "UpdateElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Kill(); }),
-              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Install(); }),
-              ElementsAre("InstallElements(root, module)", "InstallMouseAreas(areas, header, 300x137)",
-                          "RegisterMouseAreas(areas, header)", "DisableThreadLibraryCalls(module)"));
-  // 0x100ff goes out before any variable is bound, whatever 0x67 says.
+// Its service calls, in their order, are in lifecycle_test.cpp.
+TEST_F(Autopilot, InitializationSendsTheWhileOnEventWhateverTheMasterSays) {
+  gauge_->Kill();
+  gauge_->Install();
   host_.SetNumber(kMaster, 0);
   host_.ClearKeyEvents();
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Initialize(); }),
-              ElementsAre("InitializeElements(root)", "TriggerKeyEvent(0x100ff, 0)", "InitializeVariable(0x67)",
-                          "InitializeVariable(0x6a)", "InitializeVariable(0x6c)"));
+  gauge_->Initialize();
   EXPECT_THAT(SentByModule(), ElementsAre(kWhileOn));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Frame(); }),
-              ElementsAre("LookupVariable(0x67)", "LookupVariable(0x6a)", "LookupVariable(0x6c)",
-                          "UpdateElements(root)", "GenerateElements(root, 0)", "DrawElements(root)"));
 }
 
 TEST_F(Autopilot, ButtonStatesStartOffAndOutliveAKill) {
@@ -323,43 +312,6 @@ TEST_F(Autopilot, DrawnOverThePanelWithBlackLeftOut) {
   gauge_->Update();
   EXPECT_NEAR(needle().direction, 45.0, 1e-9);
   EXPECT_EQ(master().icon_index, 0u);
-}
-
-TEST_F(Autopilot, RecordsLieAsTheHostReadsThem) {
-  EXPECT_EQ(gauge_->gauge_name(), "Pelk.Ostrel_Autopilot.gau");
-  EXPECT_EQ(gauge_->width_mm(), 170u);
-  EXPECT_EQ(gauge_->width(), 300);
-  EXPECT_EQ(gauge_->height(), 137);
-  ASSERT_EQ(gauge_->elements().size(), 5u);
-
-  std::vector<uint32_t> n = testing_support::Words(needle().record, 56);
-  EXPECT_THAT(std::vector<uint32_t>(n.begin(), n.begin() + 8), ElementsAre(1, 106, 49, 70, 0, 0, 37, 37));
-  EXPECT_EQ(n[12], 3u);      // draw flags
-  EXPECT_EQ(n[15], kDial);   // source token
-  EXPECT_EQ(n[22], 0u);      // no value callback
-  EXPECT_EQ(n[28], 0u);      // no calibration table
-  EXPECT_EQ(n[29], 0u);      // no points
-  EXPECT_EQ(n[30], 0u);      // step limit
-  EXPECT_THAT(testing_support::Words(reinterpret_cast<void*>(uintptr_t(n[11])), 6), ElementsAre(1, 0, 0, 0, 0, 0));
-
-  struct Icon { host::Element* e; int32_t x; uint32_t token; bool callback; } icons[] = {
-      {&master(), 94, kMaster, false}, {&centre(), 160, 0, true}, {&right(), 226, 0, true}};
-  for (const Icon& icon : icons) {
-    std::vector<uint32_t> w = testing_support::Words(icon.e->record, 33);
-    EXPECT_THAT(std::vector<uint32_t>(w.begin(), w.begin() + 4), ElementsAre(4, 102, uint32_t(icon.x), 28));
-    EXPECT_EQ(w[12], 3u);                  // draw flags
-    EXPECT_EQ(w[15], icon.token);
-    EXPECT_EQ(w[22] != 0, icon.callback);
-    EXPECT_EQ(w[23], 0u);                  // switch mode
-    EXPECT_EQ(w[28], 2u);                  // icon count
-    EXPECT_THAT(testing_support::Words(reinterpret_cast<void*>(uintptr_t(w[11])), 6), ElementsAre(1, 3, 0, 0, 0, 0));
-    ASSERT_EQ(icon.e->images.size(), 2u);
-    EXPECT_EQ(icon.e->images[0].number, 102);
-    EXPECT_EQ(icon.e->images[1].number, 105);
-  }
-  std::vector<uint32_t> root = testing_support::Words(gauge_->root(), 15);
-  EXPECT_EQ(root[1], 101u);
-  EXPECT_EQ(root[12], 1u);
 }
 
 }  // namespace autopilot_test

@@ -12,7 +12,6 @@
 namespace boost_panel_test {
 
 using ::testing::ElementsAre;
-using testing_support::Words;
 
 constexpr uint32_t kAltitude = 0x4a, kAmbient = 0x156, kBaseInput = 0x80, kScale = 0x88,
                    kCheck = 0x98, kPeakGate = 0x83;
@@ -174,28 +173,17 @@ TEST_F(Boost, ScalePeakFollowsNOnlyWhileTheGateIsExactlyOne) {
   EXPECT_EQ(Pressure(), 47561);
 }
 
-TEST_F(Boost, LooksUpItsVariablesInItsOrder) {
-  std::vector<std::string> install = host_.CallsDuring([&] { gauge_->Query(); gauge_->Install(); });
-  EXPECT_THAT(install, ElementsAre("QueryElements(root)", "InstallElements(root, module)",
-                                   "InitializeVariable(0x156)", "InitializeVariable(0x7f)",
-                                   "InitializeVariable(0x80)", "InitializeVariable(0x88)",
-                                   "InitializeVariable(0x98)", "InitializeVariable(0x83)",
-                                   "InitializeVariable(0x4a)", "InstallMouseAreas(areas, header, 78x95)",
-                                   "RegisterMouseAreas(areas, header)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Initialize(); }), ElementsAre("InitializeElements(root)"));
+// Its calls with the gate at 0 are in lifecycle_test.cpp; at 1 it reads the
+// scale for the peak first.
+TEST_F(Boost, LooksUpTheScaleFirstWhileTheGateIsOne) {
+  gauge_->Start();
   host_.SetNumber(kPeakGate, 0);
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Frame(); }),
-              ElementsAre("UpdateElements(root)", "LookupVariable(0x83)", "LookupVariable(0x4a)",
-                          "LookupVariable(0x156)", "LookupVariable(0x80)", "LookupVariable(0x7f)",
-                          "LookupVariable(0x88)", "LookupVariable(0x98)", "GenerateElements(root, 0)",
-                          "DrawElements(root)"));
+  gauge_->Frame();
   host_.SetNumber(kPeakGate, 1);
   EXPECT_THAT(host_.CallsDuring([&] { gauge_->Update(); }),
               ElementsAre("UpdateElements(root)", "LookupVariable(0x83)", "LookupVariable(0x88)",
                           "LookupVariable(0x4a)", "LookupVariable(0x156)", "LookupVariable(0x80)",
                           "LookupVariable(0x7f)", "LookupVariable(0x88)", "LookupVariable(0x98)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Kill(); }),
-              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)"));
 }
 
 // ---- the panel ------------------------------------------------------------------
@@ -303,52 +291,6 @@ TEST_F(Boost, SwitchAlternatesTheStageAndFailureTwoFreezesItsPicture) {
   EXPECT_EQ(Pressure(), kUntouched);
   host_.SetFailure(2, false);
   EXPECT_EQ(Lever(), 0u);
-}
-
-TEST_F(Boost, RecordsLieAsTheHostReadsThem) {
-  gauge_->Start();
-  EXPECT_EQ(gauge_->gauge_name(), "Turvane for FS98");
-  EXPECT_EQ(gauge_->width_mm(), 1u);
-  EXPECT_EQ(gauge_->width(), 78);
-  EXPECT_EQ(gauge_->height(), 95);
-  ASSERT_EQ(gauge_->elements().size(), 7u);
-  struct Want { uint32_t kind, bitmap, x, y, flags, token, icons; } want[] = {
-      {0, 0x1000, 0, 0, 1, 0, 0},
-      {4, 0x2020, 0, 0, 1, 1, 1},
-      {0, 0x4006, 0, 9, 7, 0, 0},
-      {0, 0x4003, 0, 9, 7, 0, 0},
-      {0, 0x4000, 0, 9, 7, 0, 0},
-      {4, 0x3000, 51, 65, 7, 5, 11},
-      {4, 0x2000, 12, 29, 3, 5, 2},
-  };
-  for (size_t i = 0; i < 7; ++i) {
-    SCOPED_TRACE(i);
-    std::vector<uint32_t> w = Words(gauge_->element(i).record, 15);
-    EXPECT_EQ(w[0], want[i].kind);
-    EXPECT_EQ(w[1], want[i].bitmap);
-    EXPECT_EQ(w[2], want[i].x);
-    EXPECT_EQ(w[3], want[i].y);
-    EXPECT_EQ(w[12] & ~frame::kDrawHidden, want[i].flags);
-    EXPECT_EQ(w[11] != 0, i == 6);       // only the switch has failures
-    if (want[i].kind == 4) {
-      std::vector<uint32_t> icon = Words(gauge_->element(i).record, 33);
-      EXPECT_EQ(icon[15], want[i].token);
-      EXPECT_EQ(icon[23], 0u);           // switch mode
-      EXPECT_EQ(icon[28], want[i].icons);
-    }
-  }
-  std::vector<uint32_t> failures =
-      Words(reinterpret_cast<void*>(uintptr_t(Words(gauge_->element(6).record, 15)[11])), 6);
-  EXPECT_THAT(failures, ElementsAre(2, 0, 0, 0, 0, 0));
-  EXPECT_EQ(gauge_->element(1).icon_index, 0u);
-
-  ASSERT_EQ(gauge_->areas().size(), 4u);
-  struct Area { int x, y, w, h; } areas[] = {{15, 23, 46, 56}, {0, 75, 21, 21}, {51, 65, 25, 25}};
-  for (int i = 0; i < 3; ++i) {
-    std::vector<uint32_t> w = Words(gauge_->areas()[1 + i].record, 11);
-    EXPECT_THAT(w, ElementsAre(2, areas[i].x, areas[i].y, areas[i].w, areas[i].h, 5, 0, 0x20000000, 0,
-                               ::testing::Ne(0u), 0)) << i;
-  }
 }
 
 }  // namespace boost_panel_test

@@ -7,7 +7,6 @@
 namespace egt_test {
 
 using testing_support::Degrees360;
-using ::testing::ElementsAre;
 
 constexpr uint32_t kNeedleVariable = 0x90;
 constexpr uint32_t kVariable15e    = 0x15e;
@@ -185,65 +184,6 @@ TEST_F(Egt, AnswersNoClickAndShowsItsHelpEverywhere) {
     gauge_->Click(x, y);
   }
   EXPECT_TRUE(host_.key_events().empty());
-}
-
-TEST_F(Egt, LifecycleBindsAndLooksUpItsVariablesInOrder) {
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Frame(); }),
-              ElementsAre("UpdateElements(root)", "LookupVariable(0x15e)", "LookupVariable(0x83)",
-                          "GenerateElements(root, 0)", "DrawElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Kill(); }),
-              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Install(); }),
-              ElementsAre("InstallElements(root, module)", "InstallMouseAreas(areas, header, 302x302)",
-                          "RegisterMouseAreas(areas, header)", "InitializeVariable(0x15e)",
-                          "InitializeVariable(0x83)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Initialize(); }),
-              ElementsAre("LookupVariable(0x83)", "InitializeElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Query(); }), ElementsAre("QueryElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Generate(0xdeadbeef); }),
-              ElementsAre("GenerateElements(root, 3735928559)"));
-  EXPECT_TRUE(gauge_->areas_registered());
-}
-
-TEST_F(Egt, RecordsLieAsTheHostReadsThem) {
-  EXPECT_EQ(gauge_->gauge_name(), "Pelk.Ostrel_EGT.gau");
-  EXPECT_EQ(gauge_->width_mm(), 100u);
-  EXPECT_EQ(gauge_->width(), 302);
-  EXPECT_EQ(gauge_->height(), 302);
-  ASSERT_EQ(gauge_->elements().size(), 2u);
-  EXPECT_EQ(needle().images[0].image.width, 143);
-  EXPECT_EQ(needle().images[0].image.height, 15);
-
-  std::vector<uint32_t> dial = testing_support::Words(gauge_->element(0).record, 15);
-  EXPECT_EQ(dial[0], 0u);              // kind: static image
-  EXPECT_EQ(dial[1], 101u);
-  EXPECT_EQ(dial[12], 1u);             // draw flags
-  std::vector<uint32_t> failures = testing_support::Words(reinterpret_cast<void*>(uintptr_t(dial[11])), 6);
-  EXPECT_THAT(failures, ElementsAre(2, 0, 0, 0, 0, 0));
-
-  std::vector<uint32_t> w = testing_support::Words(needle().record, 56);
-  EXPECT_EQ(w[0], 1u);                 // kind: needle
-  EXPECT_EQ(w[1], 102u);
-  EXPECT_EQ(w[2], 150u);               // pivot on the dial
-  EXPECT_EQ(w[3], 234u);
-  EXPECT_EQ(w[6], 7u);                 // pivot in the bitmap
-  EXPECT_EQ(w[7], 7u);
-  EXPECT_EQ(w[10], 0u);                // no children
-  EXPECT_EQ(w[11], 0u);                // no failures of its own
-  EXPECT_EQ(w[12], 3u);                // draw flags
-  EXPECT_EQ(w[15], kNeedleVariable);   // source token
-  EXPECT_EQ(w[29], 2u);                // point count
-  EXPECT_EQ(w[30], 4u);                // step limit
-  struct Point { int32_t x, y; double value; };
-  const auto* table = reinterpret_cast<const uint8_t*>(uintptr_t(w[28]));
-  Point points[2];
-  for (int i = 0; i < 2; ++i) {
-    std::memcpy(&points[i].x, table + 24 * i, 4);
-    std::memcpy(&points[i].y, table + 24 * i + 4, 4);
-    std::memcpy(&points[i].value, table + 24 * i + 8, 8);
-  }
-  EXPECT_EQ(std::make_tuple(points[0].x, points[0].y, points[0].value), std::make_tuple(39, 143, 0.0));
-  EXPECT_EQ(std::make_tuple(points[1].x, points[1].y, points[1].value), std::make_tuple(260, 142, 1000.0));
 }
 
 }  // namespace egt_test

@@ -7,7 +7,6 @@
 namespace radio_compass_test {
 
 using testing_support::Degrees360;
-using testing_support::Words;
 using ::testing::ElementsAre;
 
 constexpr uint32_t kFrequency = 0x10, kExtensionSwitch = 0x11, kExtension = 0x12, kIdent = 0x15;
@@ -94,40 +93,17 @@ TEST_F(TuningDial, ScaleRunsClockwiseOverTheTop) {
   EXPECT_NEAR(Degrees360(needle().direction + 180) - 180, 0.4, 0.1);  // straight up
 }
 
-TEST_F(TuningDial, BindsAndLooksUpItsThreeVariablesAroundTheElements) {
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Update(); }),
-              ElementsAre("LookupVariable(0x10)", "LookupVariable(0x12)", "LookupVariable(0x11)", "UpdateElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Kill(); }),
-              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Install(); gauge_->Initialize(); }),
-              ElementsAre("InstallElements(root, module)", "InstallMouseAreas(areas, header, 302x302)",
-                          "RegisterMouseAreas(areas, header)", "DisableThreadLibraryCalls(module)",
-                          "InitializeElements(root)", "InitializeVariable(0x10)", "InitializeVariable(0x12)",
-                          "InitializeVariable(0x11)"));
-  // A change between two updates reaches the needle at the next one.
+// It looks its three variables up before the elements update
+// (lifecycle_test.cpp), so a change between two updates reaches the needle at
+// the next one.
+TEST_F(TuningDial, AChangeReachesTheNeedleAtTheNextUpdate) {
+  gauge_->Kill();
+  gauge_->Install();
+  gauge_->Initialize();
   host_.SetInteger(kFrequency, 0x0500);
   EXPECT_DOUBLE_EQ(needle().value, 0.0);
   gauge_->Update();
   EXPECT_DOUBLE_EQ(needle().value, 500.0);
-}
-
-TEST_F(TuningDial, RecordsLieAsTheHostReadsThem) {
-  EXPECT_EQ(gauge_->gauge_name(), "Pelk.Ostrel_Dial.gau");
-  EXPECT_EQ(gauge_->width_mm(), 125u);
-  EXPECT_EQ(needle().images[0].image.width, 157);
-  EXPECT_EQ(needle().images[0].image.height, 22);
-  std::vector<uint32_t> w = Words(needle().record, 56);
-  EXPECT_THAT(std::vector<uint32_t>(w.begin(), w.begin() + 8), ElementsAre(1, 102, 151, 152, 0, 0, 56, 11));
-  EXPECT_EQ(w[12], 3u);
-  EXPECT_EQ(w[15], 0u);                // no source variable
-  EXPECT_EQ(w[29], 2u);                // points
-  EXPECT_EQ(w[30], 4u);                // step limit
-  std::vector<uint32_t> failures = Words(reinterpret_cast<void*>(uintptr_t(w[11])), 9);
-  EXPECT_THAT(failures, ElementsAre(1, 2, 0, 13, 2, 0, 0, 0, 0));
-  ASSERT_EQ(gauge_->areas().size(), 1u);   // the empty parent
-  host::AreaHit hit = gauge_->HitTest(151, 152);
-  EXPECT_EQ(hit.area, -1);
-  EXPECT_EQ(hit.help, 0u);
 }
 
 // ---- knob and crank, loaded together ------------------------------------------------
@@ -285,51 +261,6 @@ TEST_F(RadioCompass, KnobWithoutACrankTurnsAndShowsButSendsNothing) {
   EXPECT_TRUE(host_.key_events().empty());
 }
 
-TEST_F(RadioCompass, KnobLifecycleBindsTheCrankByName) {
-  StartBoth();
-  EXPECT_THAT(host_.CallsDuring([&] { knob_->Frame(); }),
-              ElementsAre("UpdateElements(root)", "GenerateElements(root, 0)", "DrawElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { knob_->Kill(); }),
-              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)"));
-  EXPECT_THAT(host_.CallsDuring([&] { knob_->Install(); knob_->Initialize(); }),
-              ElementsAre("InstallElements(root, module)", "InstallMouseAreas(areas, header, 38x38)",
-                          "RegisterMouseAreas(areas, header)", "DisableThreadLibraryCalls(module)",
-                          "InitializeElements(root)", "InitializeNamedVariable(variable, \"ostrel_adf_crank_pos\")"));
-}
-
-TEST_F(RadioCompass, KnobRecordsLieAsTheHostReadsThem) {
-  StartBoth();
-  EXPECT_EQ(knob_->gauge_name(), "Pelk.Ostrel_ADF_Knob.gau");
-  EXPECT_EQ(knob_->width_mm(), 38u);
-  ASSERT_EQ(knob_->elements().size(), 3u);
-  EXPECT_EQ(knob_->element(0).record->draw_flags, 0x40000000u);
-  EXPECT_EQ(knob_icon().images.size(), 10u);
-  EXPECT_EQ(knob_icon().icon()->icon_count, 10u);
-
-  std::vector<uint32_t> w = Words(readout().record, 78);
-  EXPECT_THAT(std::vector<uint32_t>(w.begin(), w.begin() + 4), ElementsAre(2, 0xffffffff, uint32_t(-8), 40));
-  EXPECT_EQ(w[12] & ~0x40000000u, 6u);
-  EXPECT_EQ(w[15], 0x10u);
-  EXPECT_EQ(w[22], 0x12u);
-  EXPECT_EQ(w[29], 0x11u);
-  EXPECT_THAT(std::vector<uint32_t>(w.begin() + 48, w.begin() + 50), ElementsAre(54, 9));
-  EXPECT_THAT(std::vector<uint32_t>(w.begin() + 52, w.begin() + 55), ElementsAre(0xffffff, 0, 0xffff));
-  EXPECT_STREQ(readout().string()->font_face, "Courier New");
-  EXPECT_THAT(std::vector<uint32_t>(w.begin() + 70, w.begin() + 74), ElementsAre(400, 1, 0x125, 6));
-  EXPECT_THAT(Words(readout().string()->selections, 12), ElementsAre(0x13, 1, 1, 0x14, 2, 2, 0x15, 3, 3, 0, 0, 0));
-
-  struct Hit { const int* at; int32_t cursor; } hits[] = {{kKnobLeft, 2}, {kKnobRight, 1}};
-  for (const Hit& h : hits) {
-    host::AreaHit hit = knob_->HitTest(h.at[0], h.at[1]);
-    ASSERT_GE(hit.area, 0);
-    EXPECT_EQ(hit.cursor, h.cursor);
-    EXPECT_EQ(hit.help, 0xa60eu);
-    EXPECT_EQ(knob_->areas()[hit.area].record->mouse_flags, 0x20200000u);
-  }
-  EXPECT_EQ(knob_->areas()[1].width, 19);
-  EXPECT_EQ(knob_->areas()[2].x, 19);
-}
-
 TEST_F(RadioCompass, CrankClampsAtBothEnds) {
   StartBoth();
   host::Element& icon = crank_->element(1);
@@ -354,10 +285,10 @@ TEST_F(RadioCompass, CrankClampsAtBothEnds) {
 
 TEST_F(RadioCompass, CrankPublishesItsPositionFromInstallUntilKill) {
   crank_ = &Load("Pelk.Ostrel_ADF_Crank");
-  std::vector<std::string> install = host_.CallsDuring([&] { crank_->Query(); crank_->Install(); });
-  ASSERT_FALSE(install.empty());
-  EXPECT_EQ(install.back(), "RegisterNamedVariable(value, 0x13, \"ostrel_adf_crank_pos\")");
-  EXPECT_EQ(install[2], "InstallMouseAreas(areas, header, 59x54)");
+  // Its calls to register and unregister it are in lifecycle_test.cpp, its
+  // records in records_test.cpp.
+  crank_->Query();
+  crank_->Install();
   crank_->Initialize();
   const host::NamedVariable* named = host_.FindNamed(kCrankName);
   ASSERT_NE(named, nullptr);
@@ -369,9 +300,7 @@ TEST_F(RadioCompass, CrankPublishesItsPositionFromInstallUntilKill) {
   Click(*crank_, kCrankDown);
   EXPECT_EQ(*word, 2u);
 
-  std::vector<std::string> kill = host_.CallsDuring([&] { crank_->Kill(); });
-  EXPECT_THAT(kill, ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)",
-                                "UnregisterNamedVariable(\"ostrel_adf_crank_pos\")"));
+  crank_->Kill();
   EXPECT_EQ(host_.FindNamed(kCrankName), nullptr);
 
   crank_->Install();
@@ -381,14 +310,6 @@ TEST_F(RadioCompass, CrankPublishesItsPositionFromInstallUntilKill) {
   EXPECT_EQ(*word, 2u);
   crank_->Update();
   EXPECT_EQ(crank_->element(1).icon_index, 2u);
-
-  EXPECT_EQ(crank_->gauge_name(), "Pelk.Ostrel_ADF_Crank.gau");
-  EXPECT_EQ(crank_->width_mm(), 59u);
-  EXPECT_EQ(crank_->element(0).record->draw_flags, 0x40000000u);
-  EXPECT_EQ(crank_->element(1).icon()->switch_mode, 3u);
-  host::AreaHit up = crank_->HitTest(kCrankUp[0], kCrankUp[1]), down = crank_->HitTest(kCrankDown[0], kCrankDown[1]);
-  EXPECT_EQ(std::make_tuple(up.cursor, up.help, down.cursor, down.help), std::make_tuple(1, 0xa501u, 2, 0xa501u));
-  EXPECT_EQ(crank_->HitTest(45, 20).area, -1);   // right of the handle's swing
 }
 
 // ---- the host's radio model ---------------------------------------------------------
@@ -463,24 +384,6 @@ TEST_F(IdentSwitch, LampFollowsTheIdentVariableAtTheNextUpdate) {
   gauge_->Click(24, 24);
   gauge_->Update();
   EXPECT_EQ(Picture(), 101);
-}
-
-TEST_F(IdentSwitch, RecordsLieAsTheHostReadsThem) {
-  EXPECT_EQ(gauge_->gauge_name(), "Pelk.Ostrel_ADF_Ident.gau");
-  EXPECT_EQ(gauge_->width_mm(), 48u);
-  EXPECT_EQ(std::make_tuple(gauge_->width(), gauge_->height()), std::make_tuple(48, 48));
-  EXPECT_EQ(gauge_->element(0).record->draw_flags, 0x40000000u);
-  std::vector<uint32_t> w = Words(gauge_->element(1).record, 33);
-  EXPECT_EQ(w[0], 4u);
-  EXPECT_EQ(w[1], 101u);
-  EXPECT_EQ(w[12], 3u);
-  EXPECT_EQ(w[15], kIdent);
-  EXPECT_EQ(w[22], 0u);                // no callback
-  EXPECT_EQ(w[28], 2u);                // icons
-  EXPECT_THAT(host_.CallsDuring([&] { gauge_->Kill(); gauge_->Install(); gauge_->Initialize(); }),
-              ElementsAre("UnregisterMouseAreas(areas, header)", "KillElements(root)", "InstallElements(root, module)",
-                          "InstallMouseAreas(areas, header, 48x48)", "RegisterMouseAreas(areas, header)",
-                          "InitializeElements(root)"));
 }
 
 }  // namespace radio_compass_test

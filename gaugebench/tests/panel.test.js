@@ -3,7 +3,7 @@
 // gauge's line and keeps the old file beside it, and a file changed on disk
 // meanwhile is not overwritten.  No browser page: requests only.
 //
-// The same environment as bench.test.js: GAUGEBENCH and GAUGEBENCH_MODULES.
+// The same environment as the page's cases (fixture.js): GAUGEBENCH and GAUGEBENCH_MODULES.
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const path = require('path');

@@ -22,6 +22,6 @@ module.exports = defineConfig({
   // command still has work for the cores, and is all the run does at its end.
   projects: [
     { name: 'server', testMatch: /(server|panel)\.test\.js$/ },
-    { name: 'page', testMatch: /bench\.test\.js$/ },
+    { name: 'page', testMatch: /\.test\.js$/, testIgnore: /(server|panel)\.test\.js$/ },
   ],
 });

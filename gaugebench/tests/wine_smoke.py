@@ -92,8 +92,8 @@ def main():
             sys.exit(f"gaugebench.exe did not start serving (exit status {bench.wait()})")
         status, page = fetch(p, "/")
         assert status == 200 and re.search(rb'name="bench-token" content="[0-9a-f]{32}"', page), (status, page[:200])
-        status, editor = fetch(p, "/assets/editor.js")
-        assert status == 200 and b"/api/panel/layout" in editor and b"/assets/editor.js" in page, status
+        status, editor = fetch(p, "/assets/editor_edits.js")
+        assert status == 200 and b"/api/panel/layout" in editor and b"/assets/app.js" in page, status
         status, layout = fetch(p, "/api/layout")
         assert status == 200 and layout.count(b'"missing":false') == 8, layout[:400]
         status, state = fetch(p, "/api/state")

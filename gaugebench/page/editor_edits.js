@@ -1,0 +1,212 @@
+// The panel editor's changes: each goes into the history and out to the
+// bench, one list at a time; undo and redo, arrow-key bursts, adding,
+// removing, reordering, aligning; saving and reading the file again.
+import { $ } from './bench.js';
+import { get, post } from './transport.js';
+import { relayout as layOutPanel } from './panel.js';
+import { ed, render, tell, selectedItems, keepSelection, fromView } from './editor_state.js';
+import { clone, listOf, same, tooLarge, moveItem, alignItems, spaceEvenly } from './editor_geometry.js';
+import { record, travel, renumber, newHistory } from './editor_history.js';
+
+// The bench's answer to a list: what it wrote and drew for each gauge.
+export function takeView(view) {
+  ed.view = view;
+  const uids = ed.items.map((g) => g.uid);
+  if (view.gauges.length !== ed.items.length) ed.items = fromView(view);
+  else ed.items = fromView(view, uids);
+  ed.server = clone(ed.items);
+}
+
+// Changes go out one after another; a change made while one is on its way
+// waits, and only the newest waiting list is sent.
+let sending = null, waiting = null;
+function send(items) {
+  waiting = listOf(items);
+  if (!sending) sending = pump();
+  return sending;
+}
+async function pump() {
+  while (waiting) {
+    const list = waiting;
+    waiting = null;
+    const { ok, answer } = await post('/api/panel/layout', { gauges: list });
+    if (ok && !waiting) {
+      // While a gauge is being dragged or nudged, the page's list stays
+      // the user's; the next change sends it.
+      if (ed.drag || ed.nudge) {
+        ed.view = answer;
+        ed.server = fromView(answer, answer.gauges.length === ed.items.length ? ed.items.map((g) => g.uid) : null);
+      } else {
+        takeView(answer);
+      }
+      await relayout();
+    } else if (!ok) {
+      tell(answer.error || 'The bench refused the change.', 'bad');
+      // The bench stays as it was: so does the page.
+      const view = await get('/api/panel');
+      if (view) takeView(view);
+    }
+  }
+  sending = null;
+  render();
+}
+
+export async function relayout() {
+  await layOutPanel();
+  for (const el of document.querySelectorAll('#panel .gauge, #panel .gauge-error')) el.style.transform = '';
+}
+
+// Every change goes through here: the list before it is kept for undo.
+export function change(mutate, before) {
+  const old = before || clone(ed.items);
+  mutate(ed.items);
+  if (same(old, ed.items)) { render(); return; }
+  const refused = tooLarge(ed.items);
+  if (refused) {
+    ed.items = old;
+    tell(`Not changed: ${refused}.`, 'bad');
+    render();
+    return;
+  }
+  tell('');
+  record(ed.history, old);
+  render();
+  send(ed.items);
+}
+
+// Undo and redo: the layout taken from one history, the one shown kept
+// on the other.
+function go(back) {
+  const items = travel(ed.history, back, clone(ed.items));
+  if (!items) return;
+  ed.items = items;
+  keepSelection();
+  render();
+  send(ed.items);
+}
+export const undo = () => go(true);
+export const redo = () => go(false);
+
+// Arrow keys come in bursts: one burst is one step of the history.
+export function nudgeBy(dx, dy) {
+  const moving = selectedItems();
+  if (!moving.length) return;
+  if (!ed.nudge) ed.nudge = { before: clone(ed.items), timer: 0 };
+  for (const g of moving) moveItem(g, dx, dy);
+  render();
+  clearTimeout(ed.nudge.timer);
+  ed.nudge.timer = setTimeout(endNudge, 350);
+}
+export function endNudge() {
+  if (!ed.nudge) return;
+  const { before, timer } = ed.nudge;
+  clearTimeout(timer);
+  ed.nudge = null;
+  change(() => {}, before);
+}
+
+// ---- the list: add, remove, reorder, align -------------------------------------------------
+
+export function addGauge() {
+  const name = $('#ed-module').value;
+  if (!name) return;
+  if (ed.items.some((g) => g.name === name)) {
+    tell(`${name} stands on the panel already: a module holds one gauge's state.`, 'bad');
+    return;
+  }
+  if (ed.items.length >= 100) { tell('A window holds at most 100 gauges.', 'bad'); return; }
+  tell('');
+  const x = Math.round(ed.view.width / 2 - 60), y = Math.round(ed.view.height / 2 - 60);
+  const g = { uid: ++ed.uid, source: -1, name, x, y, width: null, text: `gauge=${name},${x},${y}`,
+              picture: [x, y, 120, 120], scale: 1, ownWidth: 0, missing: false };
+  change((items) => items.push(g));
+  ed.selected = new Set([g.uid]);
+  ed.focus = ed.items.length - 1;
+  render();
+}
+
+export function removeSelected() {
+  if (!ed.selected.size) return;
+  change((items) => { for (let i = items.length - 1; i >= 0; --i) if (ed.selected.has(items[i].uid)) items.splice(i, 1); });
+  ed.selected.clear();
+  ed.focus = -1;
+  render();
+}
+
+export function reorder(index, by) {
+  const to = index + by;
+  if (to < 0 || to >= ed.items.length) return;
+  change((items) => { const [g] = items.splice(index, 1); items.splice(to, 0, g); });
+  ed.focus = to;
+  render();
+  $('#ed-list').children[to]?.querySelector(by < 0 ? '.ed-up' : '.ed-down')?.focus();
+}
+
+export function align(how) {
+  if (selectedItems().length < 2) return;
+  change((items) => alignItems(items, ed.selected, how));
+}
+
+export function space(axis) {
+  if (selectedItems().length < 3) return;
+  change((items) => spaceEvenly(items, ed.selected, axis));
+}
+
+// ---- saving and reading again ---------------------------------------------------------------
+
+export async function settle() {
+  endNudge();
+  while (sending) await sending;
+}
+
+export async function save() {
+  await settle();
+  $('#ed-conflict').hidden = true;
+  const v = ed.view;
+  const { ok, answer } = await post('/api/panel/save', { version: v.version });
+  if (!ok) return;
+  if (!answer.ok) {
+    $('#ed-conflict').querySelector('span').textContent =
+      `Not saved: ${answer.error || 'the file changed on disk since the bench read it.'} `;
+    $('#ed-conflict').hidden = false;
+    tell('');
+    return;
+  }
+  // The file read again numbers its gauges afresh: the history follows.
+  renumber(ed.history, ed.items);
+  const view = await get('/api/panel');
+  if (view) takeView(view);
+  ed.saved = clone(ed.items);
+  ed.savedOnce = true;
+  tell(v.exists ? `Saved; the file before is kept as ${answer.backup}.` : 'Saved as a new file.');
+  await relayout();
+  render();
+}
+
+export async function reloadFile() {
+  await settle();
+  const { ok, answer } = await post('/api/panel/reload', {});
+  if (!ok) return;
+  $('#ed-conflict').hidden = true;
+  ed.items = [];
+  takeView(answer);
+  ed.saved = clone(ed.items);
+  ed.history = newHistory();
+  ed.selected.clear();
+  ed.focus = -1;
+  tell('Read the file again; the history starts afresh.');
+  await relayout();
+  render();
+}
+
+export async function makeWindow() {
+  const title = $('#ed-new-title').value.trim();
+  const bitmap = $('#ed-new-bitmap').value.trim(), size = +$('#ed-new-size').value;
+  if (!bitmap) { tell('Give the background bitmap, a .bmp file beside the panel.cfg.', 'bad'); return; }
+  await settle();
+  const { ok } = await post('/api/panel/window', { title, bitmap, sizeMm: size });
+  if (!ok) return;
+  // The window takes its bitmap's size: the page is drawn again for it.
+  sessionStorage.setItem('gaugebench-editing', '1');
+  location.reload();
+}

@@ -1,0 +1,73 @@
+// The panel: its background, a canvas for each gauge where the layout puts
+// it, and each gauge's note (stopped, or its module missing).  The panel
+// editor lays the window out afresh through relayout().
+import { bench, $, setText, titleOf } from './bench.js';
+import { get } from './transport.js';
+import { connect } from './pictures.js';
+import { showLayoutNotices } from './notices.js';
+import { buildPointer, buildAreas } from './panel_input.js';
+
+export function buildPanel() {
+  const L = bench.layout;
+  const panel = $('#panel');
+  const background = document.createElement('img');
+  background.src = '/background.png';
+  Object.assign(background.style, { left: '0px', top: '0px', width: `${L.width}px`, height: `${L.height}px` });
+  background.alt = '';
+  panel.appendChild(background);
+  placeGauges();
+  buildPointer();
+}
+
+function placeGauges() {
+  const L = bench.layout;
+  const panel = $('#panel');
+  bench.canvases = L.gauges.map((g) => {
+    const canvas = document.createElement('canvas');
+    canvas.className = 'gauge';
+    canvas.dataset.gauge = g.name;
+    Object.assign(canvas, { width: g.width, height: g.height });
+    Object.assign(canvas.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, height: `${g.height}px` });
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', titleOf(g.name));
+    panel.appendChild(canvas);
+    return canvas;
+  });
+  L.gauges.forEach((g) => {
+    const note = document.createElement('div');
+    note.className = 'gauge-error' + (g.missing ? ' missing' : '');
+    note.dataset.gauge = g.name;
+    Object.assign(note.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, height: `${g.height}px`,
+                                display: 'none' });
+    panel.appendChild(note);
+  });
+}
+
+// The panel editor changed the window's gauges: they are laid out afresh,
+// and a new socket brings every picture whole.
+export async function relayout() {
+  const layout = await get('/api/layout');
+  if (!layout) return;
+  bench.layout = layout;
+  for (const el of $('#panel').querySelectorAll('canvas.gauge, .gauge-error, .area')) el.remove();
+  placeGauges();
+  $('#layout-notices').textContent = '';
+  showLayoutNotices();
+  connect();
+  bench.details = [];
+  await buildAreas();
+}
+
+// Each gauge's note from the state: what stopped it, or that its module is missing.
+export function showGaugeNotes(s) {
+  const notes = document.querySelectorAll('#panel .gauge-error');
+  s.gauges.forEach((g, i) => {
+    const note = notes[i];
+    const L = bench.layout.gauges[i];
+    if (!L || !note) return;   // laid out afresh meanwhile
+    const text = L.missing ? `${L.name}: missing. ${g.error}` : g.error ? `${L.name} stopped: ${g.error}` : '';
+    setText(note, text);
+    const display = text ? 'block' : 'none';
+    if (note.style.display !== display) note.style.display = display;
+  });
+}

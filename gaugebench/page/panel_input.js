@@ -1,0 +1,120 @@
+// The panel's mouse and keyboard: the pointer's place asked of the bench
+// (which asks the gauges' own mouse areas) and shown; presses and releases
+// sent in order; each mouse area with a cursor a button that Tab reaches.
+import { bench, $, titleOf } from './bench.js';
+import { get, change, isAway } from './transport.js';
+import { view } from './zoom.js';
+
+const cursorClass = { 1: 'cursor-up', 2: 'cursor-down', 5: 'cursor-hand' };
+const cursorName = { 1: 'step up', 2: 'step down', 5: 'hand' };
+
+// Mouse actions go out one after another, in the order they happened: a
+// press never overtakes the release before it.
+let mouseQueue = Promise.resolve();
+function mouse(body) {
+  mouseQueue = mouseQueue.then(() => change('/api/mouse', body)).catch(() => {});
+  return mouseQueue;
+}
+bench.mouseSent = () => mouseQueue;
+
+export function buildPointer() {
+  const L = bench.layout;
+  const panel = $('#panel');
+  let hovering = false, next = null;
+  const point = (e) => {
+    const r = panel.getBoundingClientRect();
+    return { x: (e.clientX - r.left) * L.width / r.width, y: (e.clientY - r.top) * L.height / r.height };
+  };
+  const hover = async (p) => {
+    if (hovering) { next = p; return; }
+    hovering = true;
+    try {
+      const hit = await get(`/api/hit?x=${p.x.toFixed(1)}&y=${p.y.toFixed(1)}`);
+      if (hit) showHit(hit);
+    } finally {
+      hovering = false;
+      if (next) { const q = next; next = null; hover(q); }
+    }
+  };
+  let pressed = false;
+  panel.addEventListener('mousemove', (e) => hover(point(e)));
+  // Where the gauges are is the layout's; what a press there does is theirs.
+  const onGauge = (p) => bench.layout.gauges.some((g) => !g.missing && p.x >= g.x && p.y >= g.y &&
+                                             p.x < g.x + g.width && p.y < g.y + g.height);
+  panel.addEventListener('mousedown', (e) => {
+    if (e.button !== 0 || isAway()) return;
+    e.preventDefault();
+    const p = point(e);
+    if (!onGauge(p)) return;
+    pressed = true;
+    mouse({ action: 'press', ...p });
+  });
+  // A button let go anywhere, or held while the pointer leaves the panel,
+  // ends the press: a repeating area stops repeating.
+  const release = () => {
+    if (!pressed) return;
+    pressed = false;
+    mouse({ action: 'release' });
+  };
+  panel.addEventListener('mouseup', release);
+  panel.addEventListener('mouseleave', release);
+  window.addEventListener('mouseup', release);
+  window.addEventListener('blur', release);
+}
+
+function showHit(hit) {
+  const panel = $('#panel');
+  panel.className = `${cursorClass[hit.cursor] || ''} ${view.mode === 'pixels' ? 'pixels' : 'smooth'}`;
+  $('#pointer').textContent = hit.gauge < 0 ? 'Not over a gauge.'
+    : `${titleOf(hit.name)}: ${hit.area >= 0 ? 'mouse area ' + hit.area : 'no mouse area'}, ` +
+      `cursor ${cursorName[hit.cursor] || 'none'}` + (hit.help ? `, help number ${hit.help}` : '');
+  $('#pointer').dataset.help = hit.help;
+  $('#pointer').dataset.cursor = hit.cursor;
+}
+
+// Each mouse area with a cursor is a button over the panel: Tab reaches
+// it, focus shows what hovering shows, Enter or Space clicks it.
+export async function buildAreas() {
+  const L = bench.layout;
+  const panel = $('#panel');
+  for (let i = 0; i < L.gauges.length; ++i) {
+    const g = L.gauges[i];
+    if (g.missing) continue;
+    const detail = await get(`/api/gauge/${i}`);
+    if (!detail) return;
+    bench.details[i] = detail;
+    const ox = g.originX ?? g.x, oy = g.originY ?? g.y;
+    detail.areas.forEach((a, n) => {
+      if (a.cursor < 0 || a.width <= 0 || a.height <= 0) return;
+      const x = ox + a.x * g.scale, y = oy + a.y * g.scale, w = a.width * g.scale, h = a.height * g.scale;
+      const center = { x: x + w / 2, y: y + h / 2 };
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'area';
+      button.dataset.gauge = g.name;
+      button.dataset.area = n;
+      button.setAttribute('aria-label',
+        `${titleOf(g.name)}: ${cursorName[a.cursor] || 'click'} area${a.help && a.help !== '0x0' ? ', help number ' + a.help : ''}`);
+      Object.assign(button.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
+      button.addEventListener('focus', async () => {
+        const hit = await get(`/api/hit?x=${center.x.toFixed(1)}&y=${center.y.toFixed(1)}`);
+        if (hit) showHit(hit);
+      });
+      // Enter or Space clicks the area: pressed and let go in one request,
+      // so that an area that repeats while held sends its event once,
+      // however late a separate release would reach the bench.
+      const keyed = (e) => {
+        if (e.key !== 'Enter' && e.key !== ' ') return false;
+        e.preventDefault();
+        return true;
+      };
+      button.addEventListener('keydown', (e) => {
+        if (keyed(e) && !e.repeat && !isAway()) mouse({ action: 'click', ...center });
+      });
+      button.addEventListener('keyup', keyed);
+      // The mouse goes to the panel underneath.
+      button.style.pointerEvents = 'none';
+      panel.appendChild(button);
+    });
+  }
+}

@@ -1,0 +1,284 @@
+// The panel editor on the bench page: gauges dragged, sized, added,
+// reordered, removed, aligned and snapped; saved into the panel file, which
+// changes only in the lines moved; a file changed on disk; a new file.
+const fs = require('fs');
+const path = require('path');
+const {
+  test, expect, poll, startBench,
+} = require('./fixture');
+
+test.describe('the panel editor', () => {
+  // A panel builder's file: CR LF, comments between and after the gauge
+  // lines, another window after this one, spaces after commas, a width on
+  // one line only, and the knob listed before its crank.
+  const original =
+    '// my panel\r\n[Window Titles]\r\nWindow00=Main\r\nWindow01=Radio\r\n\r\n[Window00]\r\nsize_mm=700,420\r\n' +
+    'gauge00=Pelk.Ostrel_MPH, 20, 30 // airspeed\r\n// the radio\r\ngauge01=Pelk.Ostrel_ADF_Knob2,300,40,90\r\n' +
+    'gauge02=Pelk.Ostrel_EGT,420,200\r\n\r\n[Window01]\r\nsize_mm=200\r\ngauge00=Pelk.Ostrel_ADF_Ident,0,0\r\n';
+  let bench;
+
+  test.beforeEach(async () => {
+    bench = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg', '--window', '00'],
+                             { 'panel.cfg': original });
+  });
+  test.afterEach(async ({ page }) => {
+    try {
+      await page.goto('about:blank');   // the page would find the bench gone
+    } finally {
+      await bench.stop();
+    }
+  });
+
+  const file = () => fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1');
+  const view = async (page) => (await page.request.get(bench.base + 'api/panel')).json();
+
+  // The page in edit mode, snapping off unless asked for; where a point of
+  // the panel (its pixels) is on the screen.
+  async function edit(page, { snap = false } = {}) {
+    await page.goto(bench.base);
+    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+    await page.locator('#edit-layout').click();
+    await expect(page.locator('#panel-editor')).toBeVisible();
+    if (!snap) {
+      await page.locator('#ed-snap-grid').uncheck();
+      await page.locator('#ed-snap-gauges').uncheck();
+    }
+    const v = await view(page);
+    const zoom = (await page.locator('#panel').boundingBox()).width / v.width;
+    // The editor's controls are below the panel: the panel is scrolled back first.
+    const at = async (x, y) => {
+      await page.evaluate(() => scrollTo(0, 0));
+      const box = await page.locator('#panel').boundingBox();
+      return { x: box.x + x * zoom, y: box.y + y * zoom };
+    };
+    return { zoom, at };
+  }
+
+  async function dragBy(page, from, dx, dy) {
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + dx / 2, from.y + dy / 2, { steps: 3 });
+    await page.mouse.move(from.x + dx, from.y + dy, { steps: 3 });
+    await page.mouse.up();
+  }
+
+  test('a gauge dragged 20 pixels and saved changes only its line; undo brings it back', async ({ page }) => {
+    const { at, zoom } = await edit(page);
+    const before = (await view(page)).gauges[0];
+    const [px, py, pw, ph] = before.picture;
+    await dragBy(page, await at(px + pw / 2, py + ph / 2), 20 * zoom, 20 * zoom);
+    await poll(async () => (await view(page)).gauges[0]).toMatchObject({ x: 40, y: 50 });
+    await expect(page.locator('#ed-line')).toHaveText('gauge00=Pelk.Ostrel_MPH, 40, 50 // airspeed');
+    await expect(page.locator('#ed-x')).toHaveValue('40');
+    // The page's own picture of the gauge went with it, laid out afresh.
+    const drawnAt = (await (await page.request.get(bench.base + 'api/layout')).json()).gauges[0];
+    expect(drawnAt.originX).toBe(40);
+    await poll(() => page.evaluate(async () => {
+      const c = (await import('/assets/bench.js')).bench.canvases[0];
+      return [c.style.left, c.style.top, c.style.transform];
+    })).toEqual([`${drawnAt.x}px`, `${drawnAt.y}px`, '']);
+
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+    expect(file()).toBe(original.replace('gauge00=Pelk.Ostrel_MPH, 20, 30', 'gauge00=Pelk.Ostrel_MPH, 40, 50'));
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg.bak'), 'latin1')).toBe(original);
+
+    await page.locator('#ed-undo').click();
+    await poll(async () => (await view(page)).gauges[0]).toMatchObject({ x: 20, y: 30 });
+    await expect(page.locator('#ed-line')).toHaveText('gauge00=Pelk.Ostrel_MPH, 20, 30 // airspeed');
+    await page.locator('#ed-redo').click();
+    await poll(async () => (await view(page)).gauges[0]).toMatchObject({ x: 40, y: 50 });
+    // Undone past the save and saved again: the file as it first was.
+    await page.locator('#ed-undo').click();
+    await poll(async () => (await view(page)).gauges[0].x).toBe(20);
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+    expect(file()).toBe(original);
+  });
+
+  test('a file changed on disk since it was read: the save is refused, and reloading takes the new file', async ({ page }) => {
+    await edit(page);
+    // Arrow keys: one pixel, ten with Shift.
+    const box = page.locator('#editor-layer .ed-gauge').nth(2);
+    await box.focus();
+    await box.press('ArrowRight');
+    await box.press('Shift+ArrowDown');
+    await poll(async () => (await view(page)).gauges[2]).toMatchObject({ x: 421, y: 210 });
+    const theirs = original.replace('420,200', '400,100');
+    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), theirs);
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-conflict')).toBeVisible();
+    await expect(page.locator('#ed-conflict')).toContainText('changed on disk');
+    expect(file()).toBe(theirs);
+    expect(fs.existsSync(path.join(bench.home, 'panel.cfg.bak'))).toBe(false);
+    await page.locator('#ed-reload').click();
+    await expect(page.locator('#ed-conflict')).toBeHidden();
+    await poll(async () => (await view(page)).gauges[2]).toMatchObject({ x: 400, y: 100 });
+    await expect(page.locator('#ed-undo')).toBeDisabled();
+  });
+
+  test('size, add, reorder, remove, align and snap, with the checks following', async ({ page }) => {
+    const { at, zoom } = await edit(page);
+    const checks = page.locator('#ed-checks');
+    // The airspeed's corner: wider, its height following its proportions.
+    const [px, py, pw, ph] = (await view(page)).gauges[0].picture;
+    await page.locator('#editor-layer .ed-gauge').first().click({ position: { x: 5, y: 5 } });
+    await dragBy(page, await at(px + pw, py + ph / 2), 50 * zoom, 0);
+    await poll(async () => (await view(page)).gauges[0].picture[2]).toBeGreaterThan(pw + 40);
+    const sized = (await view(page)).gauges[0];
+    expect(sized.text).toMatch(/^gauge00=Pelk\.Ostrel_MPH, 20, 30, \d+ \/\/ airspeed$/);
+    expect(Math.abs(sized.picture[3] / sized.picture[2] - ph / pw)).toBeLessThan(0.02);
+    // A width the bench could not draw is refused on the page, not sent.
+    await page.locator('#ed-width').fill('4000');
+    await page.locator('#ed-width').press('Enter');
+    await expect(page.locator('#ed-message')).toContainText('over the limit');
+    await expect(page.locator('#ed-width')).toHaveValue(String(sized.width));
+    expect((await view(page)).gauges[0].width).toBe(sized.width);
+
+    // The crank added after its knob: the order check; moved before it: gone.
+    await page.locator('#ed-module').selectOption('Pelk.Ostrel_ADF_Crank');
+    await page.locator('#ed-add').click();
+    await expect(checks.locator('[data-kind="order"]')).toHaveCount(1);
+    await page.getByRole('button', { name: 'Move Pelk.Ostrel_ADF_Crank up' }).click();
+    await page.getByRole('button', { name: 'Move Pelk.Ostrel_ADF_Crank up' }).click();
+    await expect(checks.locator('[data-kind="order"]')).toHaveCount(0);
+    expect((await view(page)).gauges.map((g) => g.name)).toEqual(
+      ['Pelk.Ostrel_MPH', 'Pelk.Ostrel_ADF_Crank', 'Pelk.Ostrel_ADF_Knob2', 'Pelk.Ostrel_EGT']);
+    // Outside the window, then removed.
+    await page.locator('#ed-list li').nth(3).locator('.ed-pick').click();
+    await page.locator('#ed-x').fill('650');
+    await page.locator('#ed-x').press('Enter');
+    await expect(checks.locator('[data-kind="outside"]')).toHaveCount(1);
+    await page.getByRole('button', { name: 'Remove Pelk.Ostrel_EGT' }).click();
+    await expect(checks.locator('[data-kind="outside"]')).toHaveCount(0);
+
+    // Two gauges aligned by their left edges.
+    await page.locator('#ed-list li').nth(1).locator('.ed-pick').click();
+    await page.locator('#ed-list li').nth(2).locator('.ed-pick').click({ modifiers: ['Shift'] });
+    await page.getByRole('button', { name: 'Left edges' }).click();
+    await poll(async () => { const g = (await view(page)).gauges; return g[1].picture[0] - g[2].picture[0]; }).toBe(0);
+
+    // Snapping: the knob dragged near the airspeed's right edge lands on it, with a guide.
+    await page.locator('#ed-snap-gauges').check();
+    const v = await view(page);
+    const [ax, , aw] = v.gauges[0].picture, [kx, ky, kw, kh] = v.gauges[2].picture;
+    const from = await at(kx + kw / 2, ky + kh / 2);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    const to = await at(kx + kw / 2 + (ax + aw - kx) + 2, ky + kh / 2);
+    await page.mouse.move(to.x, to.y, { steps: 4 });
+    await expect(page.locator('#editor-layer .ed-guide.v')).toHaveCount(1);
+    await page.mouse.up();
+    await poll(async () => (await view(page)).gauges[2].picture[0]).toBe(ax + aw);
+    await expect(page.locator('#editor-layer .ed-guide')).toHaveCount(0);
+
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+    const saved = file();
+    // Renumbered in the new order; the comments and the other window as they were.
+    expect(saved).toMatch(/\r\ngauge00=Pelk\.Ostrel_MPH, 20, 30, \d+ \/\/ airspeed\r\n\/\/ the radio\r\n/);
+    // The knob keeps its line's place and width, the crank's new line follows the window's last.
+    expect(saved).toMatch(/\r\ngauge02=Pelk\.Ostrel_ADF_Knob2,-?\d+,-?\d+,90\r\ngauge01=Pelk\.Ostrel_ADF_Crank,-?\d+,-?\d+\r\n\r\n\[Window01\]/);
+    expect(saved.endsWith('\r\n[Window01]\r\nsize_mm=200\r\ngauge00=Pelk.Ostrel_ADF_Ident,0,0\r\n')).toBe(true);
+    expect(saved).not.toContain('EGT');
+    // The history outlives the save, which numbered the lines afresh: the
+    // snap undone moves the knob back, and nothing else changes.
+    await page.locator('#ed-undo').click();
+    await poll(async () => (await view(page)).gauges[2].picture[0]).toBe(kx);
+    expect((await view(page)).gauges.map((g) => [g.source, g.name])).toEqual(
+      [[0, 'Pelk.Ostrel_MPH'], [1, 'Pelk.Ostrel_ADF_Crank'], [2, 'Pelk.Ostrel_ADF_Knob2']]);
+  });
+
+  test('the sample panel in edit mode passes its checks; a gauge dragged near another shows the guide it snaps to', async ({ page }, info) => {
+    const root = path.join(__dirname, '..', '..');
+    const sample = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+      'panel.cfg': fs.readFileSync(path.join(root, 'panel.cfg.sample')),
+      'panel.bmp': fs.readFileSync(path.join(root, 'resources', 'panel', 'panel.bmp')),
+    });
+    await page.setViewportSize({ width: 1100, height: 1500 });
+    try {
+      await page.goto(sample.base);
+      await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+      await page.locator('#edit-layout').click();
+      await expect(page.locator('#ed-checks li')).toHaveText(['None: the layout passes.']);
+      const v = await (await page.request.get(sample.base + 'api/panel')).json();
+      const egt = v.gauges.findIndex((g) => g.name === 'Pelk.Ostrel_EGT');
+      const [ex, ey, ew, eh] = v.gauges[egt].picture, top = v.gauges[0].picture[1];
+      const box = await page.locator('#panel').boundingBox(), zoom = box.width / v.width;
+      await page.locator('#editor-layer .ed-gauge').nth(egt).click();
+      await page.mouse.move(box.x + (ex + ew / 2) * zoom, box.y + (ey + eh / 2) * zoom);
+      await page.mouse.down();
+      await page.mouse.move(box.x + (ex + ew / 2 + 17) * zoom, box.y + (ey + eh / 2 + top - ey + 3) * zoom, { steps: 4 });
+      await expect(page.locator('#editor-layer .ed-guide.h')).toHaveCount(1);
+      await page.screenshot({ path: info.outputPath('gaugebench-editor.png') });
+      // GAUGEBENCH_EDITOR_SCREENSHOT=docs/gaugebench-editor.png renews the manual's picture.
+      if (process.env.GAUGEBENCH_EDITOR_SCREENSHOT)
+        await page.screenshot({ path: process.env.GAUGEBENCH_EDITOR_SCREENSHOT, clip: { x: 0, y: 0, width: 1100, height: 1180 } });
+      await page.mouse.up();
+      await poll(async () => (await (await page.request.get(sample.base + 'api/panel')).json()).gauges[egt].picture[1])
+        .toBe(top);
+    } finally {
+      await page.setViewportSize(test.info().project.use.viewport);
+      await page.goto('about:blank');
+      await sample.stop();
+    }
+  });
+
+  test('at 390 pixels the editor fits and axe finds no serious fault', async ({ page }) => {
+    const { AxeBuilder } = require('@axe-core/playwright');
+    await page.setViewportSize({ width: 390, height: 844 });
+    try {
+      await edit(page);
+      await page.locator('#editor-layer .ed-gauge').first().focus();
+      await page.keyboard.press('Enter');
+      const out = await page.evaluate(() => {
+        const w = document.documentElement.clientWidth;
+        const over = [...document.querySelectorAll('#panel-editor *')]
+          .filter((e) => e.getClientRects().length)
+          .filter((e) => { const r = e.getBoundingClientRect(); return r.left < -0.5 || r.right > w + 0.5; })
+          .map((e) => e.id || e.className || e.textContent.trim().slice(0, 30));
+        return { page: document.documentElement.scrollWidth - w, over };
+      });
+      expect(out).toEqual({ page: 0, over: [] });
+      const results = await new AxeBuilder({ page }).setLegacyMode(true).analyze();
+      const serious = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', ')}`);
+      expect(serious).toEqual([]);
+    } finally {
+      await page.setViewportSize(test.info().project.use.viewport);
+    }
+  });
+});
+
+test('a panel file yet to be made: a new window of a chosen bitmap and size, written whole at the first save', async ({ page }) => {
+  const bench = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'new.cfg', '--window', '02']);
+  try {
+    fs.copyFileSync(path.join(__dirname, '..', '..', 'resources', 'panel', 'panel.bmp'), path.join(bench.home, 'main.bmp'));
+    await page.goto(bench.base);
+    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+    await page.locator('#edit-layout').click();
+    await expect(page.locator('#ed-new')).toBeVisible();
+    await page.getByLabel('Title', { exact: true }).fill('Main panel');
+    await page.getByLabel('Background bitmap', { exact: true }).fill('main.bmp');
+    await page.getByLabel('size_mm', { exact: true }).fill('512');
+    await page.locator('#ed-new-make').click();
+    // The page comes back in edit mode, the window at its bitmap's size.
+    await expect(page.locator('#panel-editor')).toBeVisible();
+    await expect(page.getByLabel('Background bitmap', { exact: true })).toHaveValue('main.bmp');
+    const layout = await (await page.request.get(bench.base + 'api/layout')).json();
+    expect([layout.width, layout.height]).toEqual([1024, 640]);
+    await page.locator('#ed-module').selectOption('Pelk.Ostrel_EGT');
+    await page.locator('#ed-add').click();
+    await expect(page.locator('#ed-list li')).toHaveCount(1);
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+    expect(fs.readFileSync(path.join(bench.home, 'new.cfg'), 'latin1')).toBe(
+      '[Window Titles]\r\nWindow02=Main panel\r\n\r\n[Window02]\r\nfile=main.bmp\r\nsize_mm=512\r\n' +
+      'gauge00=Pelk.Ostrel_EGT,452,260\r\n');
+    expect(fs.existsSync(path.join(bench.home, 'new.cfg.bak'))).toBe(false);
+    await expect(page.locator('#ed-new')).toBeHidden();
+  } finally {
+    await page.goto('about:blank');
+    await bench.stop();
+  }
+});

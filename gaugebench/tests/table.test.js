@@ -1,0 +1,92 @@
+// The boost table on the bench page: edited, checked as typed, saved into
+// the file the gauge loads, and never over a file changed on disk.
+const fs = require('fs');
+const path = require('path');
+const os = require('os');
+const {
+  test, expect, poll, here, openPage, state, post,
+} = require('./fixture');
+
+test('the boost table edited on the page is the one the gauge loads', async ({ page, server }) => {
+  await openPage(page);
+  const text = page.locator('#table-text');
+  await expect(text).toHaveValue(/alt0=2000,9\.0,0\.0/);
+  await text.fill((await text.inputValue()).replace('alt0=2000,9.0,0.0', 'alt0=2000,4.5,0.0'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-report')).toContainText('alt0 = 2000, lo = 4.5');
+  expect(fs.readFileSync(path.join(server.home, 'gauges', 'turvane.cfg'), 'utf8')).toContain('alt0=2000,4.5,0.0');
+  // At 1000 feet the word follows the new band: 4.5 inches of boost, not 9.
+  await post(page, 'api/set', { id: 'var-0x4a', value: 1000 });
+  const first = (await state(page)).frame;
+  await poll(async () => (await state(page)).frame).toBeGreaterThan(first + 1);
+  expect((await state(page)).values['engine-52']).toBe(29696 + Math.trunc(4.5 * 1024 * (29 / 29.92)));
+
+  // A header the gauge does not match: the table checker's warning shows
+  // under the table, and the check leaves nothing in the bench's folder.
+  await expect(page.locator('#table-warnings')).toHaveText('');
+  await text.fill((await text.inputValue()).replace('[maptable0]', '[MapTable0]'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-warnings')).toHaveText(
+    /^line 16:1: table 0: '\[MapTable0\]' is not written exactly so .*did you mean \[maptable0\]\?\)$/);
+  expect(fs.readdirSync(server.home)).toEqual(['gauges']);
+  expect(fs.readdirSync(path.join(server.home, 'gauges')).sort()).toEqual(['turvane.cfg', 'turvane.dat']);
+
+  // A link at the table file is replaced by the saved table; what it
+  // pointed to is left alone.
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-outside-'));
+  const table = path.join(server.home, 'gauges', 'turvane.cfg');
+  fs.writeFileSync(path.join(outside, 'kept.txt'), await text.inputValue());
+  fs.rmSync(table);
+  fs.symlinkSync(path.join(outside, 'kept.txt'), table);
+  await text.fill((await text.inputValue()).replace('[MapTable0]', '[maptable0]'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-warnings')).toHaveText('');
+  expect(fs.lstatSync(table).isSymbolicLink()).toBe(false);
+  expect(fs.readFileSync(path.join(outside, 'kept.txt'), 'utf8')).toContain('[MapTable0]');
+  fs.rmSync(outside, { recursive: true, force: true });
+});
+
+test('the table editor: warnings as typed, nothing written; Revert asks; a file changed on disk is not overwritten', async ({ page, server }) => {
+  await openPage(page);
+  const file = path.join(server.home, 'gauges', 'turvane.cfg');
+  const original = fs.readFileSync(file, 'utf8');
+  const text = page.locator('#table-text');
+  await expect(text).toHaveValue(original);
+  // Two headers the gauge does not match: both marked, in file order,
+  // before anything is saved.
+  const edited = original.replace('[maptable2]', '[MapTable2]').replace('[maptable0]', '[Maptable0]');
+  await text.fill(edited);
+  const items = page.locator('#table-warnings li');
+  await expect(items).toHaveCount(2);
+  const places = (await items.allTextContents()).map((t) => t.match(/^line (\d+):(\d+)/).slice(1).map(Number));
+  expect(places[0][0]).toBe(16);
+  expect(places).toEqual([...places].sort((a, b) => a[0] - b[0] || a[1] - b[1]));
+  await expect(page.locator(`#table-lines [data-line="${places[1][0]}"]`)).toHaveClass('warned');
+  expect(fs.readFileSync(file, 'utf8')).toBe(original);
+  // A warning takes the caret to its place.
+  await items.first().locator('button').click();
+  expect(await text.evaluate((t) => t.value.slice(0, t.selectionStart).split('\n').length)).toBe(16);
+
+  // Revert asks; keeping the edits keeps them.
+  await page.locator('#table-revert').click();
+  await page.locator('#table-revert-no').click();
+  await expect(text).toHaveValue(edited);
+  await page.locator('#table-revert').click();
+  await page.locator('#table-revert-yes').click();
+  await expect(text).toHaveValue(original);
+
+  // Another editor saves meanwhile: the page's save is refused, the
+  // other file stays, and the page offers it.
+  await text.fill(original.replace('alt0=2000,9.0,0.0', 'alt0=2000,8.0,0.0'));
+  const theirs = original.replace('alt0=2000,9.0,0.0', 'alt0=2000,7.0,0.0');
+  fs.writeFileSync(file, theirs);
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-conflict')).toBeVisible();
+  expect(fs.readFileSync(file, 'utf8')).toBe(theirs);
+  await page.locator('#table-reload').click();
+  await expect(text).toHaveValue(theirs);
+  await text.fill(original);
+  await page.locator('#table-save').click();
+  await poll(() => fs.readFileSync(file, 'utf8')).toBe(original);
+  await expect(page.locator('#table-conflict')).toBeHidden();
+});
