@@ -31,8 +31,8 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   expect(fs.readdirSync(server.home)).toEqual(['gauges']);
   expect(fs.readdirSync(path.join(server.home, 'gauges')).sort()).toEqual(['turvane.cfg', 'turvane.dat']);
 
-  // A link at the table file is replaced by the saved table; what it
-  // pointed to is left alone.
+  // A link at the table file is followed: the file it names is saved, and
+  // the link stays.
   const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-outside-'));
   const table = path.join(server.home, 'gauges', 'turvane.cfg');
   fs.writeFileSync(path.join(outside, 'kept.txt'), await text.inputValue());
@@ -41,8 +41,8 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   await text.fill((await text.inputValue()).replace('[MapTable0]', '[maptable0]'));
   await page.locator('#table-save').click();
   await expect(page.locator('#table-warnings')).toHaveText('');
-  expect(fs.lstatSync(table).isSymbolicLink()).toBe(false);
-  expect(fs.readFileSync(path.join(outside, 'kept.txt'), 'utf8')).toContain('[MapTable0]');
+  expect(fs.lstatSync(table).isSymbolicLink()).toBe(true);
+  expect(fs.readFileSync(path.join(outside, 'kept.txt'), 'utf8')).toContain('[maptable0]');
   fs.rmSync(outside, { recursive: true, force: true });
 });
 
