@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/files.h"
+#include "cli/options.h"
 
 #include <cerrno>
 #include <cmath>
@@ -25,14 +26,25 @@ const char* const kExitCodes =
     "names a file that cannot be used (a folder, a device, an output that is one of\n"
     "the inputs).\n";
 
+namespace {
+
+// A message as reported: with the hint to quote a path when the arguments
+// were a path with spaces split apart (cli::QuoteHint), from every tool.
+std::string Reported(const std::string& message) {
+  if (message.find("goes in double quotes") != std::string::npos) return message;
+  return message + QuoteHint(GivenArguments(), GivenFolder());
+}
+
+}  // namespace
+
 int Run(const char* tool, const std::function<int()>& body) {
   try {
     return body();
   } catch (const FileRefused& e) {
-    Print(stderr, "%s: %s\n", tool, e.what());
+    Print(stderr, "%s: %s\n", tool, Reported(e.what()).c_str());
     return kExitUsage;
   } catch (const UsageError& e) {
-    Print(stderr, "%s: %s\nTry '%s --help'.\n", tool, e.what(), tool);
+    Print(stderr, "%s: %s\nTry '%s --help'.\n", tool, Reported(e.what()).c_str(), tool);
     return kExitUsage;
   } catch (const std::filesystem::filesystem_error& e) {
     // "filesystem error: <op>: <reason> [<path>]" is the library's wording;
@@ -40,11 +52,11 @@ int Run(const char* tool, const std::function<int()>& body) {
     std::string message = e.code().message();
     if (!e.path1().empty()) message += ": " + NativePath(e.path1());
     if (!e.path2().empty()) message += ", " + NativePath(e.path2());
-    Print(stderr, "%s: %s\n", tool, message.c_str());
+    Print(stderr, "%s: %s\n", tool, Reported(message).c_str());
   } catch (const std::bad_alloc&) {
     Print(stderr, "%s: out of memory\n", tool);
   } catch (const std::exception& e) {
-    Print(stderr, "%s: %s\n", tool, e.what());
+    Print(stderr, "%s: %s\n", tool, Reported(e.what()).c_str());
   } catch (...) {
     Print(stderr, "%s: unexpected failure\n", tool);
   }
@@ -214,6 +226,16 @@ std::filesystem::path ProgramFolder() {
 #endif
 }
 
+std::filesystem::path ModulePath(const std::string& given) {
+  const std::filesystem::path path = Path(given);
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, error)) || path.extension() == ostrel::kModuleSuffix)
+    return path;
+  std::filesystem::path with = path;
+  with += ostrel::kModuleSuffix;
+  return std::filesystem::exists(with, error) ? with : path;
+}
+
 bool HoldsPackModules(const std::filesystem::path& folder) {
   std::error_code error;
   for (const char* module : ostrel::kPackModules)
@@ -246,6 +268,10 @@ int WideMain(int argc, wchar_t** argv, int (*body)(int, char**)) {
   std::vector<char*> pointers;
   for (std::string& a : arguments) pointers.push_back(a.data());
   pointers.push_back(nullptr);
+  // Standard error unbuffered, as the C standard has it: the Windows run-time
+  // buffers it when it is not a console, so that warnings redirected to a
+  // file or a pipe would come only at the end.
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   // What a tool prints with printf reaches a console in UTF-8 too; the
   // console's own code page is put back afterwards.
   static UINT saved = 0;
@@ -264,13 +290,13 @@ int WideMain(int argc, wchar_t** argv, int (*body)(int, char**)) {
 #endif
 }
 
-std::string QuoteHint(const std::vector<std::string>& arguments) {
+std::string QuoteHint(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
   for (size_t first = 0; first < arguments.size(); ++first) {
     std::string joined = arguments[first];
     for (size_t last = first + 1; last < arguments.size(); ++last) {
       joined += " " + arguments[last];
       std::error_code error;
-      if (std::filesystem::exists(Path(joined), error))
+      if (std::filesystem::exists(folder.empty() ? Path(joined) : folder / Path(joined), error))
         return " (a path with spaces goes in double quotes: \"" + joined + "\")";
     }
   }

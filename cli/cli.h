@@ -140,6 +140,11 @@ std::string PlatformLineEnds(std::string_view text);
 // The folder of the running program; empty when it cannot be told.
 std::filesystem::path ProgramFolder();
 
+// The module file a user names: the name as given, or when nothing is
+// there and it lacks the module suffix (.gau; natively .so), the name with
+// it, as panel.cfg names gauges without it.
+std::filesystem::path ModulePath(const std::string& given);
+
 // Whether folder holds a module file of the pack.
 bool HoldsPackModules(const std::filesystem::path& folder);
 
@@ -149,8 +154,9 @@ std::optional<std::filesystem::path> SimulatorFolder();
 
 // A hint for arguments that a path with spaces, unquoted, was split into:
 // " (a path with spaces goes in double quotes: "<path>")" when some of them
-// in a row, joined by spaces, name something that exists; else "".
-std::string QuoteHint(const std::vector<std::string>& arguments);
+// in a row, joined by spaces, name something that exists (relative to
+// folder when one is given, else to the current folder); else "".
+std::string QuoteHint(const std::vector<std::string>& arguments, const std::filesystem::path& folder = {});
 
 // The entry point behind OSTREL_TOOL_MAIN under Windows: the wide arguments
 // in UTF-8 to body, with console output in UTF-8 while it runs.
