@@ -344,6 +344,10 @@ int WideMain(int argc, wchar_t** argv, int (*body)(int, char**)) {
   std::vector<char*> pointers;
   for (std::string& a : arguments) pointers.push_back(a.data());
   pointers.push_back(nullptr);
+  // Standard error unbuffered, as the C standard has it: the Windows run-time
+  // buffers it when it is not a console, so that warnings redirected to a
+  // file or a pipe would come only at the end.
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   // What a tool prints with printf reaches a console in UTF-8 too; the
   // console's own code page is put back afterwards.
   static UINT saved = 0;

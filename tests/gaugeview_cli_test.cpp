@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
 #include "ostrel/version.h"
 #include "tests/support/module_path.h"
 #include "tests/support/run_program.h"
@@ -128,7 +129,7 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
 
 // Pictures are saved, not written in place: a link where a picture goes is
 // replaced, and a picture never overwrites a scene.
-TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
+TEST(GaugeviewCli, PicturesFollowLinksAndNeverOverwriteAScene) {
   testing_support::ScratchDirectory scratch("gaugeview_cli_");
   const std::string dir = scratch.path().string();
   const std::string scene = "module Pelk.Ostrel_MPH\nstart\nshot\n";
@@ -152,9 +153,9 @@ TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
                                   {"--modules", testing_support::ModuleDir(), "-o", dir + "/out", dir + "/t.scene"},
                                   {}, dir + "/run");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir + "/out/t.png")));
-  EXPECT_GT(fs::file_size(dir + "/out/t.png"), 100u);
-  EXPECT_EQ(fs::file_size(dir + "/kept"), 13u);
+  // Followed: the file the link names holds the picture, the link stays.
+  EXPECT_TRUE(cli::SameFile(dir + "/out/t.png", dir + "/kept"));
+  EXPECT_GT(fs::file_size(dir + "/kept"), 100u);
 }
 
 }  // namespace gaugeview_cli_test

@@ -566,8 +566,8 @@ TEST_F(TurvaneCheck, OnlyRegularFilesAreRead) {
 
 // An output is never the table file, however it is named; and an output is
 // written whole beside its target and renamed over it: a link there is
-// replaced, not followed, and a target that cannot be replaced is left as
-// it was, with nothing left beside it.
+// followed to the file it names, and a target that is not a file is
+// refused and left as it was, with nothing left beside it.
 TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
   const std::string table = "[maptable0]\nalt0=2000,9.0,1.0\nalt1=65535,0.0,0.0\n";
   WriteConfig(table);
@@ -598,16 +598,16 @@ TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
   fs::create_directory("folder.csv");
   Outcome o = RunTool({"--quiet", "--csv", "folder.csv", config.string()});
   EXPECT_EQ(o.status, 2);
-  EXPECT_THAT(o.err, ::testing::HasSubstr("folder.csv: cannot save: "));
+  EXPECT_THAT(o.err, ::testing::HasSubstr("folder.csv: is a folder, not a file; nothing is saved over it"));
   EXPECT_TRUE(fs::is_directory("folder.csv"));
   EXPECT_TRUE(fs::is_empty("folder.csv"));
 #if !defined(_WIN32)
+  // A link is followed: the file it names is the one saved, and it stays a link.
   std::ofstream("elsewhere.txt") << "keep";
   fs::create_symlink("elsewhere.txt", "profile.csv");
   ASSERT_EQ(RunTool({"--quiet", "--csv", "profile.csv", config.string()}).status, 0);
-  EXPECT_EQ(ReadBinary("elsewhere.txt"), "keep");
-  EXPECT_FALSE(fs::is_symlink("profile.csv"));
-  EXPECT_THAT(ReadBinary("profile.csv"), ::testing::StartsWith("altitude_ft,"));
+  EXPECT_TRUE(fs::is_symlink("profile.csv"));
+  EXPECT_THAT(ReadBinary("elsewhere.txt"), ::testing::StartsWith("altitude_ft,"));
 #endif
   for (const auto& entry : fs::directory_iterator("."))
     EXPECT_FALSE(entry.path().filename().string().ends_with(".new")) << entry.path();
