@@ -45,7 +45,11 @@
 **
 ** Where the simulator is: cli::SimulatorFolder(), one rule for every tool:
 ** the current folder when its gauges/ holds a module of the pack, else the
-** nearest folder above the program's own whose gauges/ does.
+** nearest of the program's own folder and those above it whose gauges/
+** does; a pack unpacked one level too deep is said on standard error.
+**
+** Started by a double-click (the tool alone on its console), a tool waits
+** for Enter before its window closes (cli::WideMain).
 */
 #pragma once
 
@@ -140,17 +144,42 @@ std::string PlatformLineEnds(std::string_view text);
 // The folder of the running program; empty when it cannot be told.
 std::filesystem::path ProgramFolder();
 
+// The module file a user names: the name as given, or when nothing is
+// there and it lacks the module suffix (.gau; natively .so), the name with
+// it, as panel.cfg names gauges without it.
+std::filesystem::path ModulePath(const std::string& given);
+
 // Whether folder holds a module file of the pack.
 bool HoldsPackModules(const std::filesystem::path& folder);
 
-// The simulator's folder by the rule above; nullopt when neither the
-// current folder nor any folder above the program's holds the modules.
+// What the rule finds, and when the pack looks unpacked one level too deep
+// (in a folder named like the archive, ostrel-gauges-..., or in a folder
+// whose parent has a gauges folder too), the note that says which folder
+// was taken and where gauges/ and the pack's folder belong.
+struct SimulatorPlace {
+  std::filesystem::path folder;
+  std::string nested;   // empty when nothing looks amiss
+};
+
+// The rule on the folders given: current when its gauges/ holds a module of
+// the pack, else the nearest of program's folder and those above it whose
+// gauges/ does.  nullopt when none does.
+std::optional<SimulatorPlace> FindSimulatorFolder(const std::filesystem::path& current,
+                                                  const std::filesystem::path& program);
+
+// The rule on this process's current folder and program; a note on a
+// nested unpack goes to standard error, once, as "<tool>: note: ...".
 std::optional<std::filesystem::path> SimulatorFolder();
+
+// The name messages of cli give the tool (cli::Run and cli::CommandLine
+// set it).
+void NameTool(const std::string& tool);
 
 // A hint for arguments that a path with spaces, unquoted, was split into:
 // " (a path with spaces goes in double quotes: "<path>")" when some of them
-// in a row, joined by spaces, name something that exists; else "".
-std::string QuoteHint(const std::vector<std::string>& arguments);
+// in a row, joined by spaces, name something that exists (relative to
+// folder when one is given, else to the current folder); else "".
+std::string QuoteHint(const std::vector<std::string>& arguments, const std::filesystem::path& folder = {});
 
 // The entry point behind OSTREL_TOOL_MAIN under Windows: the wide arguments
 // in UTF-8 to body, with console output in UTF-8 while it runs.

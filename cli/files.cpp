@@ -18,7 +18,14 @@ namespace files_detail {
 
 namespace {
 std::atomic<int64_t> full_disk_after{-1};
+std::function<bool(const std::function<bool()>&)> flush_hook;
 }  // namespace
+
+bool Flush(const std::function<bool()>& flush) { return flush_hook ? flush_hook(flush) : flush(); }
+
+void RefuseSaveOver(const fs::path& target, const NotOpened& why) {
+  throw RefusedFile(Name(target) + ": " + why.reason + "; nothing is saved over it", why);
+}
 
 std::string Name(const fs::path& path) { return NativePath(path); }
 
@@ -47,6 +54,16 @@ fs::path NewFileBeside(const fs::path& target) {
   return beside;
 }
 
+bool IsNewFileOf(const std::string& name, const std::string& file) {
+  const std::string head = "." + file + ".";
+  if (name.size() != head.size() + 16 + 4 || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - 4, 4, ".new") != 0)
+    return false;
+  for (size_t i = head.size(); i < head.size() + 16; ++i)
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+  return true;
+}
+
 }  // namespace files_detail
 
 using files_detail::Name;
@@ -64,6 +81,10 @@ std::string LimitText(uint64_t limit) {
 }
 
 }  // namespace
+
+void InterceptSaveFlush(std::function<bool(const std::function<bool()>& flush)> hook) {
+  files_detail::flush_hook = std::move(hook);
+}
 
 void SimulateFullDisk(std::optional<uint64_t> bytes) { files_detail::full_disk_after = bytes ? int64_t(*bytes) : -1; }
 

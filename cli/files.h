@@ -11,18 +11,23 @@
 // missing, cannot be opened or is larger than the limit is a cli::Error
 // (exit 1) saying which.
 //
-// Saving: the data goes to a new file beside the target, created
-// exclusively under a name nobody can guess, flushed to the disk, then
-// renamed over the target in one step.  A link at the target is replaced by
-// the file, not followed.  When anything fails the new file is removed, the
-// old one is left as it was, and the cli::Error says why (a full disk named
-// as such).  A save cut short by a crash can leave only the hidden new file
-// (".<name>.<random>.new") behind, never a piece of the target.
+// Saving: only a regular file is replaced.  A folder, a named pipe, a
+// device, a socket or a loop of links at the target is refused with
+// cli::FileRefused (exit 2), naming what it is, and left as it is.  A link
+// is followed to the file it names, so that the file a tool read is the
+// file it saves, and the link stays.  The data goes to a new file beside
+// that file, created exclusively under a name nobody can guess, flushed to
+// the disk, then renamed over the file in one step.  When anything fails
+// the new file is removed, the old one is left as it was, and the
+// cli::Error says why (a full disk named as such).  A save cut short by a
+// crash can leave only its hidden new file (".<name>.<random>.new") behind,
+// never a piece of the target; the next save of that file removes it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -85,7 +90,8 @@ struct UnopenedFile : Error, NotOpened {
 // UnopenedFile when it is missing or cannot be opened.
 RegularFile OpenRegularFile(const std::filesystem::path& path);
 
-// Writes data as the file at target, replacing what is there.
+// Writes data as the file at target (or the file its links name),
+// replacing the regular file there.
 void SaveFile(const std::filesystem::path& target, std::string_view data);
 
 // Whether a and b name one file (by its identity on its volume: links and
@@ -102,6 +108,12 @@ void RefuseSameFile(const std::filesystem::path& output, std::initializer_list<s
 // devices too.  Every build asks, so that a name is refused the same way
 // everywhere.
 bool IsDeviceName(const std::string& name);
+
+// For tests: while set, each save calls hook(flush) where it flushes its
+// new file to the disk, after the last write and before the rename; flush()
+// is the system's call, and the hook's answer is taken as its success.
+// nullptr turns it off.
+void InterceptSaveFlush(std::function<bool(const std::function<bool()>& flush)> hook);
 
 // For tests: while set, the writes of every save fail as on a full disk once
 // the new file would pass this many bytes.  std::nullopt turns it off.

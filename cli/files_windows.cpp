@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "cli/files_internal.h"
 
@@ -55,17 +56,23 @@ class Handle {
 
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Refuses a handle that is not a file on a disk.
-void RefuseNotAFile(const fs::path& path, HANDLE h) {
+// What the handle's file is when it is not a file on a disk.
+std::optional<NotOpened> NotAFile(HANDLE h) {
   switch (GetFileType(h)) {
     case FILE_TYPE_DISK: break;
-    case FILE_TYPE_PIPE: NotOpenedAs(path, NotOpened::kNamedPipe, "is a named pipe, not a file");
-    case FILE_TYPE_CHAR: NotOpenedAs(path, NotOpened::kDevice, "is a device, not a file");
-    default: NotOpenedAs(path, NotOpened::kNotAFile, "is not a file");
+    case FILE_TYPE_PIPE: return NotOpened{NotOpened::kNamedPipe, "is a named pipe, not a file"};
+    case FILE_TYPE_CHAR: return NotOpened{NotOpened::kDevice, "is a device, not a file"};
+    default: return NotOpened{NotOpened::kNotAFile, "is not a file"};
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    NotOpenedAs(path, NotOpened::kFolder, "is a folder, not a file");
+    return NotOpened{NotOpened::kFolder, "is a folder, not a file"};
+  return std::nullopt;
+}
+
+// Refuses a handle that is not a file on a disk.
+void RefuseNotAFile(const fs::path& path, HANDLE h) {
+  if (std::optional<NotOpened> why = NotAFile(h)) NotOpenedAs(path, why->kind, why->reason);
 }
 
 // Errors of the file's kind, that no retry mends, are refusals (exit 2).
@@ -143,12 +150,61 @@ bool RegularFile::ReadAt(uint64_t offset, size_t length, std::string* out) const
 
 std::string files_detail::LastReadError() { return SystemMessage(GetLastError()); }
 
+namespace {
+
+// The file a save at target replaces: target itself, or, when it is a link,
+// the file at the end of its links, as the system names it.  Anything there
+// but a file on a disk is refused, a loop of links too.  Opened without
+// access, so that a named pipe is not waited on.
+fs::path SaveTarget(const fs::path& target) {
+  Handle look(CreateFileW(target.wstring().c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!look.ok()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_CANT_RESOLVE_FILENAME)
+      files_detail::RefuseSaveOver(target, {NotOpened::kLinkLoop, SystemMessage(code)});
+    if (code == 433)  // ERROR_NO_SUCH_DEVICE: what Wine answers for a socket
+      files_detail::RefuseSaveOver(target, {NotOpened::kDevice, "is a socket or a device, not a file"});
+    return target;   // nothing there yet, or what the new file's making will say
+  }
+  if (std::optional<NotOpened> why = NotAFile(look.get())) files_detail::RefuseSaveOver(target, *why);
+  std::wstring final(1024, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(look.get(), final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return target;
+    if (n < final.size()) {
+      final.resize(n);
+      return fs::path(final);
+    }
+    final.resize(n + 1);
+  }
+}
+
+// Removes what interrupted saves of `file` left beside it: each of its new
+// files that no save has open (a save opens its own for itself alone).  A
+// save between closing its new file and renaming it loses it so, and says
+// that it could not save, the old file kept.
+void RemoveStaleCopies(const fs::path& file) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string name = NativePath(file.filename());
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!files_detail::IsNewFileOf(NativePath(it->path().filename()), name)) continue;
+    HANDLE h = CreateFileW(it->path().wstring().c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+}
+
+}  // namespace
+
 void SaveFile(const fs::path& target, std::string_view data) {
-  const std::wstring target_wide = target.wstring();
+  const fs::path file = SaveTarget(target);
+  RemoveStaleCopies(file);
   fs::path beside;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-    beside = files_detail::NewFileBeside(target);
+    beside = files_detail::NewFileBeside(file);
     created = CreateFileW(beside.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
     if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
@@ -173,15 +229,12 @@ void SaveFile(const fs::path& target, std::string_view data) {
     if (put == 0) fail(ERROR_DISK_FULL);
     written += put;
   }
-  if (!FlushFileBuffers(out.get())) fail(GetLastError());
+  SetLastError(ERROR_WRITE_FAULT);
+  if (!files_detail::Flush([&] { return FlushFileBuffers(out.get()) != 0; })) fail(GetLastError());
   out.close();
-  if (!MoveFileExW(beside.wstring().c_str(), target_wide.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD code = GetLastError();
+  if (!MoveFileExW(beside.wstring().c_str(), file.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
     DeleteFileW(beside.wstring().c_str());
-    DWORD attributes = GetFileAttributesW(target_wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      throw Error(Name(target) + ": cannot save: a folder is there");
     throw Error(Name(target) + ": cannot save: " + SystemMessage(code) + " (the old file is kept)");
   }
 }

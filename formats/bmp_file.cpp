@@ -1,8 +1,10 @@
 #include "formats/bmp_file.h"
 
 #include <cstdio>
-#include <fstream>
-#include <system_error>
+#include <exception>
+
+#include "cli/cli.h"
+#include "cli/files.h"
 
 namespace formats {
 namespace {
@@ -119,25 +121,14 @@ std::string ParseBmp(const uint8_t* data, size_t size, BmpFile& out) {
 }
 
 std::string ReadBmpFile(const std::filesystem::path& path, BmpFile& out) {
-  const std::u8string utf8 = path.u8string();
-  const std::string name(utf8.begin(), utf8.end());
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return name + ": no such file";
-  if (!std::filesystem::is_regular_file(status)) return name + ": not a regular file";
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return name + ": cannot read the file's size";
-  if (size > uintmax_t(kMaxBmpFileBytes))
-    return name + ": " + Number(size) + " bytes, more than the " + Number(kMaxBmpFileBytes) +
-           " a picture file is read up to";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return name + ": cannot open the file";
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (size_t(in.gcount()) != bytes.size()) return name + ": cannot read the file";
-  // A file that grew while it was read is taken as it was when its size was.
-  const std::string message = ParseBmp(bytes.data(), bytes.size(), out);
-  return message.empty() ? "" : name + ": " + message;
+  std::string bytes;
+  try {
+    bytes = cli::ReadRegularFile(path, uint64_t(kMaxBmpFileBytes));
+  } catch (const std::exception& e) {   // cli::Error, cli::FileRefused: "<file>: <why>"
+    return e.what();
+  }
+  const std::string message = ParseBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+  return message.empty() ? "" : cli::NativePath(path) + ": " + message;
 }
 
 std::vector<uint8_t> BmpFileBytes(const std::vector<uint8_t>& dib) {

@@ -42,8 +42,10 @@ struct BmpFile {
 // otherwise what is wrong (without a file name).
 std::string ParseBmp(const uint8_t* data, size_t size, BmpFile& out);
 
-// Reads a .bmp file: a regular file of at most kMaxBmpFileBytes.  Returns an
-// empty message on success, otherwise "<file>: <what is wrong>".
+// Reads a .bmp file by the rules of every file a tool reads
+// (cli::ReadRegularFile): a regular file of at most kMaxBmpFileBytes.
+// Returns an empty message on success, otherwise "<file>: <what is wrong>",
+// the file named as cli::NativePath writes the path given.
 std::string ReadBmpFile(const std::filesystem::path& path, BmpFile& out);
 
 // The bytes of a .bmp file holding `dib` (a BITMAPINFOHEADER, its palette

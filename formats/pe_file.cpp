@@ -1,6 +1,7 @@
 #include "formats/pe_file.h"
 
 #include "cli/cli.h"
+#include "cli/files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -841,13 +842,14 @@ PeFile ParsePe(const std::vector<std::uint8_t>& bytes, const std::string& source
   return file;
 }
 
-PeFile ReadPeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PeError(path + ": cannot open the file");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) throw PeError(path + ": read error");
-  return ParsePe(bytes, path);
+PeFile ReadPeFile(const std::filesystem::path& path) {
+  std::string text;
+  try {
+    text = cli::ReadRegularFile(path, kMaxPeFileBytes);
+  } catch (const std::exception& e) {   // cli::Error, cli::FileRefused: "<file>: <why>"
+    throw PeError(e.what());
+  }
+  return ParsePe(std::vector<std::uint8_t>(text.begin(), text.end()), cli::NativePath(path));
 }
 
 std::string DescribeSections(const PeFile& file) {

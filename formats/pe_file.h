@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -225,8 +226,13 @@ std::vector<std::uint8_t> SetVersionString(const std::vector<std::uint8_t>& data
 // the file's length.
 std::uint32_t PeChecksum(const std::vector<std::uint8_t>& bytes, std::uint64_t checksum_offset);
 
-// Reads the whole file and parses it; PeError if it cannot be read.
-PeFile ReadPeFile(const std::string& path);
+// The most bytes ReadPeFile reads: a module is a few KiB, a tool a few MiB.
+inline constexpr std::uint64_t kMaxPeFileBytes = std::uint64_t(64) << 20;
+
+// Reads the whole file by the rules of every file a tool reads
+// (cli::ReadRegularFile) and parses it; PeError, naming the file, when it
+// cannot be read or is not a regular file.
+PeFile ReadPeFile(const std::filesystem::path& path);
 
 // One line per section: name, RVA, sizes, characteristics and their meaning,
 // e.g. ".text    rva 0x00001000 vsize 0x000001f4 raw 0x00000200 @0x00000400

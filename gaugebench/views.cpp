@@ -96,7 +96,9 @@ json::object LayoutView(const Bench& b) {
                       {"width", b.width()},
                       {"height", b.height()},
                       {"gauges", gauges},         {"groups", groups},        {"failures", failures},
-                      {"scenes", scenes},         {"version", OSTREL_VERSION}};
+                      {"scenes", scenes},         {"version", OSTREL_VERSION},
+                      {"layoutRevision", b.layout_revision()}, {"newFile", b.new_file()},
+                      {"backgroundVersion", b.background_version()}};
 }
 
 json::object StateView(Bench& b, uint64_t log_since) {
@@ -136,11 +138,16 @@ json::object StateView(Bench& b, uint64_t log_since) {
                                   {"gauge", s.current_gauge},
                                   {"caption", s.caption},
                                   {"error", s.error},
+                                  {"skipped", [&] {
+                                     json::array notes;
+                                     for (const std::string& n : s.skipped) notes.push_back(json::string(n));
+                                     return notes;
+                                   }()},
                                   {"line", s.next < s.script.lines.size() ? s.script.lines[s.next].number : 0}});
   return json::object{{"frame", b.frame()},     {"revision", b.revision()}, {"gauges", gauges},
                       {"values", values},       {"log", log},               {"logTotal", b.log_total()},
                       {"failures", failures},   {"named", named},           {"climb", climb},
-                      {"climbing", b.climbing()}, {"scenes", scenes}};
+                      {"climbing", b.climbing()}, {"scenes", scenes}, {"layoutRevision", b.layout_revision()}};
 }
 
 json::object GaugeView(const Bench& b, size_t index) {
@@ -210,7 +217,8 @@ json::object NoticeView(const Bench& b) {
         if (e->kind() == frame::kNeedle) values.push_back(e->value);
     needles.push_back(std::move(values));
   }
-  return json::object{{"frame", b.frame()}, {"revision", b.revision()}, {"needles", needles}};
+  return json::object{{"frame", b.frame()}, {"revision", b.revision()}, {"needles", needles},
+                      {"layoutRevision", b.layout_revision()}};
 }
 
 }  // namespace bench

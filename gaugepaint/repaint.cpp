@@ -152,7 +152,7 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
       continue;
     }
     formats::BmpFile bmp;
-    std::string message = formats::ReadBmpFile(name, bmp);
+    std::string message = formats::ReadBmpFile(path, bmp);
     if (message.empty()) {
       if (bmp.bit_count != 8)
         message = name + ": a " + (bmp.bit_count == 24 ? std::string("24-bit") : std::to_string(1 << bmp.bit_count) + "-colour") +

@@ -1,38 +1,10 @@
-/*
-** gaugeview -- load gauge modules into the stand-in host, drive them and draw
-** them, without the simulator.
-**
-**   gaugeview [--modules DIR] [-o OUTDIR] SCENE...
-**       Runs each scene file and writes OUTDIR/<scene name>.png: every shot
-**       of the scene side by side, captioned; prints each picture's path.
-**       --modules DIR   where `module NAME` finds its file (default: gauges/
-**                       of the simulator's folder, cli::SimulatorFolder,
-**                       else the current folder)
-**       -o OUTDIR       where the pictures go, made when missing (default: .)
-**       --bench         play the scenes as the gauge bench does, on its panel
-**                       (gaugeview/panel_pictures.h); --panel FILE --window N
-**                       that window of a panel configuration
-**       --animated      also OUTDIR/<scene name>-animated.png, the scene as an
-**                       animated PNG (gaugeview/animation.h); --frames FROM-TO
-**                       draws those frames only, --scale FACTOR resizes it
-**   gaugeview --info MODULE-FILE
-**       Lists a module's gauge, elements and mouse areas.
-**   gaugeview --help | -h | /? (Windows) | --version
-**
-** A scene is a UTF-8 text file of commands, one a line; # starts a comment;
-** numbers are decimal or 0x-prefixed hexadecimal.  The commands are in the
-** table in host/scene.cpp, listed by --help and described with an example each in
-** docs/scenes.md.  A scene that fails stops at its line: the message names
-** the file and the line, whether the scene was wrong or the host refused what
-** it asked (a frame before the gauge is installed, a fault in the module).
-**
-** Each picture is written beside its place and renamed over it, so a
-** picture there before stays whole until the new one is.
-**
-** Exit status: 0 every scene drawn; 1 a scene, module or file failed (the
-** message on standard error names it); 2 the command line is wrong, or
-** names a scene that is not a file or a picture that would overwrite a scene.
-*/
+// gaugeview's entry point: its option table (which is its --help), the
+// module description of --info, and the run of each scene into its picture
+// (gaugeview/pictures.h draws them; host/scene.h plays them).  Each picture
+// is written beside its place and renamed over it, so a picture there before
+// stays whole until the new one is.  --animated adds the scene as an
+// animated PNG (gaugeview/animation.h); --bench plays it on the bench's
+// panel (gaugeview/panel_pictures.h).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +14,7 @@
 
 #include "cli/cli.h"
 #include "cli/files.h"
+#include "cli/options.h"
 #include "gaugeview/animation.h"
 #include "gaugeview/pictures.h"
 #include "host/scene.h"
@@ -55,42 +28,17 @@ namespace fs = std::filesystem;
 #if defined(_WIN32)
 #define SEP "\\"
 #define MODULE_FILE "MODULE.gau"
-#define HELP_OPTIONS "  -h, --help, /?  this text\n"
+#define MODULE_SUFFIX ".gau"
 #define SCENES_AT "the scenes in tools" SEP "scenes show each gauge"
 #else
 #define SEP "/"
 #define MODULE_FILE "MODULE.so"
-#define HELP_OPTIONS "  -h, --help      this text\n"
+#define MODULE_SUFFIX ".so"
 #define SCENES_AT "docs/scenes.md has an example of each"
 #endif
 
-std::string Usage() {
-  return "usage: gaugeview [--modules FOLDER] [-o FOLDER] SCENE...\n"
-         "       gaugeview --info " MODULE_FILE "\n"
-         "       gaugeview --help | --version\n"
-         "\n"
-         "Runs each scene against the stand-in host and writes FOLDER" SEP "<scene name>.png,\n"
-         "the scene's shots side by side, captioned; prints each picture's full path.\n"
-         "  --modules FOLDER  the folder the scenes' modules are loaded from (default:\n"
-         "                  the simulator's gauges" SEP " folder: the current folder's when it\n"
-         "                  holds the pack's modules, else the one above this program)\n"
-         "  -o FOLDER       the folder for the pictures, made when missing (default: the\n"
-         "                  current one)\n"
-         "  --bench         play the scenes as the gauge bench plays them, on its panel\n"
-         "                  of every gauge (every gauge runs every frame, a shot pauses a\n"
-         "                  second); the pictures are the whole panel\n"
-         "  --panel FILE    with --bench: the panel of FILE's window (--window N, default\n"
-         "                  0), as gaugebench --panel lays it out\n"
-         "  --animated      also write FOLDER" SEP "<scene name>-animated.png: the scene as an\n"
-         "                  animated PNG, every frame it runs at 18 a second, each shot\n"
-         "                  held for a second\n"
-         "  --frames FROM-TO  animate only those frames (the first is 1)\n"
-         "  --scale FACTOR  the animation's size, times FACTOR (0.1 to 8; default 1)\n"
-         "  --info FILE     list a module's gauge, elements and mouse areas\n"
-         HELP_OPTIONS
-         "  --version       the gauge pack's version\n"
-         "\n"
-         "A scene is a text file of commands, one a line; # starts a comment; numbers are\n"
+std::string Notes() {
+  return "A scene is a text file of commands, one a line; # starts a comment; numbers are\n"
          "decimal or 0x hexadecimal (" SCENES_AT "):\n" +
          scene::CommandList() + "\n" + cli::kExitCodes +
          "A folder given with --modules that does not exist or holds no module is exit 2.\n";
@@ -98,7 +46,7 @@ std::string Usage() {
 
 void Info(const std::string& given) {
   host::Host host;
-  const std::string path = cli::NativePath(fs::absolute(cli::Path(given)));
+  const std::string path = cli::NativePath(fs::absolute(cli::ModulePath(given)));
   host::Module& m = host.Load(path);
   m.Start();
   cli::Print(stdout, "%s: gauge \"%s\", %u mm, %d x %d pixels\n", path.c_str(), m.gauge_name().c_str(), m.width_mm(),
@@ -152,27 +100,45 @@ int Main(int argc, char** argv) {
   std::vector<std::string> scenes;
   bool animated = false;
   gaugeview::AnimationOptions animation;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (cli::IsHelp(a)) return cli::PrintUsage(Usage());
-    if (cli::IsVersion(a)) return cli::PrintVersion("gaugeview");
-    if (a == "--modules") module_dir = cli::OptionValue(argc, argv, i);
-    else if (a == "-o") out_dir = cli::OptionValue(argc, argv, i);
-    else if (a == "--info") info = cli::OptionValue(argc, argv, i);
-    else if (a == "--animated") animated = true;
-    else if (a == "--bench") animation.on_panel = true;
-    else if (a == "--panel") animation.panel.panel_file = cli::OptionValue(argc, argv, i), animation.on_panel = true;
-    else if (a == "--window") animation.panel.window = int(cli::Integer(cli::OptionValue(argc, argv, i), 0, 99, "--window"));
-    else if (a == "--frames") ParseFrames(cli::OptionValue(argc, argv, i), animation);
-    else if (a == "--scale") {
-      const std::string value = cli::OptionValue(argc, argv, i);
-      char* end = nullptr;
-      animation.scale = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end) animation.scale = 0;   // refused below
-    }
-    else if (cli::IsOption(a)) throw cli::UsageError("unknown option " + a);
-    else scenes.push_back(a);
-  }
+  cli::CommandLine line("gaugeview", {"[options] SCENE...", "--info " MODULE_FILE},
+                        "Runs each scene against the stand-in host and writes FOLDER" SEP "<scene name>.png, the "
+                        "scene's shots side by side, captioned; prints each picture's full path.");
+  line.Option({"--modules"}, "FOLDER",
+              "the folder the scenes' modules are loaded from (default: the simulator's gauges" SEP " folder: "
+              "the current folder's when it holds the pack's modules, else the one above this program)",
+              [&](const std::string& v) { module_dir = v; })
+      .Option({"-o"}, "FOLDER", "the folder for the pictures, made when missing (default: the current one)",
+              [&](const std::string& v) { out_dir = v; })
+      .Switch({"--bench"},
+              "play the scenes as the gauge bench plays them, on its panel of every gauge (every gauge runs "
+              "every frame, a shot pauses a second); the pictures are the whole panel",
+              [&] { animation.on_panel = true; })
+      .Option({"--panel"}, "FILE",
+              "with --bench: the panel of FILE's window (--window N, default 0), as gaugebench --panel lays it out",
+              [&](const std::string& v) { animation.panel.panel_file = v, animation.on_panel = true; })
+      .Option({"--window"}, "N", "the window of --panel's file (0 to 99)",
+              [&](const std::string& v) {
+                animation.panel.window = int(cli::Integer(v, 0, 99, "--window"));
+              })
+      .Switch({"--animated"},
+              "also write FOLDER" SEP "<scene name>-animated.png: the scene as an animated PNG, every frame it "
+              "runs at 18 a second, each shot held for a second",
+              [&] { animated = true; })
+      .Option({"--frames"}, "FROM-TO", "animate only those frames (the first is 1)",
+              [&](const std::string& v) { ParseFrames(v, animation); })
+      .Option({"--scale"}, "FACTOR", "the animation's size, times FACTOR (0.1 to 8; default 1)",
+              [&](const std::string& value) {
+                char* end = nullptr;
+                animation.scale = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end) animation.scale = 0;   // refused below
+              })
+      .Option({"--info"}, "FILE",
+              "list a module's gauge, elements and mouse areas (a name without " MODULE_SUFFIX " is tried with it)",
+              [&](const std::string& v) { info = v; })
+      .Notes(Notes(), true)
+      .BareShowsUsage();
+  if (std::optional<int> done = line.Parse(argc, argv)) return *done;
+  scenes = line.operands();
   if (!info.empty()) {
     if (!scenes.empty()) throw cli::UsageError("--info takes one module file and no scenes");
     Info(info);
@@ -184,8 +150,7 @@ int Main(int argc, char** argv) {
   if (module_dir.empty()) {
     module_dir = simulator ? cli::NativePath(*simulator / "gauges") : ".";
   } else if (!fs::is_directory(cli::Path(module_dir))) {
-    throw cli::UsageError("--modules " + cli::NativePath(Absolute(module_dir)) + ": no such folder" +
-                          cli::QuoteHint(std::vector<std::string>(argv + 1, argv + argc)));
+    throw cli::UsageError("--modules " + cli::NativePath(Absolute(module_dir)) + ": no such folder");
   } else if (!cli::HoldsPackModules(cli::Path(module_dir))) {
     // A folder of other modules (a test's) is fine; one without any module is a slip.
     bool any = false;
@@ -205,7 +170,7 @@ int Main(int argc, char** argv) {
   for (const std::string& scene : scenes) {
     std::error_code ignored;
     if (!fs::exists(cli::Path(scene), ignored))
-      throw cli::Error(cli::NativePath(Absolute(scene)) + ": no such file" + cli::QuoteHint(scenes));
+      throw cli::Error(cli::NativePath(Absolute(scene)) + ": no such file");
   }
 
   // Scenes may change the current directory, and the gauges run with the

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/cli.h"
+#include "cli/files.h"
 #include "host/font.h"
 #include "host/panel_texture.h"
 #include "host/simulator.h"
@@ -82,11 +83,14 @@ void Pictures::Simulator(const std::string&) { host::AdfRadio::Attach(host_); }
 void Pictures::Sandbox() { directory_->Sandbox(); }
 
 void Pictures::Copy(const std::string& file, const std::string& dest) {
+  // Read and saved by the rules of every file a tool reads and saves
+  // (cli/files.h): only a regular file, the same reasons in both builds.
+  const std::string bytes = cli::ReadRegularFile(scene_dir_ / cli::Path(file), cli::kTextFileLimit);
   fs::path to = cli::Path(dest);
   std::error_code error;
   if (to.has_parent_path()) fs::create_directories(to.parent_path(), error);
-  if (!error) fs::copy_file(scene_dir_ / cli::Path(file), to, fs::copy_options::overwrite_existing, error);
   if (error) throw cli::Error("cannot copy " + file + " to " + dest + ": " + error.message());
+  cli::SaveFile(to, bytes);
 }
 
 host::Image Pictures::Draw() const {

@@ -23,15 +23,10 @@ mkdir -p dist
 cp build/windows/package/ostrel-gauges-*.zip dist/
 archive=$(echo dist/ostrel-gauges-*.zip)
 (cd dist && cmake -E tar xf "$(basename "$archive")")
-pack="Ostrel gauge pack"
-wanted=("$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/panel.cfg.sample" "$pack/panel.bmp"
-        "$pack/LICENSE.txt" "$pack/CHANGELOG.txt" "$pack/tools/gaugeview.exe" "$pack/tools/turvane-check.exe"
-        "$pack/tools/gaugebench.exe" "$pack/tools/gaugepaint.exe" "$pack/previews/airspeed.png"
-        "$pack/previews/airspeed-animated.png")
-while read -r module; do wanted+=("gauges/$module.gau"); done <build/windows/modules.txt   # cmake/Gauges.cmake
-for file in "${wanted[@]}"; do
+# Every file of the archive's list (scripts/release-files), the previews too.
+while IFS= read -r file; do
   [ -f "dist/$file" ] || { echo "build.sh: $archive lacks $file" >&2; exit 1; }
-done
+done < <(scripts/release-files build/windows --previews)
 
 # The table checker also for this machine, optimised and stripped.
 cmake --preset native-release >/dev/null

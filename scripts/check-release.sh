@@ -33,13 +33,25 @@ tops=$(sed 's|/.*||' <<<"$listing" | LC_ALL=C sort -u | tr '\n' '|')
 in_gauges=$(grep "^gauges/" <<<"$listing" | LC_ALL=C sort | tr '\n' ' ')
 wanted_gauges=$(for module in "${modules[@]}"; do echo "gauges/$module.gau"; done | LC_ALL=C sort | tr '\n' ' ')
 [ "$in_gauges" = "$wanted_gauges" ] || fail "gauges/ holds '$in_gauges', not the modules alone"
-wanted=("$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/panel.cfg.sample" "$pack/panel.bmp"
-        "$pack/LICENSE.txt" "$pack/CHANGELOG.txt" "$pack/tools/gaugeview.exe" "$pack/tools/turvane-check.exe"
-        "$pack/tools/gaugebench.exe" "$pack/tools/gaugepaint.exe" "$pack/tools/scenes/turvane.cfg")
-for scene in "$scripts"/../gauges/*/*.scene; do wanted+=("$pack/tools/scenes/$(basename "$scene")"); done
-for file in "${wanted[@]}"; do
-  grep -qxF "$file" <<<"$listing" || fail "the archive lacks $file"
-done
+# Every file of the archive's list (scripts/release-files) and nothing else;
+# the previews, drawn only by scripts/build.sh, aside.
+wanted=$("$scripts/release-files" "$build_dir" | LC_ALL=C sort)
+held=$(grep -v '/$' <<<"$listing" | grep -v "^$pack/previews/" | LC_ALL=C sort)
+[ "$held" = "$wanted" ] || fail "the archive's files are not its list: $(diff <(echo "$wanted") <(echo "$held") | grep '^[<>]' | head -5 | tr '\n' ' ')"
+
+# The manual's table of the archive names every file, or the folder it is in.
+HELD=$held python3 - "$scripts/../docs/manual.md" "$pack" <<'PY' || fail "the manual's archive table leaves out files"
+import os, re, sys
+manual, pack = open(sys.argv[1], encoding="utf-8").read(), sys.argv[2]
+table = manual[manual.index("| Path |"):].split("\n\n")[0]
+rows = [m.replace("\\", "/") for m in re.findall(r"^\| `([^`]+)` \|", table, re.M)]
+left = [f for f in os.environ["HELD"].split("\n") if f and not any(
+    (f.startswith("gauges/") and r == "gauges/") or
+    (f.startswith(pack + "/") and (f[len(pack) + 1:] == r or (r.endswith("/") and f[len(pack) + 1:].startswith(r))))
+    for r in rows)]
+if left:
+    sys.exit("not in the manual's table: " + ", ".join(left))
+PY
 
 # Unpacked where a Windows user might keep the simulator, in a folder of
 # this check's own, which Windows programs under Wine reach through its Z:
@@ -111,8 +123,21 @@ python3 "$scripts/../tests/windows/imports.py" "$scripts/../docs/manual.md" "$si
 
 # The tools of the archive run from the unpacked folder, started both ways,
 # under Wine (tests/windows/any_folder.py).
-python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" "$build_dir/modules.txt" \
+# Unpacked once more as Explorer's "Extract all" proposes, into a folder
+# named like the archive inside the simulator's.
+nested="$sim/ostrel-gauges-$version"
+mkdir -p "$nested"
+(cd "$nested" && cmake -E tar xf "$archive")
+python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" "$build_dir/modules.txt" "$nested" \
   >"$work/any-folder.log" 2>&1 \
   || fail "$(cat "$work/any-folder.log")"
+rm -rf "$nested"
+# Double-clicked, a tool's window stays until Enter; from cmd it never waits
+# (tests/windows/double_click.py).
+tools="$sim/$pack/tools"
+for run in "usage: gaugeview|gaugeview.exe" "table file|turvane-check.exe"; do
+  python3 "$scripts/../tests/windows/double_click.py" "$scripts/wine-run" "${run%%|*}" "$tools/${run#*|}" \
+    >"$work/double-click.log" 2>&1 || fail "$(cat "$work/double-click.log")"
+done
 rm -rf "$work"
 echo "release archive $(basename "$archive"): complete; ${#modules[@]} modules, the tools find them under \"$folder\""

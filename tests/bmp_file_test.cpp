@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "host/image.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/special_files.h"
 
 namespace bmp_file_test {
 
@@ -142,17 +144,39 @@ TEST(BmpFile, EveryTruncationIsRefused) {
   }
 }
 
+// Every name and kind of file is answered as every tool's reader answers it
+// (cli/files.h), in both builds alike: names outside ASCII reach the file,
+// and what is not a regular file is named as what it is, never waited on.
 TEST(BmpFile, ReadsOnlyRegularFilesAndNamesTheFile) {
   testing_support::ScratchDirectory scratch("bmp_file_");
-  formats::BmpFile bmp;
-  EXPECT_EQ(formats::ReadBmpFile("missing.bmp", bmp), "missing.bmp: no such file");
-  EXPECT_EQ(formats::ReadBmpFile("gauges", bmp), "gauges: not a regular file");
   const Bytes file = MakeBmp({});
-  std::ofstream("face.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
-  EXPECT_EQ(formats::ReadBmpFile("face.bmp", bmp), "");
+  const std::filesystem::path folder = cli::Path("Bilder \xc3\x9c \xce\xa9");   // "Bilder Ü Ω"
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path face = folder / cli::Path("101 Gesicht \xc3\xa4.bmp");
+  std::ofstream(face, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+  formats::BmpFile bmp;
+  EXPECT_EQ(formats::ReadBmpFile(face, bmp), "");
   EXPECT_EQ(bmp.width, 3);
   std::ofstream("cut.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), 20);
   EXPECT_EQ(formats::ReadBmpFile("cut.bmp", bmp).rfind("cut.bmp: cut short", 0), 0u);
+
+  testing_support::SpecialFile pipe(testing_support::SpecialFile::kNamedPipe);
+  testing_support::SpecialFile loop(testing_support::SpecialFile::kLinkLoop);
+  testing_support::TestLink zero("/dev/zero", "zero.bmp");
+  ASSERT_TRUE(pipe.made() && loop.made() && zero.made());
+  struct Case { std::filesystem::path path; std::string message; };
+  const Case cases[] = {
+      {folder / cli::Path("102 \xce\xa9.bmp"), cli::NativePath(folder) + (cli::NativePath("/") + "102 \xce\xa9.bmp: no such file")},
+      {"gauges", "gauges: is a folder, not a file"},
+      {pipe.path(), cli::NativePath(pipe.path()) + ": is a named pipe, not a file"},
+      {"zero.bmp", "zero.bmp: is a device, not a file"},
+      {loop.path(), cli::NativePath(loop.path()) + ": a loop of links, not a file"},
+  };
+  for (const Case& c : cases) {
+    formats::BmpFile none;
+    EXPECT_EQ(formats::ReadBmpFile(c.path, none), c.message);
+    EXPECT_TRUE(none.dib.empty());
+  }
 }
 
 // The decoder of the modules' own bitmaps: sizes beyond the caps, or beyond

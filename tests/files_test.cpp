@@ -1,9 +1,14 @@
-// Files the tools read and save for a user: only regular files are read,
-// a save leaves the old file or the new one and never a piece of either,
-// and an output is never one of the inputs.
+// Files the tools read and save for a user: only regular files are read
+// and replaced, a save follows links, leaves the old file or the new one and
+// never a piece of either, flushes before it renames and removes its own
+// left-overs, and an output is never one of the inputs; and what a tool
+// warns reaches a redirected standard error at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,7 +22,11 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/special_files.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
@@ -104,23 +113,72 @@ TEST(Files, ASaveReplacesTheFileAndLeavesNothingBeside) {
   cli::SaveFile("out.csv", "");
   EXPECT_EQ(Slurp("out.csv"), "");
   EXPECT_EQ(Others(".", {"out.csv", "gauges"}), std::vector<std::string>{});
-  // A folder in the way, or no folder to save in: the reason, and nothing left.
-  EXPECT_NE(Thrown<cli::Error>([] { cli::SaveFile("gauges", "x"); }).find("gauges: cannot save"), std::string::npos);
+  // No folder to save in: the reason, and nothing left.
   EXPECT_NE(Thrown<cli::Error>([] { cli::SaveFile("nowhere/out.csv", "x"); }).find("cannot save: no such folder"),
             std::string::npos);
   EXPECT_EQ(Others(".", {"out.csv", "gauges"}), std::vector<std::string>{});
   EXPECT_EQ(Others("gauges", {}), std::vector<std::string>{});
 }
 
-TEST(Files, ALinkAtTheTargetIsReplacedNotFollowed) {
+// Only a regular file is replaced: anything else at the name is refused as
+// what it is (exit 2) and stays as it was, whether named or reached by a
+// link.
+TEST(Files, ASaveRefusesWhatIsNotAFileAndLeavesItBe) {
   testing_support::ScratchDirectory scratch("files_");
-  Put("elsewhere.cfg", "not to be touched");
-  testing_support::TestLink link("../elsewhere.cfg", "gauges/turvane.cfg");
-  ASSERT_TRUE(link.made());
-  cli::SaveFile("gauges/turvane.cfg", "the new table");
-  EXPECT_EQ(Slurp("elsewhere.cfg"), "not to be touched");
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status("gauges/turvane.cfg")));
-  EXPECT_EQ(Slurp("gauges/turvane.cfg"), "the new table");
+  testing_support::SpecialFile pipe(testing_support::SpecialFile::kNamedPipe);
+  testing_support::SpecialFile loop(testing_support::SpecialFile::kLinkLoop);
+  testing_support::SpecialFile device(testing_support::SpecialFile::kDevice);
+  ASSERT_TRUE(pipe.made() && loop.made());
+  struct Case { fs::path path; const char* reason; cli::NotOpened::Kind kind; };
+  std::vector<Case> cases = {
+      {"gauges", "is a folder, not a file", cli::NotOpened::kFolder},
+      {pipe.path(), "is a named pipe, not a file", cli::NotOpened::kNamedPipe},
+      {loop.path(), "a loop of links", cli::NotOpened::kLinkLoop},
+      {"to-pipe.csv", "is a named pipe, not a file", cli::NotOpened::kNamedPipe},
+  };
+  testing_support::TestLink to_pipe(pipe.path(), "to-pipe.csv");
+  ASSERT_TRUE(to_pipe.made());
+  if (device.made()) {
+    cases.push_back({device.path(), "is a device, not a file", cli::NotOpened::kDevice});
+  } else {
+    std::fprintf(stderr, "files_test: no device node can be made here (not root): that case is left out\n");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    try {
+      cli::SaveFile(c.path, "x");
+      ADD_FAILURE() << "saved";
+    } catch (const cli::RefusedFile& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(e.kind, c.kind) << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      EXPECT_NE(message.find(cli::NativePath(c.path)), std::string::npos) << message;
+      EXPECT_NE(message.find("nothing is saved"), std::string::npos) << message;
+    }
+    // Still what it was: the reader refuses it for the same reason.
+    const std::string again = Thrown<cli::FileRefused>([&] { cli::ReadRegularFile(c.path, 100); });
+    EXPECT_NE(again.find(c.reason), std::string::npos) << again;
+  }
+  EXPECT_EQ(Others(".", {"gauges", "to-pipe.csv"}), std::vector<std::string>{});
+  EXPECT_EQ(Others("gauges", {}), std::vector<std::string>{});
+}
+
+TEST(Files, ASaveFollowsALinkToTheFileItNames) {
+  testing_support::ScratchDirectory scratch("files_");
+  fs::create_directory("aircraft");
+  Put("aircraft/panel.cfg", "the old layout");
+  testing_support::TestLink link("../aircraft/panel.cfg", "gauges/panel.cfg");
+  testing_support::TestLink chain("gauges/panel.cfg", "chain.cfg");
+  ASSERT_TRUE(link.made() && chain.made());
+  cli::SaveFile("gauges/panel.cfg", "the new layout");
+  EXPECT_EQ(Slurp("aircraft/panel.cfg"), "the new layout");
+  cli::SaveFile("chain.cfg", "through two links");
+  EXPECT_EQ(Slurp("aircraft/panel.cfg"), "through two links");
+  // The links stay links, and the new file was made beside the file itself.
+  EXPECT_TRUE(cli::SameFile("gauges/panel.cfg", "aircraft/panel.cfg"));
+  EXPECT_TRUE(cli::SameFile("chain.cfg", "aircraft/panel.cfg"));
+  EXPECT_EQ(Others("gauges", {"panel.cfg"}), std::vector<std::string>{});
+  EXPECT_EQ(Others("aircraft", {"panel.cfg"}), std::vector<std::string>{});
 }
 
 TEST(Files, AFullDiskKeepsTheOldFileAndSaysSo) {
@@ -184,9 +242,93 @@ TEST(Files, ASaveKilledHalfWayLeavesTheOldFileOrTheNewWhole) {
     }
     ASSERT_TRUE(IsWholeVersion(Slurp("table.cfg"), bytes)) << Slurp("table.cfg").substr(0, 20);
   }
-  // What a killed save can leave: its own hidden new file, nothing else.
+  // What a killed save can leave: its own hidden new file, nothing else;
+  // and the next save of the file removes them.
   for (const std::string& name : Others(".", {"table.cfg", "gauges"}))
     EXPECT_EQ(name.rfind(".table.cfg.", 0), 0u) << name;
+  cli::SaveFile("table.cfg", old);
+  EXPECT_EQ(Others(".", {"table.cfg", "gauges"}), std::vector<std::string>{});
+}
+
+// A new file of a save that is still running is not stale: it is kept, as
+// is every file whose name is not one a save of this file gives.
+TEST(Files, ASaveRemovesOnlyItsOwnLeftOvers) {
+  testing_support::ScratchDirectory scratch("files_");
+  Put("table.cfg", "old");
+  const std::vector<std::string> kept = {".table.cfg.backup.new", ".other.cfg.0123456789abcdef.new",
+                                         "table.cfg.0123456789abcdef.new", ".table.cfg.0123456789ABCDEF.new",
+                                         ".table.cfg.0123456789abcdef.new.txt"};
+  for (const std::string& name : kept) Put(name, "someone's");
+  Put(".table.cfg.0123456789abcdef.new", "left by a save cut short");
+  Put(".table.cfg.fedcba9876543210.new", "being written");
+#if defined(_WIN32)
+  HANDLE writing = CreateFileW(L".table.cfg.fedcba9876543210.new", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+#else
+  const int writing = open(".table.cfg.fedcba9876543210.new", O_WRONLY);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(flock(writing, LOCK_EX), 0);
+#endif
+  cli::SaveFile("table.cfg", "new");
+#if defined(_WIN32)
+  CloseHandle(writing);
+#else
+  close(writing);
+#endif
+  EXPECT_EQ(Slurp("table.cfg"), "new");
+  std::vector<std::string> expected = kept;
+  expected.push_back(".table.cfg.fedcba9876543210.new");
+  std::vector<std::string> left = Others(".", {"table.cfg", "gauges"});
+  std::sort(left.begin(), left.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+// A file alone cannot show that the new file reached the disk before it was
+// renamed over the old: the flush itself is watched.
+TEST(Files, ASaveFlushesItsNewFileBeforeTheRename) {
+  testing_support::ScratchDirectory scratch("files_");
+  Put("table.cfg", "the old table");
+  int flushes = 0;
+  cli::InterceptSaveFlush([&](const std::function<bool()>& flush) {
+    ++flushes;
+    EXPECT_EQ(Slurp("table.cfg"), "the old table");   // not renamed yet
+    const std::vector<std::string> beside = Others(".", {"table.cfg", "gauges"});
+    EXPECT_EQ(beside.size(), 1u);
+    if (beside.size() == 1) {   // every byte written (the new file is the save's alone under Windows)
+      std::error_code error;
+      EXPECT_EQ(fs::file_size(beside[0], error), std::string("the new table").size()) << error.message();
+    }
+    return flush();
+  });
+  cli::SaveFile("table.cfg", "the new table");
+  EXPECT_EQ(flushes, 1);
+  EXPECT_EQ(Slurp("table.cfg"), "the new table");
+  // A flush that fails is a save that fails: the old file kept, nothing left.
+  cli::InterceptSaveFlush([](const std::function<bool()>&) { return false; });
+  const std::string message = Thrown<cli::Error>([] { cli::SaveFile("table.cfg", "a third"); });
+  cli::InterceptSaveFlush(nullptr);
+  EXPECT_NE(message.find("table.cfg: cannot save"), std::string::npos) << message;
+  EXPECT_EQ(Slurp("table.cfg"), "the new table");
+  EXPECT_EQ(Others(".", {"table.cfg", "gauges"}), std::vector<std::string>{});
+}
+
+// A warning reaches a standard error redirected to a file as it is written,
+// not when the tool ends: a tool still running shows it.
+TEST(Cli, WarningsReachARedirectedStandardErrorAtOnce) {
+  testing_support::ScratchDirectory scratch("files_");
+  const std::string errors = (scratch.path() / "errors.txt").string();
+  testing_support::RunningProgram tool(testing_support::kSaveWriterProgram, {"--warn", "the bitmap is missing"},
+                                       errors);
+  ASSERT_TRUE(tool.started());
+  std::string seen;
+  for (int i = 0; i < 500 && seen.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    seen = Slurp(errors);
+  }
+  tool.Kill();
+  EXPECT_EQ(seen.substr(0, seen.find_first_of("\r\n")), "save_writer: the bitmap is missing");
 }
 
 TEST(Files, AnOutputIsNeverOneOfTheInputs) {

@@ -90,7 +90,8 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
   } runs[] = {
       {{"--help"}, 0, "usage: gaugepaint export GAUGE.gau FOLDER", ""},
       {{"--version"}, 0, "gaugepaint (Ostrel gauge pack)", ""},
-      {{}, 2, "", "gaugepaint: no command given"},
+      {{}, 2, "usage: gaugepaint export GAUGE.gau FOLDER", ""},
+      {{"--force"}, 2, "", "gaugepaint: no command given"},
       {{"paint", "a.gau", "b"}, 2, "", "unknown command paint"},
       {{"import", "a.gau", "folder"}, 2, "", "import needs -o NEW.gau"},
       {{"export", "a.gau", "folder", "-o", "x.gau"}, 2, "", "-o is for import"},

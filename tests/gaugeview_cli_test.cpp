@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
 #include "ostrel/version.h"
 #include "tests/support/module_path.h"
 #include "tests/support/run_program.h"
@@ -55,7 +56,10 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"Windows help", {"/?"}, "", 0, {"usage: gaugeview"}, {}},
 #endif
     {"version", {"--version"}, "", 0, {"gaugeview (Ostrel gauge pack) "s + OSTREL_VERSION + "\n"}, {}},
-    {"nothing to do", {}, "", 2, {}, {"gaugeview: no scene given", "gaugeview --help"}},
+    {"nothing to do: the usage", {}, "", 2, {"usage: gaugeview [options] SCENE..."}, {}},
+    {"a module named as panel.cfg names it", {"--info", "{modules}/Pelk.Ostrel_MPH"}, "", 0,
+     {"Pelk.Ostrel_MPH"s + host::kModuleSuffix + ": gauge \"Pelk.Ostrel_MPH.gau\""}, {}},
+    {"nothing to draw", {"-o", "x"}, "", 2, {}, {"gaugeview: no scene given", "gaugeview --help"}},
     {"unknown option", {"--frobnicate"}, "", 2, {}, {"unknown option --frobnicate"}},
     {"option without its value", {"{scene}", "-o"}, "", 2, {}, {"-o needs a value"}},
     {"two scenes, one picture", {"{scene}", "{dir}/run/s.scene"}, "", 2, {}, {"would write the same picture"}},
@@ -125,7 +129,7 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
 
 // Pictures are saved, not written in place: a link where a picture goes is
 // replaced, and a picture never overwrites a scene.
-TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
+TEST(GaugeviewCli, PicturesFollowLinksAndNeverOverwriteAScene) {
   testing_support::ScratchDirectory scratch("gaugeview_cli_");
   const std::string dir = scratch.path().string();
   const std::string scene = "module Pelk.Ostrel_MPH\nstart\nshot\n";
@@ -149,9 +153,9 @@ TEST(GaugeviewCli, PicturesReplaceLinksAndNeverOverwriteAScene) {
                                   {"--modules", testing_support::ModuleDir(), "-o", dir + "/out", dir + "/t.scene"},
                                   {}, dir + "/run");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir + "/out/t.png")));
-  EXPECT_GT(fs::file_size(dir + "/out/t.png"), 100u);
-  EXPECT_EQ(fs::file_size(dir + "/kept"), 13u);
+  // Followed: the file the link names holds the picture, the link stays.
+  EXPECT_TRUE(cli::SameFile(dir + "/out/t.png", dir + "/kept"));
+  EXPECT_GT(fs::file_size(dir + "/kept"), 100u);
 }
 
 }  // namespace gaugeview_cli_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "formats/pe_file.h"
 #include "tests/support/synthetic_dll.h"
 
@@ -202,7 +203,7 @@ TEST(PeFileTest, ReadPeFileNamesTheFileItCannotUse) {
     formats::ReadPeFile(missing);
     FAIL() << "read a file that does not exist";
   } catch (const PeError& e) {
-    EXPECT_EQ(std::string(e.what()), missing + ": cannot open the file");
+    EXPECT_EQ(std::string(e.what()), cli::NativePath(missing) + ": no such file");
   }
 
   const std::string cut = testing::TempDir() + "cut_module.gau";
@@ -215,7 +216,7 @@ TEST(PeFileTest, ReadPeFileNamesTheFileItCannotUse) {
     formats::ReadPeFile(cut);
     FAIL() << "parsed a truncated file";
   } catch (const PeError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(cut + ": raw data of section .data", 0), 0u)
+    EXPECT_EQ(std::string(e.what()).rfind(cli::NativePath(cut) + ": raw data of section .data", 0), 0u)
         << e.what();
   }
   std::remove(cut.c_str());

@@ -341,14 +341,15 @@ TEST_F(TurvaneCheck, ExitStatusesAndWhereTheTextGoes) {
     {{"--quiet", "clean.cfg"}, 0, "", ""},
     {{"warns.cfg"}, 1, "alt0 = 4464, lo = 9.0, hi = 1.0", "warns.cfg:2:6: warning: table 0: row 0: the altitude"},
     {{"--quiet", "warns.cfg"}, 1, "", "warns.cfg:2:6: warning:"},
-    {{"--table", "1", "warns.cfg"}, 1, "table 1: not found, lamp red", "table 1 is not in the file"},
+    {{"--table", "1", "warns.cfg"}, 1, "table 1: not in the file, lamp red; the table in use stays as it was\n",
+     "table 1 is not in the file"},
     {{"missing.cfg"}, 2, "alt6 = 0, lo = 0.0, hi = 0.0", "missing.cfg: no such file (the gauge would use its built-in"},
     {{"folder.cfg"}, 2, "", "folder.cfg: is a directory"},
-    {{"--help"}, 0, "Usage: turvane-check [options] FILE", ""},
+    {{"--help"}, 0, "usage: turvane-check [options] [TABLEFILE]", ""},
     {{"--version"}, 0, "turvane-check (Ostrel gauge pack) " OSTREL_VERSION "\n", ""},
     {{}, 2, "", "no table file given"},
     {{"--table", "10", "clean.cfg"}, 2, "", "--table needs a table number, 0 to 9"},
-    {{"--frobnicate", "clean.cfg"}, 2, "", "unknown option '--frobnicate'"},
+    {{"--frobnicate", "clean.cfg"}, 2, "", "unknown option --frobnicate"},
     {{"clean.cfg", "warns.cfg"}, 2, "", "one table file at a time"},
     {{"--csv", "no-such-folder/x.csv", "clean.cfg"}, 2, "table 0", "x.csv: cannot save"},
   };
@@ -565,8 +566,8 @@ TEST_F(TurvaneCheck, OnlyRegularFilesAreRead) {
 
 // An output is never the table file, however it is named; and an output is
 // written whole beside its target and renamed over it: a link there is
-// replaced, not followed, and a target that cannot be replaced is left as
-// it was, with nothing left beside it.
+// followed to the file it names, and a target that is not a file is
+// refused and left as it was, with nothing left beside it.
 TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
   const std::string table = "[maptable0]\nalt0=2000,9.0,1.0\nalt1=65535,0.0,0.0\n";
   WriteConfig(table);
@@ -597,16 +598,16 @@ TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
   fs::create_directory("folder.csv");
   Outcome o = RunTool({"--quiet", "--csv", "folder.csv", config.string()});
   EXPECT_EQ(o.status, 2);
-  EXPECT_THAT(o.err, ::testing::HasSubstr("folder.csv: cannot save: "));
+  EXPECT_THAT(o.err, ::testing::HasSubstr("folder.csv: is a folder, not a file; nothing is saved over it"));
   EXPECT_TRUE(fs::is_directory("folder.csv"));
   EXPECT_TRUE(fs::is_empty("folder.csv"));
 #if !defined(_WIN32)
+  // A link is followed: the file it names is the one saved, and it stays a link.
   std::ofstream("elsewhere.txt") << "keep";
   fs::create_symlink("elsewhere.txt", "profile.csv");
   ASSERT_EQ(RunTool({"--quiet", "--csv", "profile.csv", config.string()}).status, 0);
-  EXPECT_EQ(ReadBinary("elsewhere.txt"), "keep");
-  EXPECT_FALSE(fs::is_symlink("profile.csv"));
-  EXPECT_THAT(ReadBinary("profile.csv"), ::testing::StartsWith("altitude_ft,"));
+  EXPECT_TRUE(fs::is_symlink("profile.csv"));
+  EXPECT_THAT(ReadBinary("elsewhere.txt"), ::testing::StartsWith("altitude_ft,"));
 #endif
   for (const auto& entry : fs::directory_iterator("."))
     EXPECT_FALSE(entry.path().filename().string().ends_with(".new")) << entry.path();

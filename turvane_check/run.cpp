@@ -11,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "cli/files.h"
+#include "cli/options.h"
 #include "ostrel/version.h"
 #include "turvane_check/chart.h"
 #include "turvane_check/checker.h"
@@ -25,24 +26,13 @@
 namespace turvane_check {
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: turvane-check [options] FILE\n"
-    "Shows what the Turvane boost gauge loads from the table file FILE (its\n"
-    "turvane.cfg) and warns about every line it reads otherwise than it looks.\n"
-    "Without FILE: the simulator's own gauges" SEPARATOR "turvane.cfg (of the current\n"
-    "folder when it holds the pack's modules, else of the one above this program).\n"
-    "\n"
-    "Options:\n"
-    "  --table N       check table N (0 to 9) only; default: every table in the\n"
-    "                  file, and table 0 always\n"
-    "  --csv FILE      write the manifold pressure the gauge gives against\n"
-    "                  altitude, both stages, full and 60 % throttle, standard\n"
-    "                  atmosphere (table 0, or the table of --table)\n"
-    "  --plot FILE     draw the same as an SVG chart\n"
-    "  --quiet         print no results, only warnings and the exit status\n"
-    "  --help, -h      show this help and exit\n"
-    "  --version       show the version and exit\n"
-    "\n"
+constexpr const char* kAbout =
+    "Shows what the Turvane boost gauge loads from the table file TABLEFILE (its turvane.cfg) and warns about "
+    "every line it reads otherwise than it looks. Without TABLEFILE: the simulator's own "
+    "gauges" SEPARATOR "turvane.cfg (of the current folder when it holds the pack's modules, else of the one "
+    "above this program).";
+
+constexpr const char* kNotes =
     "The turvane.dat text shown is what the gauge writes on Windows, whatever\n"
     "system this runs on: its numbers rounded as the Windows C run-time rounds\n"
     "them, an exact tie at one decimal away from zero (20.25 is 20.3).\n"
@@ -199,8 +189,11 @@ void PrintTable(const TableResult& t, FILE* out) {
     cli::Print(out, "no table file: the built-in table, lamp %s\n", t.lamp.c_str());
   else if (t.found)
     cli::Print(out, "table %d (header at line %zu): found, lamp %s\n", t.index, t.header_line, t.lamp.c_str());
-  else
-    cli::Print(out, "table %d: not found, lamp %s\n", t.index, t.lamp.c_str());
+  else {
+    // Nothing of the file is loaded: no rows to show, one line.
+    cli::Print(out, "table %d: not in the file, lamp %s\n", t.index, t.lamp.c_str());
+    return;
+  }
   cli::Print(out, "  row  altitude ft   low inHg  high inHg   (as stored; rows 0 to %d)\n", t.columns.last_row);
   for (int i = 0; i <= t.columns.last_row && i < kSlots; ++i)
     cli::Print(out, "  %3d  %11u  %9.4f  %9.4f\n", i, unsigned(t.columns.altitude[i]),
@@ -234,31 +227,31 @@ bool ParseTable(const char* text, int* table) {
 int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
   Options o;
   auto usage_error = [&](const std::string& message) {
-    cli::Print(err, "turvane-check: %s\nTry 'turvane-check --help'.\n", message.c_str());
+    const std::string hinted = message.find("double quotes") == std::string::npos
+                                   ? message + cli::QuoteHint(cli::GivenArguments(), cli::GivenFolder())
+                                   : message;
+    cli::Print(err, "turvane-check: %s\nTry 'turvane-check --help'.\n", hinted.c_str());
     return 2;
   };
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* into) {
-      if (i + 1 >= argc) return false;
-      *into = argv[++i];
-      return true;
-    };
-    if (cli::IsHelp(a)) { cli::Write(out, kUsage); return 0; }
-    if (cli::IsVersion(a)) { cli::Print(out, "turvane-check (Ostrel gauge pack) %s\n", OSTREL_VERSION); return 0; }
-    if (a == "--quiet" || a == "-q") { o.quiet = true; continue; }
-    if (a == "--table") {
-      std::string n;
-      if (!value(&n) || !ParseTable(n.c_str(), &o.table)) return usage_error("--table needs a table number, 0 to 9");
-      continue;
-    }
-    if (a == "--csv") { if (!value(&o.csv)) return usage_error("--csv needs a file name"); continue; }
-    if (a == "--plot") { if (!value(&o.plot)) return usage_error("--plot needs a file name"); continue; }
-    if (cli::IsOption(a)) return usage_error("unknown option '" + a + "'");
-    if (!o.file.empty())
-      return usage_error("one table file at a time" + cli::QuoteHint(std::vector<std::string>(argv + 1, argv + argc)));
-    o.file = a;
+  cli::CommandLine line("turvane-check", {"[options] [TABLEFILE]"}, kAbout);
+  line.Option({"--table"}, "N", "check table N (0 to 9) only; default: every table in the file, and table 0 always",
+              [&](const std::string& n) {
+                if (!ParseTable(n.c_str(), &o.table)) throw cli::UsageError("--table needs a table number, 0 to 9");
+              })
+      .Option({"--csv"}, "FILE",
+              "write the manifold pressure the gauge gives against altitude, both stages, full and 60 % throttle, "
+              "standard atmosphere (table 0, or the table of --table)",
+              [&](const std::string& v) { o.csv = v; })
+      .Option({"--plot"}, "FILE", "draw the same as an SVG chart", [&](const std::string& v) { o.plot = v; })
+      .Switch({"--quiet", "-q"}, "print no results, only warnings and the exit status", [&] { o.quiet = true; })
+      .Notes(kNotes, true);
+  try {
+    if (std::optional<int> done = line.Parse(argc, argv, out)) return *done;
+  } catch (const cli::UsageError& e) {
+    return usage_error(e.what());
   }
+  if (line.operands().size() > 1) return usage_error("one table file at a time");
+  if (!line.operands().empty()) o.file = line.operands()[0];
   if (o.file.empty()) {
     // The simulator's own table file, when there is a simulator's folder.
     if (std::optional<std::filesystem::path> simulator = cli::SimulatorFolder())
@@ -267,8 +260,10 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
       return usage_error("no table file given");
   }
   {
+    // Every file named in full in what is printed.
     std::error_code ignored;
-    o.file = cli::NativePath(std::filesystem::absolute(cli::Path(o.file), ignored));
+    for (std::string* name : {&o.file, &o.csv, &o.plot})
+      if (!name->empty()) *name = cli::NativePath(std::filesystem::absolute(cli::Path(*name), ignored));
   }
   try {
     RefuseOutput(o.csv, o.file);

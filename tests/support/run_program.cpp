@@ -133,17 +133,27 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments) {
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& error_file) {
 #if defined(_WIN32)
   std::string command = Quoted(program);
   for (const std::string& a : arguments) command += ' ' + Quoted(a);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  HANDLE err = INVALID_HANDLE_VALUE;
+  if (!error_file.empty()) {
+    err = Inheritable(error_file);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = INVALID_HANDLE_VALUE;
+    startup.hStdError = err;
+  }
   PROCESS_INFORMATION process = {};
   std::vector<char> line(command.begin(), command.end());
   line.push_back(0);
-  started_ = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process);
+  started_ = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, err != INVALID_HANDLE_VALUE, 0, nullptr,
+                            nullptr, &startup, &process);
+  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
   if (started_) {
     CloseHandle(process.hThread);
     process_ = process.hProcess;
@@ -155,7 +165,12 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  started_ = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!error_file.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  started_ = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
   pid_ = pid;
 #endif
 }

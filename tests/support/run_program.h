@@ -20,11 +20,13 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment, const std::string& scratch);
 
-// A child process left running, its output discarded, until Kill() or the
-// end of the object (which kills it too).
+// A child process left running, its output discarded (its standard error
+// into error_file when one is given), until Kill() or the end of the object
+// (which kills it too).
 class RunningProgram {
  public:
-  RunningProgram(const std::string& program, const std::vector<std::string>& arguments);
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& error_file = "");
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

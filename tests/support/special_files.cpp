@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -96,9 +97,10 @@ fs::path WindowsPath(const std::string& unix_path) {
 SpecialFile::SpecialFile(Kind kind) : unix_base_(UniqueBase()) {
 #if defined(_WIN32)
   if (UnixPath("C:\\").empty()) return;   // not under Wine
-  if (kind == kNamedPipe) {
+  if (kind == kNamedPipe || kind == kDevice) {
     path_ = WindowsPath(unix_base_);
-    made_ = RunUnix("/usr/bin/mkfifo", {unix_base_}, path_, true);
+    made_ = kind == kNamedPipe ? RunUnix("/usr/bin/mkfifo", {unix_base_}, path_, true)
+                               : RunUnix("/bin/mknod", {unix_base_, "c", "1", "3"}, path_, true);
   } else {
     path_ = WindowsPath(unix_base_ + ".a");
     // Each link is found only once the other is there (a link to nothing is
@@ -108,9 +110,10 @@ SpecialFile::SpecialFile(Kind kind) : unix_base_(UniqueBase()) {
             Listed(path_);
   }
 #else
-  if (kind == kNamedPipe) {
+  if (kind == kNamedPipe || kind == kDevice) {
     path_ = unix_base_;
-    made_ = mkfifo(unix_base_.c_str(), 0600) == 0;
+    made_ = kind == kNamedPipe ? mkfifo(unix_base_.c_str(), 0600) == 0
+                               : mknod(unix_base_.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
   } else {
     path_ = unix_base_ + ".a";
     made_ = symlink((unix_base_ + ".b").c_str(), (unix_base_ + ".a").c_str()) == 0 &&

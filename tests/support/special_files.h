@@ -1,5 +1,7 @@
 // Files a test needs that Windows programs cannot make: a named pipe, a loop
-// of symbolic links, a link.  Natively the calls themselves; in the Windows
+// of symbolic links, a device node of its own (a character device with the
+// numbers of the null device, made with mknod where this process may: as
+// root), a link.  Natively the calls themselves; in the Windows
 // build under Wine, the Unix programs that make them, started through Wine
 // (which runs Unix programs and knows each file's Unix path).
 //
@@ -15,7 +17,7 @@ namespace testing_support {
 
 class SpecialFile {
  public:
-  enum Kind { kNamedPipe, kLinkLoop };
+  enum Kind { kNamedPipe, kLinkLoop, kDevice };
   explicit SpecialFile(Kind kind);
   ~SpecialFile();
   SpecialFile(const SpecialFile&) = delete;
