@@ -401,7 +401,8 @@ void Bench::RestartPanel() {
     g.drawn.clear();
     LoadGauge(g);
   }
-  BuildControls();
+  groups_.clear();   // every control back at its starting value
+  BuildControls(true);
   StartGauges();
   for (Gauge& g : gauges_) Compose(g);
   ++revision_;

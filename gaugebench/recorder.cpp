@@ -46,8 +46,15 @@ uint32_t PanelChecksum(const Bench& bench) {
 bool RecordedChecksum(const std::string& line, uint32_t& checksum) {
   const size_t at = line.find(kChecksumMark);
   if (at == std::string::npos) return false;
-  unsigned value = 0;
-  if (std::sscanf(line.c_str() + at + std::string(kChecksumMark).size(), "%8x", &value) != 1) return false;
+  // Eight hexadecimal digits.
+  uint32_t value = 0;
+  size_t i = at + std::string(kChecksumMark).size();
+  for (int digits = 0; digits < 8; ++digits, ++i) {
+    const char c = i < line.size() ? line[i] : '\0';
+    const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (v < 0) return false;
+    value = value << 4 | uint32_t(v);
+  }
   checksum = value;
   return true;
 }
