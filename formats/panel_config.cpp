@@ -186,6 +186,17 @@ PanelFile ReadPanelFile(const std::string& path) {
   return ParsePanelFile(path, cli::ReadRegularFile(cli::Path(path), kPanelFileLimit));
 }
 
+PanelFile ReadPanelFileOrNew(const std::string& path) {
+  std::string bytes;
+  try {
+    bytes = cli::ReadRegularFile(cli::Path(path), kPanelFileLimit);
+  } catch (const cli::UnopenedFile& e) {
+    if (e.kind == cli::NotOpened::kMissing) return EmptyPanelFile(path);
+    throw;
+  }
+  return ParsePanelFile(path, std::move(bytes));
+}
+
 PanelFile ParsePanelFile(const std::string& path, std::string bytes) {
   PanelFile file;
   file.path = path;

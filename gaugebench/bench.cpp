@@ -129,9 +129,8 @@ void Bench::LayOutDefault(const std::string& module_dir) {
 // empty, at one pixel per millimetre of kNewWindowMm, until the editor gives
 // it a bitmap and a size_mm (SetNewWindow) and saves it.
 void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
-  std::error_code ec;
-  bool there = std::filesystem::exists(std::filesystem::symlink_status(cli::Path(file), ec));
-  panel_file_ = there ? formats::ReadPanelFile(file) : formats::EmptyPanelFile(file);
+  panel_file_ = formats::ReadPanelFileOrNew(file);
+  const bool there = panel_file_.exists;
   window_ = formats::ReadPanelWindow(panel_file_, window, !there);
   if (!there) fresh_ = {"Window " + std::string(window < 10 ? "0" : "") + std::to_string(window), "", kNewWindowMm};
   title_ = !there ? fresh_.title
