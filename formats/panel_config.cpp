@@ -633,6 +633,15 @@ std::string Rewritten(std::string_view text, const PanelGauge& g, int number, co
 
 }  // namespace
 
+namespace {
+
+// size_mm=W, or W,H with a height.
+std::string SizeLine(const PanelNewWindow& fresh) {
+  return "size_mm=" + Number(fresh.size_mm) + (fresh.height_mm > 0 ? "," + Number(fresh.height_mm) : "");
+}
+
+}  // namespace
+
 std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
                              const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh) {
   if (gauges.size() > size_t(kPanelMaxGauges))
@@ -654,7 +663,7 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
     std::string out = file.bytes;
     std::string section = "[" + label + "]" + eol;
     if (!fresh.bitmap.empty()) section += "file=" + fresh.bitmap + eol;
-    if (fresh.size_mm > 0) section += "size_mm=" + Number(fresh.size_mm) + eol;
+    if (fresh.size_mm > 0) section += SizeLine(fresh) + eol;
     for (size_t i = 0; i < gauges.size(); ++i) section += NewLine(int(i), gauges[i]) + eol;
     int titles = file.Find("window titles");
     std::string title = fresh.title.empty() ? std::string() : label + "=" + fresh.title;
@@ -703,6 +712,12 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
     std::string text = Rewritten(file.Text(g.line), g, numbers[i], gauges[i]);
     if (text != file.Text(g.line)) replaced[g.line] = std::move(text);
   }
+  // A size given replaces the window's size_mm line.
+  std::string size_after_header;
+  if (fresh.size_mm > 0) {
+    if (window.size_line > 0) replaced[size_t(window.size_line - 1)] = SizeLine(fresh);
+    else size_after_header = SizeLine(fresh) + eol;
+  }
   // New lines go after the window's last gauge line, or its last line that is
   // not blank or a comment, or its header.
   const PanelSection& section = file.sections[window.section];
@@ -719,6 +734,7 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
       if (replaced[i]) out += *replaced[i];
       else out.append(file.bytes, l.begin, l.length);
       out.append(file.bytes, l.begin + l.length, l.end_length);
+      if (i == section.header && !size_after_header.empty()) out += (l.end_length ? "" : eol) + size_after_header;
     }
     if (i == after && !added.empty()) {
       if (dropped[i] ? (!out.empty() && out.back() != '\n') : l.end_length == 0) out += eol;

@@ -218,10 +218,14 @@ struct PanelGaugeEdit {
   std::optional<int> width;        // none: the line's own width, if it had one
 };
 
-// For a window the file does not have yet.
+// For a window the file does not have yet: its title, bitmap and size_mm
+// (with its height when height_mm > 0).  For a window the file has, a
+// size_mm > 0 replaces its size_mm line (or adds one after its header); the
+// title and bitmap are not used.
 struct PanelNewWindow {
   std::string title, bitmap;
   double      size_mm = 0;
+  double      height_mm = 0;
 };
 
 // The file's bytes with the window's gauge lines made the list given; every

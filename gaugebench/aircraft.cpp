@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "gaugebench/bench.h"
 
@@ -49,25 +50,26 @@ std::string Bench::EventName(uint32_t event) {
 
 // The control groups of the gauges on the panel, from the gauge table, each
 // gauge's once.
-void Bench::BuildControls() {
+void Bench::BuildControls(bool at_start) {
+  std::set<std::string> before;
+  for (const ControlGroup& group : groups_)
+    for (const Control& c : group.controls) before.insert(c.id);
   groups_.clear();
-  std::map<std::string, bool> seen;
+  std::set<std::string> seen;
   for (const Gauge& g : gauges_) {
-    if (!g.module || seen[g.name]) continue;
-    seen[g.name] = true;
+    if (!g.module || !seen.insert(g.name).second) continue;
     const GaugeDescription* d = DescribeGauge(g.name);
     if (!d || d->controls.empty()) continue;
     groups_.push_back({g.name, d->title, d->controls});
   }
-  // Initial values, each token once.
-  std::map<std::string, bool> set;
+  // Starting values, each token once; the controls the page had keep theirs.
   for (const ControlGroup& group : groups_)
     for (const Control& c : group.controls)
-      if (!set[c.id]) {
-        set[c.id] = true;
+      if (before.insert(c.id).second) {
         if (c.read_only) host_.SetEngineWord(c.token, uint16_t(c.initial));
         else SetControl(c.id, c.initial);
       }
+  if (!at_start) return;
   for (const Options::StartValue& v : start_values_) {
     if (v.integer) host_.SetInteger(v.token, uint32_t(v.number));
     else host_.SetNumber(v.token, v.number);

@@ -105,7 +105,7 @@ void Bench::LayOutDefault(const std::string& module_dir) {
     gauges_.push_back(std::move(g));
   }
   for (Gauge& g : gauges_) LoadGauge(g);
-  BuildControls();
+  BuildControls(true);
   StartGauges();
   // Side by side at their own size, bottoms level.
   int x = kGap, tallest = 120;
@@ -143,7 +143,7 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
     edits_.push_back({int(i), e.name, e.x, e.y, std::nullopt});
     gauges_.push_back(PanelGauge(e.name));
   }
-  BuildControls();
+  BuildControls(true);
   StartGauges();
   ArrangePanel();
   background_ = image ? std::move(*image) : host::PanelTexture(layout_.width, layout_.height);
@@ -179,8 +179,7 @@ Gauge Bench::PanelGauge(const std::string& name) {
 
 // Places the gauges as edits_ lists them, in the window as the file would
 // hold it with those edits (so that the checks name the lines a save
-// writes), and checks the layout.  The window keeps the size it started
-// with once it has one.
+// writes), and checks the layout.
 void Bench::ArrangePanel() {
   formats::PanelFile written =
       formats::ParsePanelFile(panel_file_.path, formats::WritePanelWindow(panel_file_, window_, edits_, fresh_));
@@ -202,11 +201,17 @@ void Bench::ArrangePanel() {
     sizes.push_back(std::move(s));
   }
   formats::PanelLayout layout = formats::LayOutPanelWindow(written, shown, bitmap_, sizes);
-  if (background_.width > 0) layout.width = background_.width, layout.height = background_.height;
   checks_ = formats::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
   layout_ = std::move(layout);
   shown_ = std::move(shown);
   written_ = std::move(written);
+  // A window without its bitmap is as large as its layout (its size_mm, and
+  // as far down as its gauges reach): its panel metal follows.
+  if (!layout_.from_bitmap && background_.width > 0 &&
+      (background_.width != layout_.width || background_.height != layout_.height)) {
+    background_ = host::PanelTexture(layout_.width, layout_.height);
+    ++background_version_;
+  }
   for (size_t i = 0; i < gauges_.size(); ++i) {
     const formats::PanelPlacement& p = layout_.gauges[i];
     Gauge& g = gauges_[i];

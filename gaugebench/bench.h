@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "host/scene.h"
 #include "formats/panel_config.h"
 #include "gaugebench/gauge_table.h"
+#include "gaugebench/panel_merge.h"
 #include "turvane_check/checker.h"
 
 namespace bench {
@@ -25,9 +27,15 @@ struct BadRequest : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A save refused because the file is no longer what the bench read.
+// A change refused because what it was made against is no longer so: the
+// layout, changed by another page since (kLayout), or the file, changed on
+// disk since the bench read it (kFile, with the gauge lines both changed).
 struct Conflict : BadRequest {
-  using BadRequest::BadRequest;
+  enum Reason { kLayout, kFile };
+  Conflict(Reason why, const std::string& what, std::vector<PanelMergeConflict> lines = {})
+      : BadRequest(what), reason(why), conflicts(std::move(lines)) {}
+  Reason reason;
+  std::vector<PanelMergeConflict> conflicts;
 };
 
 struct ControlGroup {
@@ -182,16 +190,28 @@ class Bench {
   const formats::PanelWindow& panel_shown() const { return shown_; }
   // What the file read held, for a save to tell whether it changed since.
   std::string PanelVersion() const;
+  // Goes up by one whenever the live layout changes (a list applied, a
+  // save, a reload, a window's size): a page's change names the one it was
+  // made against, so that no page undoes another's without knowing.
+  uint64_t layout_revision() const { return layout_revision_; }
   // Lays the window out as the list says: a gauge no longer listed is
   // unloaded, a new one loaded and started; when the gauges that stay change
   // their order, they all start again in the new order, as the simulator
   // starts them.  BadRequest when the list breaks the file's rules (the
-  // panel stays as it was).
-  void EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges);
-  // Writes the window as it stands into the file, the file before kept
-  // beside it as FILE.bak; Conflict when `version` is not the file read, or
-  // the file on disk changed since it was read.  Returns the new version.
-  std::string SavePanel(const std::string& version);
+  // panel stays as it was); Conflict (kLayout) when `revision` is given and
+  // is not the layout's now.  The control groups follow the gauges.
+  void EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges, std::optional<uint64_t> revision = {});
+  // Writes the window's gauge lines as they stand into the file, the file
+  // before kept beside it as FILE.bak (written first); every other line as
+  // it was.  Conflict (kLayout) when `version` is not the file read or
+  // `revision` not the layout's now; Conflict (kFile) when the file on disk
+  // is not the file read (changed, made or removed since), with the gauge
+  // lines both changed.  With `merge` (a choice, "mine" or "disk", for each
+  // gauge line both changed), the live layout's gauge edits are put onto the
+  // file as it is on disk now and saved (Conflict (kFile) again while a
+  // conflict has no choice).  Returns the new version.
+  std::string SavePanel(const std::string& version, std::optional<uint64_t> revision = {},
+                        const std::map<std::string, std::string>* merge = nullptr);
   // Reads the file again and lays its window out.
   void ReloadPanel();
   // A window the file does not hold yet (the file did not exist): its title,
@@ -199,6 +219,8 @@ class Bench {
   // values the file cannot hold, or for a window the file has.
   void SetNewWindow(const formats::PanelNewWindow& window);
   const formats::PanelNewWindow& new_window() const { return fresh_; }
+  // The --panel file did not exist when it was read: a new file, made by the first save.
+  bool new_file() const { return editing_panel() && !panel_file_.exists; }
   // Bumped when the background picture changes (a new window's bitmap).
   uint64_t background_version() const { return background_version_; }
   static constexpr double kNewWindowMm = 512;
@@ -229,7 +251,11 @@ class Bench {
   void StepScene();
   void RunSceneLine(Scene& s);
   class SceneTarget;
-  void BuildControls();
+  // The control groups of the gauges on the panel; a control new to the
+  // page starts at its starting value (and, at the start, the --set values
+  // after them).
+  void BuildControls(bool at_start);
+  void RequireLayoutRevision(std::optional<uint64_t> revision) const;
 
   host::Host               host_;
   std::vector<Gauge>       gauges_;
@@ -251,6 +277,7 @@ class Bench {
   uint64_t                 background_version_ = 1;
   uint64_t                 frame_ = 0;
   uint64_t                 revision_ = 1;
+  uint64_t                 layout_revision_ = 1;
   double                   started_;
   std::vector<ClimbPoint>  climb_;
   std::optional<double>    climb_next_;

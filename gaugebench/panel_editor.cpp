@@ -31,8 +31,9 @@ std::string Bench::PanelVersion() const {
   return text;
 }
 
-void Bench::EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges) {
+void Bench::EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges, std::optional<uint64_t> revision) {
   if (!editing_panel()) throw BadRequest("no panel configuration to edit: the bench was started without --panel");
+  RequireLayoutRevision(revision);
   ApplyPanel(panel_file_, window_, gauges);
 }
 
@@ -65,6 +66,9 @@ void Bench::ApplyPanel(formats::PanelFile file, formats::PanelWindow window, std
       fresh.push_back(true);
     }
   }
+  // The controls follow the gauges; a new one's variables are at their
+  // starting values before it starts, as at the bench's start.
+  BuildControls(false);
   // The simulator starts a window's gauges in its order: those that stay,
   // in a new order, start again so, as they would on the next flight.
   if (!std::is_sorted(order.begin(), order.end())) {
@@ -89,7 +93,9 @@ void Bench::ApplyPanel(formats::PanelFile file, formats::PanelWindow window, std
     // meanwhile still running as they were.
     for (size_t k = 0; k < old.size(); ++k)
       if (!kept[k]) gauges_.push_back(std::move(old[k]));
+    const uint64_t revision = layout_revision_;
     ApplyPanel(std::move(previous_file), std::move(previous_window), previous);
+    layout_revision_ = revision;   // the layout the pages read stands
     throw BadRequest(e.what());
   }
   for (size_t k = 0; k < old.size(); ++k)
@@ -106,65 +112,106 @@ void Bench::ApplyPanel(formats::PanelFile file, formats::PanelWindow window, std
     g.version = ++top;   // above every version a picture was served under
     Compose(g);
   }
+  ++layout_revision_;
   ++revision_;
 }
 
-std::string Bench::SavePanel(const std::string& version) {
+void Bench::RequireLayoutRevision(std::optional<uint64_t> revision) const {
+  if (revision && *revision != layout_revision_)
+    throw Conflict(Conflict::kLayout, "another page changed the layout since this page read it");
+}
+
+std::string Bench::SavePanel(const std::string& version, std::optional<uint64_t> revision,
+                             const std::map<std::string, std::string>* merge) {
   if (!editing_panel()) throw BadRequest("no panel configuration to save: the bench was started without --panel");
   const std::string& path = panel_file_.path;
+  RequireLayoutRevision(revision);
   if (version != PanelVersion())
-    throw Conflict(path + ": saved or read again since the page looked: reload the page's copy first");
+    throw Conflict(Conflict::kLayout, path + ": saved or read again since the page looked: reload the page's copy first");
+  // The file on disk now: none, or its bytes, compared whole with what was read.
   namespace fs = std::filesystem;
   std::error_code ec;
-  bool there = fs::exists(fs::symlink_status(cli::Path(path), ec));
-  bool same = false;
-  if (there && panel_file_.exists) {
+  const bool there = fs::exists(fs::symlink_status(cli::Path(path), ec));
+  std::optional<formats::PanelFile> disk;
+  if (there) {
     try {
-      same = cli::ReadRegularFile(cli::Path(path), formats::kPanelFileLimit) == panel_file_.bytes;
-    } catch (const std::exception&) {
+      disk = formats::ReadPanelFile(path);
+    } catch (const std::exception& e) {
+      throw BadRequest(e.what());
     }
-  } else {
-    same = !there && !panel_file_.exists;
   }
-  if (!same) throw Conflict(path + ": changed on disk since the bench read it; reload it, or save after reloading");
-  const std::string text = written_.bytes;
-  if (panel_file_.exists) cli::SaveFile(cli::Path(path + ".bak"), panel_file_.bytes);
+  const bool same = there ? panel_file_.exists && disk->bytes == panel_file_.bytes : !panel_file_.exists;
+
+  std::string text = written_.bytes;
+  if (!same) {
+    // The page's gauge edits onto the file as it is now, when asked to.
+    const formats::PanelFile now = disk ? *disk : formats::EmptyPanelFile(path);
+    formats::PanelWindow window;
+    try {
+      window = formats::ReadPanelWindow(now, window_.number, true);
+    } catch (const formats::PanelError& e) {
+      throw BadRequest(e.what());
+    }
+    PanelMerge merged = MergePanelGauges(panel_file_, window_, written_, shown_, now, window, merge ? *merge : std::map<std::string, std::string>{});
+    const std::string what = path + (there ? ": changed on disk since the bench read it" : ": removed from disk since the bench read it");
+    if (!merge || !merged.unchosen.empty()) throw Conflict(Conflict::kFile, what, merged.conflicts);
+    try {
+      // A new window's title and size go with it only while the disk has no such window.
+      text = formats::WritePanelWindow(now, window, merged.gauges,
+                                       window_.section < 0 && window.section >= 0 ? formats::PanelNewWindow{} : fresh_);
+    } catch (const formats::PanelError& e) {
+      throw BadRequest(e.what());
+    }
+  }
+  // The backup first: the file is replaced only once the file before is kept.
+  if (disk) cli::SaveFile(cli::Path(path + ".bak"), disk->bytes);
   cli::SaveFile(cli::Path(path), text);
   formats::PanelFile saved = formats::ParsePanelFile(path, text);
   formats::PanelWindow window = formats::ReadPanelWindow(saved, window_.number);
+  fresh_ = {};   // the window and its size are the file's now
   ApplyPanel(std::move(saved), window, AsRead(window));
   return PanelVersion();
 }
 
 void Bench::SetNewWindow(const formats::PanelNewWindow& window) {
-  if (!editing_panel() || window_.section >= 0)
-    throw BadRequest("the window [Window" + std::string(window_.number < 10 ? "0" : "") +
-                     std::to_string(window_.number) + "] is the file's own: its bitmap and size are set there");
+  if (!editing_panel()) throw BadRequest("no panel configuration: the bench was started without --panel");
+  const bool own = window_.section >= 0;
+  if (own && layout_.from_bitmap)
+    throw BadRequest("the window [Window" + std::string(window_.number < 10 ? "0" : "") + std::to_string(window_.number) +
+                     "] is the file's own and laid out by its bitmap: its size is the bitmap's");
   auto text = [](const std::string& value, const char* what) {
     if (value.size() > size_t(formats::kPanelMaxName)) throw BadRequest(std::string(what) + ": too long");
     for (char c : value)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) throw BadRequest(std::string(what) + ": a control character");
     if (value.find("//") != std::string::npos) throw BadRequest(std::string(what) + ": \"//\" would start a comment");
   };
-  text(window.title, "the title");
-  text(window.bitmap, "the bitmap");
+  if (!own) {
+    text(window.title, "the title");
+    text(window.bitmap, "the bitmap");
+  }
+  const std::string range = " mm: from 1 to " + std::to_string(formats::kPanelMaxSide);
   if (!(window.size_mm >= formats::kPanelMinSizeMm && window.size_mm <= formats::kPanelMaxSide))
-    throw BadRequest("size_mm: from 1 to " + std::to_string(formats::kPanelMaxSide) + " mm");
+    throw BadRequest("size_mm" + range);
+  if (!(window.height_mm == 0 || (window.height_mm >= formats::kPanelMinSizeMm && window.height_mm <= formats::kPanelMaxSide)))
+    throw BadRequest("the height" + range + ", or 0 for as far down as the gauges reach");
+  // The file's own window keeps its title and bitmap= line: only its size_mm changes.
+  const formats::PanelNewWindow next = own ? formats::PanelNewWindow{"", "", window.size_mm, window.height_mm} : window;
   formats::PanelNewWindow before = fresh_;
+  formats::PanelBitmap bitmap = bitmap_;
   host::Image background = std::move(background_);
-  fresh_ = window;
-  std::optional<host::Image> image = ReadPanelBitmap(window.bitmap);
+  fresh_ = next;
+  std::optional<host::Image> image = own ? std::nullopt : ReadPanelBitmap(next.bitmap);
   background_ = host::Image();
   try {
     ArrangePanel();
   } catch (const formats::PanelError& e) {
     fresh_ = before;
-    ReadPanelBitmap(before.bitmap);
+    bitmap_ = bitmap;
     background_ = std::move(background);
     throw BadRequest(e.what());
   }
   background_ = image ? std::move(*image) : host::PanelTexture(layout_.width, layout_.height);
-  title_ = window.title.empty() ? title_ : window.title;
+  if (!own) title_ = next.title.empty() ? title_ : next.title;
   ++background_version_;
   ApplyPanel(panel_file_, window_, edits_);
 }
@@ -180,6 +227,7 @@ void Bench::ReloadPanel() {
     throw BadRequest(e.what());
   }
   std::vector<formats::PanelGaugeEdit> list = AsRead(window);
+  if (window_.section >= 0) fresh_ = {};   // a size not saved goes with the page's edits
   ApplyPanel(std::move(file), std::move(window), list);
 }
 

@@ -2,21 +2,34 @@
 // gauges, a save into the panel configuration, and reading it again.
 //
 //   GET  /api/panel          the editor's view (below)
-//   POST /api/panel/layout   {"gauges": [{"source": N or -1, "name": S, "x": X, "y": Y, "width": W or null}]}
-//   POST /api/panel/save     {"version": V}: "ok": false, "changed": true when the file is not what was read
+//   POST /api/panel/layout   {"gauges": [{"source": N or -1, "name": S, "x": X, "y": Y, "width": W or null}],
+//                             "revision": R}
+//   POST /api/panel/save     {"version": V, "revision": R, "merge": {KEY: "mine" or "disk", ...} (optional)}
 //   POST /api/panel/reload   {}
-//   POST /api/panel/window   {"title": T, "bitmap": B, "sizeMm": N}: a window the file does not hold yet
+//   POST /api/panel/window   {"title": T, "bitmap": B, "sizeMm": N, "heightMm": H}: a window the file
+//                            does not hold yet, or the size of one laid out without its bitmap
 //
-// The view: the file's path, the window's number, the version of the file as
-// read (a save names it), the modules of the module folder, the gauges with
-// where each came from, its line as a save writes it and its picture on the
-// panel (with its scale and its own width, 0 when not known), the layout
-// checks and what the reader kept unread; for a window the file does not hold yet,
-// its title, bitmap and size_mm as a save writes them, and the version of
-// the background picture (/background.png changes with its bitmap).  Every change needs the page's token, as
-// all changes do (routes.cpp).  A refused save is an answer, not an error,
-// so that the page can offer to read the file again.
+// R is the layoutRevision the page last read: a change made against another
+// is refused as changed ("reason": "layout", with the view as it is now).
+// A save of a file changed on disk since it was read is refused ("reason":
+// "file") with the gauge lines both changed, each with its line as read,
+// the page's and the disk's; saved again with "merge", the page's gauge
+// edits go onto the file as it is now (bench.h, panel_merge.h).  Refusals
+// are answers, not errors, so that the page can offer its choices.
+//
+// The view: the file's path, the window's number, the layout revision, the
+// version of the file as read (a save names it), the modules of the module
+// folder that can be added, the gauges with where each came from, its line
+// as a save writes it and its picture on the panel (with its scale and its
+// own width, 0 when not known), the layout checks and what the reader kept
+// unread; the window's size; for a window the file does not hold yet, its
+// title, bitmap and size_mm as a save writes them, and the version of the
+// background picture (/background.png changes with its bitmap or, without
+// one, its size).  Every change needs the page's token, as all changes do
+// (routes.cpp).
 #include <cmath>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,18 +101,59 @@ json::object PanelView(const Bench& b) {
     gauges.push_back(std::move(o));
   }
   json::array modules;
-  for (const std::string& m : ModuleNames(b.module_folder())) modules.push_back(json::string(m));
+  // Only what can be added: a module stands on a panel once.
+  for (const std::string& m : ModuleNames(b.module_folder())) {
+    bool shown = false;
+    for (const Gauge& g : b.gauges()) shown = shown || g.name == m;
+    if (!shown) modules.push_back(json::string(m));
+  }
   json::value fresh = nullptr;
   if (b.window().section < 0)
     fresh = json::object{{"title", b.new_window().title}, {"bitmap", b.new_window().bitmap},
                          {"sizeMm", b.new_window().size_mm}};
+  const formats::PanelWindow& window = b.panel_shown();
+  json::object size{{"sizeMm", window.size_mm}, {"heightMm", window.height_mm},
+                    {"fromBitmap", b.layout().from_bitmap}};
   return json::object{{"file", b.panel_file().path}, {"window", b.window().number},
+                      {"layoutRevision", b.layout_revision()}, {"newFile", b.new_file()}, {"size", size},
                       {"newWindow", fresh}, {"backgroundVersion", b.background_version()},
                       {"notice", b.warning()},
                       {"exists", b.panel_file().exists}, {"version", b.PanelVersion()},
                       {"width", b.width()},           {"height", b.height()},
                       {"gauges", gauges},             {"checks", LayoutChecksView(b)},
                       {"notes", PanelNotesView(b)},   {"modules", modules}};
+}
+
+// The layout revision a change was made against; none given, none checked.
+std::optional<uint64_t> RevisionField(const json::object& body) {
+  const json::value* v = body.if_contains("revision");
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_number()) throw BadRequest("\"revision\" must be the layoutRevision the page read");
+  double d = v->to_number<double>();
+  if (!(d >= 0 && d == std::floor(d) && d < 9007199254740992.0))
+    throw BadRequest("\"revision\" must be the layoutRevision the page read");
+  return uint64_t(d);
+}
+
+// A change refused because the layout or the file changed since: an answer
+// the page offers a choice for, not an error.
+Reply Refused(const Bench& b, const Conflict& e) {
+  json::object o{{"ok", false}, {"changed", true}, {"error", e.what()}, {"layoutRevision", b.layout_revision()}};
+  if (e.reason == Conflict::kLayout) {
+    o["reason"] = "layout";
+    o["panel"] = PanelView(b);
+  } else {
+    o["reason"] = "file";
+    json::array conflicts;
+    auto line = [](const std::optional<std::string>& text) -> json::value {
+      if (!text) return nullptr;
+      return json::string(*text);
+    };
+    for (const PanelMergeConflict& c : e.conflicts)
+      conflicts.push_back(json::object{{"key", c.key}, {"read", line(c.read)}, {"mine", line(c.mine)}, {"disk", line(c.disk)}});
+    o["conflicts"] = std::move(conflicts);
+  }
+  return Json(o);
 }
 
 void RequirePanel(const Bench& b) {
@@ -115,7 +169,11 @@ Reply Routes::Panel(const Call&) {
 
 Reply Routes::PanelLayout(const Call& c) {
   RequirePanel(bench_);
-  bench_.EditPanel(GaugeList(*c.body, bench_.window().gauges.size()));
+  try {
+    bench_.EditPanel(GaugeList(*c.body, bench_.window().gauges.size()), RevisionField(*c.body));
+  } catch (const Conflict& e) {
+    return Refused(bench_, e);
+  }
   return Json(PanelView(bench_));
 }
 
@@ -123,11 +181,23 @@ Reply Routes::PanelSave(const Call& c) {
   RequirePanel(bench_);
   const json::value* version = c.body->if_contains("version");
   if (!version || !version->is_string()) throw BadRequest("\"version\" must be the version the page read");
+  std::map<std::string, std::string> choices;
+  const json::value* merge = c.body->if_contains("merge");
+  if (merge && !merge->is_null()) {
+    if (!merge->is_object()) throw BadRequest("\"merge\" must be a choice, \"mine\" or \"disk\", for each conflict");
+    for (const auto& [key, choice] : merge->as_object()) {
+      if (!choice.is_string() || (choice.as_string() != "mine" && choice.as_string() != "disk"))
+        throw BadRequest("\"merge\": the choice for " + std::string(key) + " must be \"mine\" or \"disk\"");
+      choices[std::string(key)] = std::string(choice.as_string());
+    }
+  }
   try {
-    std::string saved = bench_.SavePanel(std::string(version->as_string()));
-    return Json(json::object{{"ok", true}, {"version", saved}, {"backup", bench_.panel_file().path + ".bak"}});
+    std::string saved = bench_.SavePanel(std::string(version->as_string()), RevisionField(*c.body),
+                                         merge && !merge->is_null() ? &choices : nullptr);
+    return Json(json::object{{"ok", true}, {"version", saved}, {"backup", bench_.panel_file().path + ".bak"},
+                             {"layoutRevision", bench_.layout_revision()}});
   } catch (const Conflict& e) {
-    return Json(json::object{{"ok", false}, {"error", e.what()}, {"changed", true}});
+    return Refused(bench_, e);
   }
 }
 
@@ -139,11 +209,18 @@ Reply Routes::PanelNewWindow(const Call& c) {
     if (!v || !v->is_string()) throw BadRequest(std::string("\"") + name + "\" must be a string");
     return std::string(v->as_string());
   };
-  w.title = text("title");
-  w.bitmap = text("bitmap");
+  // The file's own window takes only its size.
+  const bool own = bench_.window().section >= 0;
+  if (!own || c.body->if_contains("title")) w.title = text("title");
+  if (!own || c.body->if_contains("bitmap")) w.bitmap = text("bitmap");
   const json::value* mm = c.body->if_contains("sizeMm");
   if (!mm || !mm->is_number()) throw BadRequest("\"sizeMm\" must be a number");
   w.size_mm = mm->to_number<double>();
+  const json::value* height = c.body->if_contains("heightMm");
+  if (height && !height->is_null()) {
+    if (!height->is_number()) throw BadRequest("\"heightMm\" must be a number, or 0 for as far down as the gauges reach");
+    w.height_mm = height->to_number<double>();
+  }
   bench_.SetNewWindow(w);
   return Json(PanelView(bench_));
 }

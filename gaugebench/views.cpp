@@ -96,7 +96,9 @@ json::object LayoutView(const Bench& b) {
                       {"width", b.width()},
                       {"height", b.height()},
                       {"gauges", gauges},         {"groups", groups},        {"failures", failures},
-                      {"scenes", scenes},         {"version", OSTREL_VERSION}};
+                      {"scenes", scenes},         {"version", OSTREL_VERSION},
+                      {"layoutRevision", b.layout_revision()}, {"newFile", b.new_file()},
+                      {"backgroundVersion", b.background_version()}};
 }
 
 json::object StateView(Bench& b, uint64_t log_since) {
@@ -140,7 +142,7 @@ json::object StateView(Bench& b, uint64_t log_since) {
   return json::object{{"frame", b.frame()},     {"revision", b.revision()}, {"gauges", gauges},
                       {"values", values},       {"log", log},               {"logTotal", b.log_total()},
                       {"failures", failures},   {"named", named},           {"climb", climb},
-                      {"climbing", b.climbing()}, {"scenes", scenes}};
+                      {"climbing", b.climbing()}, {"scenes", scenes}, {"layoutRevision", b.layout_revision()}};
 }
 
 json::object GaugeView(const Bench& b, size_t index) {
@@ -210,7 +212,8 @@ json::object NoticeView(const Bench& b) {
         if (e->kind() == frame::kNeedle) values.push_back(e->value);
     needles.push_back(std::move(values));
   }
-  return json::object{{"frame", b.frame()}, {"revision", b.revision()}, {"needles", needles}};
+  return json::object{{"frame", b.frame()}, {"revision", b.revision()}, {"needles", needles},
+                      {"layoutRevision", b.layout_revision()}};
 }
 
 }  // namespace bench

@@ -170,8 +170,14 @@ TEST(PanelEditor, StartsANewFileAndWritesItsWindowWhole) {
   EXPECT_FALSE(fs::exists("new.cfg.bak"));
   EXPECT_EQ(Slurp("new.cfg"), "[Window Titles]\r\nWindow02=Main panel\r\n\r\n[Window02]\r\nfile=panel.bmp\r\n"
                               "size_mm=300\r\ngauge00=Pelk.Ostrel_MPH,20,20\r\n");
-  // Now the file's own window.
-  EXPECT_THROW(b.SetNewWindow({"Main", "panel.bmp", 300}), bench::BadRequest);
+  // Now the file's own window, laid out without its bitmap (not there): only
+  // its size is taken, into its size_mm line; its title and file= stay.
+  b.SetNewWindow({"Other", "other.bmp", 320, 240});
+  EXPECT_EQ(b.width(), 320);
+  EXPECT_EQ(b.height(), 240);
+  b.SavePanel(b.PanelVersion());
+  EXPECT_EQ(Slurp("new.cfg"), "[Window Titles]\r\nWindow02=Main panel\r\n\r\n[Window02]\r\nfile=panel.bmp\r\n"
+                              "size_mm=320,240\r\ngauge00=Pelk.Ostrel_MPH,20,20\r\n");
 }
 
 }  // namespace panel_editor_test
