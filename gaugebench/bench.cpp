@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/files.h"
 #include "formats/bmp_file.h"
+#include "formats/text_file.h"
 #include "host/panel_texture.h"
 #include "host/simulator.h"
 #include "ostrel/modules.h"
@@ -134,7 +135,8 @@ void Bench::LayOutPanel(const std::string& file, int window, const std::string& 
   window_ = formats::ReadPanelWindow(panel_file_, window, !there);
   if (!there) fresh_ = {"Window " + std::string(window < 10 ? "0" : "") + std::to_string(window), "", kNewWindowMm};
   title_ = !there ? fresh_.title
-           : window_.title.empty() ? cli::NativePath(cli::Path(file).filename()) : window_.title;
+           : window_.title.empty() ? cli::NativePath(cli::Path(file).filename())
+                                   : formats::DecodeText(window_.title, formats::EncodingOf(panel_file_.bytes));
   module_dir_ = module_dir;
 
   std::optional<host::Image> image = ReadPanelBitmap(window_.bitmap);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
 #include "host/host.h"
 #include "host/scene.h"
 #include "formats/panel_config.h"
@@ -285,6 +286,7 @@ class Bench {
   std::vector<Scene>       scenes_;
   int                      held_gauge_ = -1;
   std::filesystem::path    home_;     // the folder the bench was started in
+  cli::EditSession         saves_;    // the table's and the panel's: each keeps its .bak of before the run
   std::vector<Options::StartValue> start_values_;
 };
 
