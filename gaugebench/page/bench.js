@@ -29,3 +29,10 @@ export const describe = (name) => bench.layout.gauges.find((g) => g.name === nam
 // A gauge's title, or its module's name; its needle's reading, or null.
 export const titleOf = (name) => describe(name)?.title || name;
 export const needleOf = (name) => describe(name)?.needle || null;
+
+// Puts an element on the panel, under the panel editor's layer when it is
+// there: the layer is never moved, which would take the focus off it.
+export function addToPanel(el) {
+  const panel = $('#panel');
+  panel.insertBefore(el, panel.querySelector('#editor-layer'));
+}

@@ -30,6 +30,7 @@ async function setEditing(on) {
   } else {
     await settle();
     ed.on = false;
+    ed.layerFocused = false;
     $('#editor-layer')?.remove();
     previewGauges();
   }

@@ -5,7 +5,7 @@ import { $ } from './bench.js';
 import { get, post } from './transport.js';
 import { relayout as layOutPanel } from './panel.js';
 import { ed, render, tell, selectedItems, keepSelection, fromView } from './editor_state.js';
-import { clone, listOf, same, tooLarge, moveItem, alignItems, spaceEvenly } from './editor_geometry.js';
+import { clone, listOf, same, tooLarge, moveItem, alignItems, spaceEvenly, changedGauges } from './editor_geometry.js';
 import { record, travel, renumber, newHistory } from './editor_history.js';
 
 // The bench's answer to a list: what it wrote and drew for each gauge.
@@ -79,8 +79,12 @@ export function change(mutate, before) {
 function go(back) {
   const items = travel(ed.history, back, clone(ed.items));
   if (!items) return;
+  // What the step changed is selected, and the focus goes to it.
+  const changed = changedGauges(ed.items, items);
   ed.items = items;
-  keepSelection();
+  if (changed.size) ed.selected = changed;
+  else keepSelection();
+  focusSelected();
   render();
   send(ed.items);
 }
@@ -125,12 +129,23 @@ export function addGauge() {
   render();
 }
 
+// The selected gauges removed: the one after them (or the last) is selected
+// and takes the focus, so that the keyboard goes on from there.
 export function removeSelected() {
   if (!ed.selected.size) return;
+  const first = ed.items.findIndex((g) => ed.selected.has(g.uid));
   change((items) => { for (let i = items.length - 1; i >= 0; --i) if (ed.selected.has(items[i].uid)) items.splice(i, 1); });
-  ed.selected.clear();
-  ed.focus = -1;
+  const next = ed.items[Math.min(first, ed.items.length - 1)];
+  ed.selected = new Set(next ? [next.uid] : []);
+  ed.focus = next ? ed.items.indexOf(next) : -1;
   render();
+}
+
+// The focus on the first selected gauge, if any is.
+function focusSelected() {
+  const i = ed.items.findIndex((g) => ed.selected.has(g.uid));
+  if (i >= 0) ed.focus = i;
+  else if (ed.focus >= ed.items.length) ed.focus = ed.items.length - 1;
 }
 
 export function reorder(index, by) {

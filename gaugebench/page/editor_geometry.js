@@ -12,6 +12,13 @@ export const clone = (items) => items.map((g) => ({ ...g, picture: g.picture.sli
 export const listOf = (items) => items.map(({ source, name, x, y, width }) => ({ source, name, x, y, width }));
 export const same = (a, b) => JSON.stringify(listOf(a)) === JSON.stringify(listOf(b));
 
+// The uids of the gauges of `after` that are new, or stand elsewhere in
+// the list or on the panel than in `before`.
+export function changedGauges(before, after) {
+  const was = new Map(before.map((g, i) => [g.uid, JSON.stringify([i, ...listOf([g])])]));
+  return new Set(after.filter((g, i) => was.get(g.uid) !== JSON.stringify([i, ...listOf([g])])).map((g) => g.uid));
+}
+
 // What the bench would refuse to draw, said before it is asked: a gauge
 // over 8192 pixels a side or 2048 x 2048 in all, gauges over 4096 x 4096
 // together.  '' when it would draw them.

@@ -23,9 +23,14 @@ export function layer() {
       ed.selected.clear();
       render();
     });
+    // Whether the keyboard is on the layer: it stays there through every
+    // change, though a change may take away the box it was on.  Only a move
+    // of the focus to something else takes it off.
+    el.addEventListener('focusin', () => { ed.layerFocused = true; });
+    el.addEventListener('focusout', (e) => { if (e.relatedTarget && !el.contains(e.relatedTarget)) ed.layerFocused = false; });
+    // Everything else on the panel goes under it (addToPanel): moved, it would lose the focus.
     $('#panel').appendChild(el);
   }
-  if (el.parentNode.lastChild !== el) el.parentNode.appendChild(el);
   return el;
 }
 
@@ -160,6 +165,9 @@ function renderLayer() {
     line.style[guide.x !== undefined ? 'left' : 'top'] = `${guide.x ?? guide.y}px`;
     el.appendChild(line);
   }
+  // The keyboard's gauge keeps the focus.
+  const focusBox = el.querySelectorAll('.ed-gauge')[ed.focus];
+  if (ed.layerFocused && focusBox && document.activeElement !== focusBox) focusBox.focus({ preventScroll: true });
   previewGauges();
 }
 onRender(renderLayer);

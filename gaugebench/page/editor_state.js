@@ -17,6 +17,7 @@ export const ed = {
   grid: 10, snapGrid: true, snapGauges: true,
   guides: [],         // the lines a move snaps to, while it is made
   drag: null, nudge: null,   // a pointer move or a burst of arrow keys being made
+  layerFocused: false,       // the keyboard is on the layer over the panel
 };
 
 // Each part of the editor's page registers how it draws itself.

@@ -1,7 +1,7 @@
 // The panel: its background, a canvas for each gauge where the layout puts
 // it, and each gauge's note (stopped, or its module missing).  The panel
 // editor lays the window out afresh through relayout().
-import { bench, $, setText, titleOf } from './bench.js';
+import { bench, $, setText, titleOf, addToPanel } from './bench.js';
 import { get } from './transport.js';
 import { connect } from './pictures.js';
 import { showLayoutNotices } from './notices.js';
@@ -21,7 +21,6 @@ export function buildPanel() {
 
 function placeGauges() {
   const L = bench.layout;
-  const panel = $('#panel');
   bench.canvases = L.gauges.map((g) => {
     const canvas = document.createElement('canvas');
     canvas.className = 'gauge';
@@ -30,16 +29,18 @@ function placeGauges() {
     Object.assign(canvas.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, height: `${g.height}px` });
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', titleOf(g.name));
-    panel.appendChild(canvas);
+    addToPanel(canvas);
     return canvas;
   });
   L.gauges.forEach((g) => {
+    // It grows to show its whole text, and Tab reaches it while shown.
     const note = document.createElement('div');
     note.className = 'gauge-error' + (g.missing ? ' missing' : '');
     note.dataset.gauge = g.name;
-    Object.assign(note.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, height: `${g.height}px`,
+    note.setAttribute('role', 'note');
+    Object.assign(note.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, minHeight: `${g.height}px`,
                                 display: 'none' });
-    panel.appendChild(note);
+    addToPanel(note);
   });
 }
 
@@ -68,6 +69,10 @@ export function showGaugeNotes(s) {
     const text = L.missing ? `${L.name}: missing. ${g.error}` : g.error ? `${L.name} stopped: ${g.error}` : '';
     setText(note, text);
     const display = text ? 'block' : 'none';
-    if (note.style.display !== display) note.style.display = display;
+    if (note.style.display !== display) {
+      note.style.display = display;
+      if (text) note.tabIndex = 0;
+      else note.removeAttribute('tabindex');
+    }
   });
 }

@@ -1,7 +1,7 @@
 // The panel's mouse and keyboard: the pointer's place asked of the bench
 // (which asks the gauges' own mouse areas) and shown; presses and releases
 // sent in order; each mouse area with a cursor a button that Tab reaches.
-import { bench, $, titleOf } from './bench.js';
+import { bench, $, titleOf, addToPanel } from './bench.js';
 import { get, change, isAway } from './transport.js';
 import { view } from './zoom.js';
 
@@ -76,7 +76,6 @@ function showHit(hit) {
 // it, focus shows what hovering shows, Enter or Space clicks it.
 export async function buildAreas() {
   const L = bench.layout;
-  const panel = $('#panel');
   for (let i = 0; i < L.gauges.length; ++i) {
     const g = L.gauges[i];
     if (g.missing) continue;
@@ -114,7 +113,7 @@ export async function buildAreas() {
       button.addEventListener('keyup', keyed);
       // The mouse goes to the panel underneath.
       button.style.pointerEvents = 'none';
-      panel.appendChild(button);
+      addToPanel(button);
     });
   }
 }

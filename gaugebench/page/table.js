@@ -13,6 +13,7 @@ export function buildTable(place, saved) {
   const text = $('#table-text');
   text.addEventListener('input', () => {
     table.dirty = true;
+    $('#table-save').disabled = false;
     numberLines();
     clearTimeout(table.checkTimer);
     table.checkTimer = setTimeout(checkTable, 250);
@@ -47,7 +48,14 @@ async function saveTable() {
   }
   if (!ok) return;
   table.dirty = false;
+  // A check of the text as typed, still on its way, is older than the save.
+  clearTimeout(table.checkTimer);
+  ++table.checking;
   await loadTable(false);
+  // Saved, until the next change: then Save has something to save again.
+  $('#table-check').textContent = `saved at ${new Date().toLocaleTimeString('en-GB')}` +
+                                  (table.warnings.length ? '' : ': no warning');
+  $('#table-save').disabled = true;
   afterSave();
 }
 

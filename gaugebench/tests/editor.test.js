@@ -62,6 +62,62 @@ test.describe('the panel editor', () => {
     await page.mouse.up();
   }
 
+  // Every change the page made has been answered and drawn.
+  const settled = (page) => page.evaluate(async () => (await import('/assets/editor_edits.js')).settle());
+  // The gauge the focus is on (its box's data-gauge), or the focused element's tag.
+  const focused = (page) => page.evaluate(() => document.activeElement.dataset.gauge || document.activeElement.tagName);
+
+  test('the keyboard goes on working after each change: focus stays on the gauge, Tab goes on from it', async ({ page }) => {
+    const { at, zoom } = await edit(page);
+    const x = async (i) => (await view(page)).gauges[i]?.x;
+    const knob = 'Pelk.Ostrel_ADF_Knob2', egt = 'Pelk.Ostrel_EGT';
+    // Not even for a moment does the focus go to nothing.
+    await page.evaluate(() => {
+      window.focusLost = 0;
+      document.addEventListener('focusout', (e) => { if (!e.relatedTarget) window.focusLost += 1; });
+    });
+    // Dropped, undone and redone by the keys.
+    const [px, py, pw, ph] = (await view(page)).gauges[1].picture;
+    await dragBy(page, await at(px + pw / 2, py + ph / 2), 10 * zoom, 0);
+    await settled(page);
+    expect([await x(1), await focused(page)]).toEqual([310, knob]);
+    for (const [key, to] of [['Control+z', 300], ['Control+y', 310], ['ArrowRight', 311], ['Shift+ArrowDown', 311]]) {
+      await page.keyboard.press(key);
+      await settled(page);
+      expect([await x(1), await focused(page)], key).toEqual([to, knob]);
+    }
+    expect((await view(page)).gauges[1].y).toBe(50);
+    expect(await page.evaluate(() => window.focusLost)).toBe(0);
+    // Tab goes on from it, in the panel's order, and back.
+    await page.keyboard.press('Tab');
+    expect(await focused(page)).toBe(egt);
+    await page.keyboard.press('Shift+Tab');
+    expect(await focused(page)).toBe(knob);
+    // Removed: the next gauge takes the focus; undone, the knob is back, selected and focused.
+    await page.keyboard.press('Delete');
+    await settled(page);
+    expect([(await view(page)).gauges.length, await focused(page)]).toEqual([2, egt]);
+    await page.keyboard.press('Control+z');
+    await settled(page);
+    expect([(await view(page)).gauges.length, await focused(page)]).toEqual([3, knob]);
+    await expect(page.locator(`#editor-layer .ed-gauge[data-gauge="${knob}"]`)).toHaveAttribute('aria-pressed', 'true');
+    // Sized by its corner: still there.
+    await page.locator('#editor-layer .ed-gauge').first().click({ position: { x: 5, y: 5 } });
+    const [ax, ay, aw, ah] = (await view(page)).gauges[0].picture;
+    await dragBy(page, await at(ax + aw - 1, ay + ah - 1), 30 * zoom, 30 * zoom);
+    await settled(page);
+    expect(await focused(page)).toBe('Pelk.Ostrel_MPH');
+    await page.keyboard.press('Control+z');
+    await settled(page);
+    expect([(await view(page)).gauges[0].picture[2], await focused(page)]).toEqual([aw, 'Pelk.Ostrel_MPH']);
+    // The last gauge removed: the one before it takes the focus.
+    await page.locator(`#editor-layer .ed-gauge[data-gauge="${egt}"]`).focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Delete');
+    await settled(page);
+    expect([(await view(page)).gauges.length, await focused(page)]).toEqual([2, knob]);
+  });
+
   test('a gauge dragged 20 pixels and saved changes only its line; undo brings it back', async ({ page }) => {
     const { at, zoom } = await edit(page);
     const before = (await view(page)).gauges[0];

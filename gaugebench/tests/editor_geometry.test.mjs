@@ -3,7 +3,7 @@
 // line a save writes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { snapMove, snapRight, alignItems, spaceEvenly, sizeItem, lineText, tooLarge, same, clone }
+import { snapMove, snapRight, alignItems, spaceEvenly, sizeItem, lineText, tooLarge, same, clone, changedGauges }
   from '../page/editor_geometry.js';
 
 let uid = 0;
@@ -95,4 +95,16 @@ test('what the bench would refuse to draw is said first; a layout is the same by
   assert.equal(same(a, b), true);
   b[0].x = 5;
   assert.equal(same(a, b), false);
+});
+
+test('the gauges a step of the history changes: moved, sized, new, or elsewhere in the order', () => {
+  const a = gauge(0, 0), b = gauge(100, 0), c = gauge(200, 0);
+  const before = [a, b, c];
+  const moved = clone(before);
+  moved[1].x = 105;
+  moved[2].picture[2] = 80;   // drawn larger by the bench: the same line
+  assert.deepEqual([...changedGauges(before, moved)], [b.uid]);
+  assert.deepEqual([...changedGauges([a, c], before)], [b.uid, c.uid]);   // b back: c one further down
+  assert.deepEqual([...changedGauges(before, [a, c])], [c.uid]);
+  assert.deepEqual([...changedGauges(before, clone(before))], []);
 });

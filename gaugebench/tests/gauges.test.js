@@ -150,6 +150,14 @@ test('a panel configuration: a faulting gauge shows its error, a missing one is 
     await expect(page.locator('#panel .gauge-error[data-gauge="Rogue"]')).toContainText(/Rogue stopped: .*Rogue/);
     await expect(page.locator('#panel .gauge-error[data-gauge="Pelk.Ostrel_Nonesuch"]')).toContainText('missing');
     await expect(page.locator('#panel .gauge-error[data-gauge="Pelk.Ostrel_MPH"]')).toBeHidden();
+    // The placeholder shows its whole text, and Tab reaches it: axe finds
+    // no scrollable region out of the keyboard's reach.
+    const missing = page.locator('#panel .gauge-error[data-gauge="Pelk.Ostrel_Nonesuch"]');
+    expect(await missing.evaluate((e) => [e.scrollHeight - e.clientHeight, e.scrollWidth - e.clientWidth, e.tabIndex]))
+      .toEqual([0, 0, 0]);
+    const { AxeBuilder } = require('@axe-core/playwright');
+    const results = await new AxeBuilder({ page }).include('#panel').setLegacyMode(true).analyze();
+    expect(results.violations.map((v) => v.id)).toEqual([]);
     const s = await (await page.request.get(panel.base + 'api/state')).json();
     await poll(async () => (await (await page.request.get(panel.base + 'api/state')).json()).frame)
       .toBeGreaterThan(s.frame + 2);

@@ -14,6 +14,9 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   await text.fill((await text.inputValue()).replace('alt0=2000,9.0,0.0', 'alt0=2000,4.5,0.0'));
   await page.locator('#table-save').click();
   await expect(page.locator('#table-report')).toContainText('alt0 = 2000, lo = 4.5');
+  // Saved, and said so with the time; Save waits for the next change.
+  await expect(page.locator('#table-check')).toHaveText(/^saved at \d\d:\d\d:\d\d: no warning$/);
+  await expect(page.locator('#table-save')).toBeDisabled();
   expect(fs.readFileSync(path.join(server.home, 'gauges', 'turvane.cfg'), 'utf8')).toContain('alt0=2000,4.5,0.0');
   // At 1000 feet the word follows the new band: 4.5 inches of boost, not 9.
   await post(page, 'api/set', { id: 'var-0x4a', value: 1000 });
@@ -25,7 +28,9 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   // under the table, and the check leaves nothing in the bench's folder.
   await expect(page.locator('#table-warnings')).toHaveText('');
   await text.fill((await text.inputValue()).replace('[maptable0]', '[MapTable0]'));
+  await expect(page.locator('#table-save')).toBeEnabled();
   await page.locator('#table-save').click();
+  await expect(page.locator('#table-check')).toHaveText(/^saved at \d\d:\d\d:\d\d$/);
   await expect(page.locator('#table-warnings')).toHaveText(
     /^line 16:1: table 0: '\[MapTable0\]' is not written exactly so .*did you mean \[maptable0\]\?\)$/);
   expect(fs.readdirSync(server.home)).toEqual(['gauges']);
