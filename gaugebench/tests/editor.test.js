@@ -167,7 +167,7 @@ test.describe('the panel editor', () => {
     await expect(page.locator('#ed-conflict')).toContainText('changed on disk');
     expect(file()).toBe(theirs);
     expect(fs.existsSync(path.join(bench.home, 'panel.cfg.bak'))).toBe(false);
-    await page.locator('#ed-reload').click();
+    await page.locator('#ed-take').click();
     await expect(page.locator('#ed-conflict')).toBeHidden();
     await poll(async () => (await view(page)).gauges[2]).toMatchObject({ x: 400, y: 100 });
     await expect(page.locator('#ed-undo')).toBeDisabled();
