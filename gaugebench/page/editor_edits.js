@@ -175,6 +175,24 @@ export function addGauge() {
   ed.selected = new Set([g.uid]);
   ed.focus = ed.items.length - 1;
   render();
+  placeAdded(g.uid);
+}
+
+// A gauge's size is known once the bench has drawn it: a new gauge that
+// then reaches over another goes to the free place nearest, in the same
+// step of the history as its adding.
+async function placeAdded(uid) {
+  while (sending) await sending;
+  const g = ed.items.find((it) => it.uid === uid);
+  if (!g || busy()) return;
+  const [px, py, w, h] = g.picture;
+  const spot = freeSpot(ed.items.filter((it) => it !== g), inView(), w, h);
+  const over = ed.items.some((it) => it !== g && px < it.picture[0] + it.picture[2] && it.picture[0] < px + w &&
+                                     py < it.picture[1] + it.picture[3] && it.picture[1] < py + h);
+  if (!over || (spot.x === px && spot.y === py)) return;
+  moveItem(g, spot.x - px, spot.y - py);
+  render();
+  send(ed.items);
 }
 
 // The selected gauges removed: the one after them (or the last) is selected
