@@ -3,6 +3,7 @@
 #include "cli/files.h"
 #include "cli/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -38,6 +39,7 @@ std::string Reported(const std::string& message) {
 }  // namespace
 
 int Run(const char* tool, const std::function<int()>& body) {
+  NameTool(tool);
   try {
     return body();
   } catch (const FileRefused& e) {
@@ -160,10 +162,33 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 #endif
 }
 
-void Write(std::FILE* stream, std::string_view text) {
+#if defined(_WIN32)
+namespace {
+
+// Text in UTF-8: as it is when it is UTF-8 already; else (a message of
+// Windows' own, in the ANSI code page) converted from that code page.
+std::string InUtf8(std::string_view text) {
+  if (text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0) > 0)
+    return std::string(text);
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), size);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+#endif
+
+void Write(std::FILE* stream, std::string_view given) {
 #if defined(_WIN32)
   // A console shows UTF-16 written to it as it is; bytes it would read in
-  // its own code page.  Anything else (a file, a pipe) gets UTF-8.
+  // its own code page.  Anything else (a file, a pipe) gets UTF-8, text of
+  // Windows' own in its ANSI code page too.
+  const std::string utf8 = InUtf8(given);
+  const std::string_view text = utf8;
   const DWORD which = stream == stdout ? STD_OUTPUT_HANDLE : stream == stderr ? STD_ERROR_HANDLE : 0;
   HANDLE handle = which ? GetStdHandle(which) : nullptr;
   DWORD mode = 0;
@@ -175,6 +200,8 @@ void Write(std::FILE* stream, std::string_view text) {
     DWORD written = 0;
     if (WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr)) return;
   }
+#else
+  const std::string_view text = given;
 #endif
   std::fwrite(text.data(), 1, text.size(), stream);
 }
@@ -243,16 +270,65 @@ bool HoldsPackModules(const std::filesystem::path& folder) {
   return false;
 }
 
+namespace {
+
+std::string tool_name = "tool";
+
+bool NamedLikeTheArchive(const std::filesystem::path& folder) {
+  std::string name = NativePath(folder.filename());
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name.rfind("ostrel-gauges", 0) == 0;
+}
+
+}  // namespace
+
+void NameTool(const std::string& tool) { tool_name = tool; }
+
+std::optional<SimulatorPlace> FindSimulatorFolder(const std::filesystem::path& current,
+                                                  const std::filesystem::path& program) {
+  std::optional<std::filesystem::path> found;
+  if (!current.empty() && HoldsPackModules(current / "gauges")) found = current;
+  for (std::filesystem::path folder = program; !found && !folder.empty(); folder = folder.parent_path()) {
+    if (HoldsPackModules(folder / "gauges")) found = folder;
+    if (folder == folder.parent_path()) break;
+  }
+  if (!found) return std::nullopt;
+  SimulatorPlace place{*found, ""};
+  // A pack unpacked one level too deep: inside a folder of the archive's
+  // name (as Explorer's "Extract all" proposes), or inside a folder whose
+  // parent has a gauges folder of its own.
+  const std::filesystem::path above = found->parent_path();
+  std::error_code error;
+  const bool archive_name = NamedLikeTheArchive(*found);
+  const bool gauges_above = above != *found && std::filesystem::is_directory(above / "gauges", error);
+  if (archive_name || gauges_above) {
+#if defined(_WIN32)
+    const char* sep = "\\";
+#else
+    const char* sep = "/";
+#endif
+    place.nested = "took " + NativePath(*found) + " as the simulator's folder, but " +
+                   (archive_name ? "it is named like the pack's archive"
+                                 : "the folder above it, " + NativePath(above) + ", has a gauges" + sep + " folder too") +
+                   ": the archive looks unpacked one level too deep. If " + NativePath(above) +
+                   " is the simulator's folder, gauges" + sep + " and Ostrel gauge pack" + sep +
+                   " belong there: unpack the archive into " + NativePath(above) + " itself.";
+  }
+  return place;
+}
+
 std::optional<std::filesystem::path> SimulatorFolder() {
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  if (!error && HoldsPackModules(current / "gauges")) return current;
-  const std::filesystem::path program = ProgramFolder();
-  if (program.empty()) return std::nullopt;
-  for (std::filesystem::path folder = program.parent_path();; folder = folder.parent_path()) {
-    if (HoldsPackModules(folder / "gauges")) return folder;
-    if (folder == folder.parent_path()) return std::nullopt;
+  const std::optional<SimulatorPlace> place = FindSimulatorFolder(error ? std::filesystem::path() : current,
+                                                                  ProgramFolder());
+  if (!place) return std::nullopt;
+  static bool told = false;
+  if (!place->nested.empty() && !told) {
+    told = true;
+    Print(stderr, "%s: note: %s\n", tool_name.c_str(), place->nested.c_str());
   }
+  return place->folder;
 }
 
 int WideMain(int argc, wchar_t** argv, int (*body)(int, char**)) {
@@ -283,6 +359,20 @@ int WideMain(int argc, wchar_t** argv, int (*body)(int, char**)) {
   const int status = body(argc, pointers.data());
   std::fflush(stdout);
   std::fflush(stderr);
+  // Started from Explorer, the tool owns its console alone, which closes
+  // with it: what it printed stays until Enter.  From a console window (or
+  // with its input or output elsewhere) it never waits.
+  DWORD processes[2];
+  DWORD mode = 0;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(in, &mode) &&
+      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+    Write(stdout, "\nPress Enter to close this window.\n");
+    FlushConsoleInputBuffer(in);
+    wchar_t line[64];
+    DWORD got = 0;
+    ReadConsoleW(in, line, 64, &got, nullptr);
+  }
   return status;
 #else
   (void)argc, (void)argv;

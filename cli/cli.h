@@ -45,7 +45,11 @@
 **
 ** Where the simulator is: cli::SimulatorFolder(), one rule for every tool:
 ** the current folder when its gauges/ holds a module of the pack, else the
-** nearest folder above the program's own whose gauges/ does.
+** nearest of the program's own folder and those above it whose gauges/
+** does; a pack unpacked one level too deep is said on standard error.
+**
+** Started by a double-click (the tool alone on its console), a tool waits
+** for Enter before its window closes (cli::WideMain).
 */
 #pragma once
 
@@ -148,9 +152,28 @@ std::filesystem::path ModulePath(const std::string& given);
 // Whether folder holds a module file of the pack.
 bool HoldsPackModules(const std::filesystem::path& folder);
 
-// The simulator's folder by the rule above; nullopt when neither the
-// current folder nor any folder above the program's holds the modules.
+// What the rule finds, and when the pack looks unpacked one level too deep
+// (in a folder named like the archive, ostrel-gauges-..., or in a folder
+// whose parent has a gauges folder too), the note that says which folder
+// was taken and where gauges/ and the pack's folder belong.
+struct SimulatorPlace {
+  std::filesystem::path folder;
+  std::string nested;   // empty when nothing looks amiss
+};
+
+// The rule on the folders given: current when its gauges/ holds a module of
+// the pack, else the nearest of program's folder and those above it whose
+// gauges/ does.  nullopt when none does.
+std::optional<SimulatorPlace> FindSimulatorFolder(const std::filesystem::path& current,
+                                                  const std::filesystem::path& program);
+
+// The rule on this process's current folder and program; a note on a
+// nested unpack goes to standard error, once, as "<tool>: note: ...".
 std::optional<std::filesystem::path> SimulatorFolder();
+
+// The name messages of cli give the tool (cli::Run and cli::CommandLine
+// set it).
+void NameTool(const std::string& tool);
 
 // A hint for arguments that a path with spaces, unquoted, was split into:
 // " (a path with spaces goes in double quotes: "<path>")" when some of them

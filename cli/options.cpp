@@ -47,7 +47,9 @@ std::string Wrap(const std::string& text, size_t indent, size_t first_width) {
 }  // namespace
 
 CommandLine::CommandLine(std::string tool, std::vector<std::string> forms, std::string about)
-    : tool_(std::move(tool)), about_(std::move(about)), forms_(std::move(forms)) {}
+    : tool_(std::move(tool)), about_(std::move(about)), forms_(std::move(forms)) {
+  NameTool(tool_);
+}
 
 CommandLine& CommandLine::Option(std::vector<std::string> names, std::string value, std::string help,
                                  std::function<void(const std::string&)> take) {

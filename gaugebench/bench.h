@@ -92,6 +92,7 @@ struct Scene {
   int                       zoom = 1;
   std::string               caption;          // the last shot's caption
   std::string               error;
+  std::vector<std::string>  skipped;          // "line N: CMD skipped: only for pictures (why)"
 };
 
 class Bench {

@@ -47,14 +47,11 @@ class Bench::SceneTarget final : public scene::Target {
   // The panel stays at its scale; the shots' captions say the enlargement,
   // as gaugeview's do.
   void Zoom(int zoom) override { s_.zoom = zoom; }
-  void Backdrop(bool panel) override {
-    if (!panel) Refuse("backdrop black", "the bench's gauges stand on its panel");
-  }
+  // Skipped before they come here (scene::Command::bench_skips).
+  void Backdrop(bool) override {}
   void Simulator(const std::string&) override {}   // the radio model is attached from the start
-  void Sandbox() override { Refuse("sandbox", "the bench's gauges read their files from the folder it was started in"); }
-  void Copy(const std::string&, const std::string&) override {
-    Refuse("copy", "the bench writes no file but the boost table");
-  }
+  void Sandbox() override {}
+  void Copy(const std::string&, const std::string&) override {}
   void Shot(const std::string& caption) override {
     s_.caption = caption;
     if (s_.zoom > 1) s_.caption += (caption.empty() ? "(" : " (") + std::to_string(s_.zoom) + "x)";
@@ -79,9 +76,16 @@ class Bench::SceneTarget final : public scene::Target {
   Scene& s_;
 };
 
+// A command only pictures need is skipped, with a note, and the scene plays on.
 void Bench::RunSceneLine(Scene& s) {
+  const scene::Line& line = s.script.lines[s.next++];
+  if (line.command->bench_skips) {
+    s.skipped.push_back("line " + std::to_string(line.number) + ": " + line.command->name +
+                        " skipped: only for pictures (" + line.command->bench_skips + ")");
+    return;
+  }
   SceneTarget target(*this, s);
-  scene::Run(s.script, s.script.lines[s.next++], target);
+  scene::Run(s.script, line, target);
 }
 
 void Bench::RunScene(size_t index, const std::string& how) {
@@ -89,13 +93,13 @@ void Bench::RunScene(size_t index, const std::string& how) {
   Scene& s = scenes_[index];
   const size_t length = s.script.lines.size();
   if (how == "run") {
-    if (s.next >= length) s.next = 0, s.error.clear();
+    if (s.next >= length) s.next = 0, s.error.clear(), s.skipped.clear();
     s.running = true;
   } else if (how == "pause") {
     s.running = false;
   } else if (how == "step") {
     s.running = false;
-    if (s.next >= length) s.next = 0, s.error.clear();
+    if (s.next >= length) s.next = 0, s.error.clear(), s.skipped.clear();
     s.waiting = 0;
     // One command; "frames N" runs its frames at once.
     if (s.next < length) {

@@ -138,6 +138,11 @@ json::object StateView(Bench& b, uint64_t log_since) {
                                   {"gauge", s.current_gauge},
                                   {"caption", s.caption},
                                   {"error", s.error},
+                                  {"skipped", [&] {
+                                     json::array notes;
+                                     for (const std::string& n : s.skipped) notes.push_back(json::string(n));
+                                     return notes;
+                                   }()},
                                   {"line", s.next < s.script.lines.size() ? s.script.lines[s.next].number : 0}});
   return json::object{{"frame", b.frame()},     {"revision", b.revision()}, {"gauges", gauges},
                       {"values", values},       {"log", log},               {"logTotal", b.log_total()},

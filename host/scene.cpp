@@ -117,12 +117,14 @@ const std::vector<Command> kCommands = {
    RunAtPoint<&Target::Press>},
   {"release", "", "release the button", 0, 0, true, RunPlain<&Target::Release>},
   {"zoom", "N", "draw the following shots N times larger (1 to 8); captions say so", 1, 1, false, RunZoom},
-  {"backdrop", "black|panel", "what shows where the gauges leave black", 1, 1, false, RunBackdrop},
+  {"backdrop", "black|panel", "what shows where the gauges leave black", 1, 1, false, RunBackdrop,
+   "the bench's gauges stand on its panel"},
   {"simulator", "adf", "answer the radio compass's tuning and ident key events", 1, 1, false, RunSimulator},
   {"sandbox", "", "make a new, empty temporary folder current for the rest of the scene (where gauges "
-   "find their files); removed when the scene ends", 0, 0, false, RunPlain<&Target::Sandbox>},
+   "find their files); removed when the scene ends", 0, 0, false, RunPlain<&Target::Sandbox>,
+   "the bench's gauges read their files from the folder it was started in"},
   {"copy", "FILE DEST", "copy FILE, named relative to the scene, to DEST in the current folder, making "
-   "its folders", 2, 2, false, RunCopy},
+   "its folders", 2, 2, false, RunCopy, "the bench writes no file but the boost table"},
   {"shot", "[CAPTION...]", "draw the current gauge as it is now, captioned", 0, -1, true, RunShot},
 };
 

@@ -7,7 +7,9 @@
 // the modules a scene names and draws its shots), the gauge bench's live
 // panel another (its gauges are loaded and running; a shot is a pause with
 // a caption).  A command a target cannot carry out is an error there, with
-// the reason, at the scene's line; none is passed over.
+// the reason, at the scene's line; the only ones passed over are those the
+// table marks as for pictures alone (Command::bench_skips), which the bench
+// skips with a note.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,10 @@ struct Command {
   bool needs_gauge;        // refused while no gauge is current
   // Checks the arguments and, when target is not null, acts on it.
   void (*run)(Target* target, const Args& args);
+  // For a command that only makes sense for pictures: why the gauge bench's
+  // live panel skips it (it plays on, and notes the line); nullptr for the
+  // others.
+  const char* bench_skips = nullptr;
 };
 
 const std::vector<Command>& Commands();

@@ -123,8 +123,21 @@ python3 "$scripts/../tests/windows/imports.py" "$scripts/../docs/manual.md" "$si
 
 # The tools of the archive run from the unpacked folder, started both ways,
 # under Wine (tests/windows/any_folder.py).
-python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" "$build_dir/modules.txt" \
+# Unpacked once more as Explorer's "Extract all" proposes, into a folder
+# named like the archive inside the simulator's.
+nested="$sim/ostrel-gauges-$version"
+mkdir -p "$nested"
+(cd "$nested" && cmake -E tar xf "$archive")
+python3 "$scripts/../tests/windows/any_folder.py" "$sim" "$scripts/wine-run" "$build_dir/modules.txt" "$nested" \
   >"$work/any-folder.log" 2>&1 \
   || fail "$(cat "$work/any-folder.log")"
+rm -rf "$nested"
+# Double-clicked, a tool's window stays until Enter; from cmd it never waits
+# (tests/windows/double_click.py).
+tools="$sim/$pack/tools"
+for run in "usage: gaugeview|gaugeview.exe" "table file|turvane-check.exe"; do
+  python3 "$scripts/../tests/windows/double_click.py" "$scripts/wine-run" "${run%%|*}" "$tools/${run#*|}" \
+    >"$work/double-click.log" 2>&1 || fail "$(cat "$work/double-click.log")"
+done
 rm -rf "$work"
 echo "release archive $(basename "$archive"): complete; ${#modules[@]} modules, the tools find them under \"$folder\""

@@ -2,6 +2,10 @@
 // text files as editors save them.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -102,17 +106,97 @@ TEST(Cli, PathsAreUtf8AllTheWay) {
 }
 
 // One rule for the simulator's folder: the current folder when its gauges/
-// holds a module of the pack.
-TEST(Cli, TheSimulatorFolderIsTheCurrentOneWhenItsGaugesHoldThePack) {
+// holds a module of the pack, else the nearest of the program's folder and
+// those above it; a pack unpacked one level too deep is told.
+TEST(Cli, TheSimulatorFolderIsFoundByOneRule) {
+  namespace fs = std::filesystem;
   testing_support::ScratchDirectory scratch("cli_simulator_");
+  // Away from the scratch folder's own gauges/.
+  fs::create_directory("t");
+  fs::current_path("t");
   // gauges/ is there but empty: not a simulator's folder (and the test
   // program's own folders hold no gauges/ either).
-  EXPECT_FALSE(cli::HoldsPackModules("gauges"));
-  std::ofstream(std::string("gauges/boostgauge") + host::kModuleSuffix) << "";
-  EXPECT_TRUE(cli::HoldsPackModules("gauges"));
-  const std::optional<std::filesystem::path> found = cli::SimulatorFolder();
+  fs::create_directories("sim/gauges");
+  EXPECT_FALSE(cli::HoldsPackModules("sim/gauges"));
+  std::ofstream(std::string("sim/gauges/boostgauge") + host::kModuleSuffix) << "";
+  EXPECT_TRUE(cli::HoldsPackModules("sim/gauges"));
+  // Unpacked into a folder named like the archive, inside the simulator's
+  // folder, whose gauges/ holds only the user's table.
+  fs::create_directories("real/gauges");
+  std::ofstream("real/gauges/turvane.cfg") << "[maptable0]\n";
+  fs::create_directories("real/ostrel-gauges-1.2.0/gauges");
+  std::ofstream(std::string("real/ostrel-gauges-1.2.0/gauges/boostgauge") + host::kModuleSuffix) << "";
+  // Unpacked into a folder of another name, beside the simulator's gauges/.
+  fs::create_directories("real/Downloads/gauges");
+  std::ofstream(std::string("real/Downloads/gauges/boostgauge") + host::kModuleSuffix) << "";
+  const fs::path here = fs::current_path();
+  const struct {
+    const char* name;
+    fs::path current, program;
+    const char* found;    // nullptr: none
+    const char* nested;   // a word of the note, or "" for none
+  } cases[] = {
+      {"the current folder", here / "sim", here / "elsewhere", "sim", ""},
+      {"the pack's tools folder", here, here / "sim/Ostrel gauge pack/tools", "sim", ""},
+      {"a tools folder in the simulator's", here, here / "sim/tools", "sim", ""},
+      {"the simulator's folder itself", here, here / "sim", "sim", ""},
+      {"nowhere", here, here / "none/tools", nullptr, ""},
+      {"inside a folder named like the archive", here, here / "real/ostrel-gauges-1.2.0/Ostrel gauge pack/tools",
+       "real/ostrel-gauges-1.2.0", "named like the pack's archive"},
+      {"beside the simulator's gauges", here, here / "real/Downloads/Ostrel gauge pack/tools", "real/Downloads",
+       "has a gauges"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<cli::SimulatorPlace> place = cli::FindSimulatorFolder(c.current, c.program);
+    ASSERT_EQ(place.has_value(), c.found != nullptr);
+    if (!place) continue;
+    EXPECT_TRUE(fs::equivalent(place->folder, here / c.found)) << place->folder;
+    if (!*c.nested) {
+      EXPECT_EQ(place->nested, "");
+      continue;
+    }
+    // It names the folder taken and the one the pack belongs in, in full.
+    EXPECT_NE(place->nested.find(c.nested), std::string::npos) << place->nested;
+    EXPECT_NE(place->nested.find("took " + cli::NativePath(here / c.found) + " as the simulator's folder"),
+              std::string::npos) << place->nested;
+    EXPECT_NE(place->nested.find("unpack the archive into " + cli::NativePath(here / "real") + " itself"),
+              std::string::npos) << place->nested;
+  }
+  // This process's own: the current folder.
+  fs::current_path("sim");
+  const std::optional<fs::path> found = cli::SimulatorFolder();
+  fs::current_path(scratch.path());
   ASSERT_TRUE(found.has_value());
-  EXPECT_TRUE(std::filesystem::equivalent(*found, scratch.path()));
+  EXPECT_TRUE(fs::equivalent(*found, here / "sim"));
+}
+
+// What goes to a file or pipe is UTF-8 throughout: UTF-8 as it is, and
+// under Windows a message of Windows' own, in its ANSI code page, turned
+// into UTF-8 too.
+TEST(Cli, RedirectedOutputIsUtf8) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string utf8 = "Simulateur de vol 98 \xE2\x80\x93 \xC3\x89" "dition \xCE\xA9";
+  cli::Write(file, utf8 + "\n");
+#if defined(_WIN32)
+  // "Acc\xE8s refus\xE9" as the ANSI code page holds it (É and é are in
+  // every Western one; elsewhere whatever that code page makes of them).
+  const std::string ansi = "Acc\xE8s refus\xE9";
+  wchar_t wide[32];
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide, 32);
+  char expected[96];
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide, n, expected, sizeof expected, nullptr, nullptr);
+  cli::Write(file, ansi);
+  const std::string want = utf8 + "\n" + std::string(expected, size_t(m));
+#else
+  const std::string want = utf8 + "\n";
+#endif
+  std::rewind(file);
+  std::string got(256, '\0');
+  got.resize(std::fread(got.data(), 1, got.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(got, want);
 }
 
 // A path with spaces given unquoted: the pieces that make an existing path

@@ -41,6 +41,7 @@ struct Case {
   const char* gaugeview;   // "" runs; otherwise a part of the error
   const char* bench;
   std::function<void(const Outcome&)> check;   // on both, when it ran
+  const char* bench_note = "";                 // a part of the bench's note of a skipped line
 };
 
 const Case kCases[] = {
@@ -54,15 +55,15 @@ const Case kCases[] = {
    }},
   {"module Pelk.Ostrel_MPH\nstart\nclick 50 50\npress 50 50\nframes 1\nrelease\ninitialize\n", "", "", nullptr},
   {"zoom 3\nbackdrop panel\nsimulator adf\nmodule Pelk.Ostrel_MPH\nstart\nshot at rest\n", "", "",
-   [](const Outcome& o) { EXPECT_EQ(o.caption, "at rest (3x)"); }},
+   [](const Outcome& o) { EXPECT_EQ(o.caption, "at rest (3x)"); }, "line 2: backdrop skipped"},
   {"frames 2\n", ":1: frames needs a gauge", ":1: frames needs a gauge", nullptr},
   {"shot early\n", ":1: shot needs a gauge", ":1: shot needs a gauge", nullptr},
   {"module Pelk.Ostrel_Nonesuch\n", ":1: ", ":1: Pelk.Ostrel_Nonesuch is not on this panel", nullptr},
   {"module Pelk.Ostrel_MPH\ninstall\n", "", ":2: install is not for the bench", nullptr},
   {"module Pelk.Ostrel_MPH\nstart\nkill\n", "", ":3: kill is not for the bench", nullptr},
-  {"backdrop black\n", "", ":1: backdrop black is not for the bench", nullptr},
-  {"sandbox\n", "", ":1: sandbox is not for the bench", nullptr},
-  {"copy source.txt copied/source.txt\n", "", ":1: copy is not for the bench", nullptr},
+  {"backdrop black\n", "", "", nullptr, "line 1: backdrop skipped: only for pictures (the bench's gauges stand"},
+  {"sandbox\n", "", "", nullptr, "line 1: sandbox skipped: only for pictures (the bench's gauges read their files"},
+  {"copy source.txt copied/source.txt\n", "", "", nullptr, "line 1: copy skipped: only for pictures (the bench writes"},
 };
 
 // The variable the temporary folder is taken from, and setting it for this
@@ -128,6 +129,10 @@ TEST(SceneTargets, GaugeviewAndTheBenchTakeTheSameCommandsOrSayWhyNot) {
     do bench.RunScene(i, "step");
     while (s->error.empty() && s->next < s->script.lines.size());
     Outcome o{s->error, &bench.host(), s->caption};
+    std::string notes;
+    for (const std::string& n : s->skipped) notes += n + "\n";
+    if (*c.bench_note) EXPECT_NE(notes.find(c.bench_note), std::string::npos) << notes;
+    else EXPECT_EQ(notes, "");
     if (*c.bench) {
       EXPECT_NE(o.error.find(files[i] + c.bench), std::string::npos) << o.error;
     } else {
@@ -136,6 +141,33 @@ TEST(SceneTargets, GaugeviewAndTheBenchTakeTheSameCommandsOrSayWhyNot) {
     }
   }
   EXPECT_TRUE(fs::exists(scratch.path() / "copied" / "source.txt")) << "gaugeview's copy";
+}
+
+// Every scene the pack ships (tools/scenes/ in the archive) plays on the
+// bench's default panel to its end, as the bench plays it: run, then frame
+// after frame.  Nothing is copied into the bench's folder.
+TEST(SceneTargets, EveryShippedScenePlaysInTheBenchToItsEnd) {
+  testing_support::ScratchDirectory scratch("scene_targets_");
+  std::vector<std::string> files;
+  for (const auto& folder : fs::directory_iterator(testing_support::SourcePath("gauges")))
+    if (folder.is_directory())
+      for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().extension() == ".scene") files.push_back(entry.path().string());
+  ASSERT_GE(files.size(), 5u);
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  options.scenes = files;
+  bench::Bench bench(options);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    bench.RunScene(i, "run");
+    for (int frame = 0; frame < 100000 && bench.scenes()[i].running; ++frame) bench.Step();
+    const bench::Scene& s = bench.scenes()[i];
+    EXPECT_EQ(s.error, "");
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.next, s.script.lines.size());
+  }
+  EXPECT_FALSE(fs::exists("gauges/turvane.cfg"));
 }
 
 // A scene the language refuses stops the bench from starting, at its line.

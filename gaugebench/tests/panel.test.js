@@ -65,3 +65,54 @@ test('the panel editor: moved and saved with its token, refused when the file ch
     await bench.stop();
   }
 });
+
+test('the layout as the page reads it follows the live panel; a stale change is refused; a changed file merges', async ({ request }) => {
+  const file = '[Window00]\r\nsize_mm=800\r\ngauge00=Pelk.Ostrel_MPH,10,10\r\n';
+  const bench = await startBench({ 'panel.cfg': file }, ['--panel', 'panel.cfg']);
+  try {
+    const token = (await (await request.get(bench.base)).text()).match(/[0-9a-f]{32}/)[0];
+    const post = async (route, data) =>
+      (await request.post(bench.base + 'api/panel/' + route, { data, headers: { 'X-Bench-Token': token } })).json();
+    const layout = async () => (await request.get(bench.base + 'api/layout')).json();
+    let L = await layout();
+    // Each gauge's bench description comes with it.
+    expect(L.gauges[0].bench).toEqual({ title: 'Airspeed indicator', size: { width: 302, height: 338 },
+                                        needle: { unit: 'mph', factor: 1, digits: 1 } });
+    expect(L.groups.map((g) => g.gauge)).toEqual(['Pelk.Ostrel_MPH']);
+    const read = L.layoutRevision;
+    let view = await (await request.get(bench.base + 'api/panel')).json();
+    expect(view.layoutRevision).toBe(read);
+    expect(view.modules).not.toContain('Pelk.Ostrel_MPH');   // on the panel already
+    expect(view.modules).toContain('Pelk.Ostrel_EGT');
+
+    // The EGT added: its controls and failure switch at once, and it is no longer offered.
+    const added = [{ source: 0, name: 'Pelk.Ostrel_MPH', x: 20, y: 10 }, { source: -1, name: 'Pelk.Ostrel_EGT', x: 400, y: 10 }];
+    view = await post('layout', { gauges: added, revision: read });
+    expect(view.layoutRevision).toBeGreaterThan(read);
+    expect(view.modules).not.toContain('Pelk.Ostrel_EGT');
+    L = await layout();
+    expect(L.layoutRevision).toBe(view.layoutRevision);
+    expect(L.groups.map((g) => g.gauge)).toEqual(['Pelk.Ostrel_MPH', 'Pelk.Ostrel_EGT']);
+    expect(L.failures.some((f) => f.gauges.includes('Pelk.Ostrel_EGT'))).toBe(true);
+
+    // Another page's list, made against the layout before: refused, with the layout as it is.
+    const stale = await post('layout', { gauges: [added[0]], revision: read });
+    expect(stale).toMatchObject({ ok: false, changed: true, reason: 'layout', layoutRevision: view.layoutRevision });
+    expect(stale.panel.gauges.length).toBe(2);
+
+    // Another program moves the airspeed too: the save names that line, and saves with the choice.
+    const disk = file.replace('MPH,10,10', 'MPH,10,90') + '// kept\r\n';
+    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), disk);
+    const refused = await post('save', { version: view.version, revision: view.layoutRevision });
+    expect(refused).toMatchObject({ ok: false, changed: true, reason: 'file' });
+    expect(refused.conflicts).toEqual([{ key: 'Pelk.Ostrel_MPH', read: 'gauge00=Pelk.Ostrel_MPH,10,10',
+                                         mine: 'gauge00=Pelk.Ostrel_MPH,20,10', disk: 'gauge00=Pelk.Ostrel_MPH,10,90' }]);
+    const saved = await post('save', { version: view.version, revision: view.layoutRevision,
+                                       merge: { 'Pelk.Ostrel_MPH': 'mine' } });
+    expect(saved).toMatchObject({ ok: true });
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1'))
+      .toBe('[Window00]\r\nsize_mm=800\r\ngauge00=Pelk.Ostrel_MPH,20,10\r\ngauge01=Pelk.Ostrel_EGT,400,10\r\n// kept\r\n');
+  } finally {
+    await bench.stop();
+  }
+});

@@ -4,13 +4,16 @@ command prompt in the simulator's folder, and by a double-click (the
 program's own folder current).  The folder's name has a space and letters
 outside the ANSI code page.
 
-    any_folder.py SIMULATOR_FOLDER WINE_RUN MODULE_LIST
+    any_folder.py SIMULATOR_FOLDER WINE_RUN MODULE_LIST [NESTED]
 
 SIMULATOR_FOLDER holds the unpacked archive (gauges/ and the pack's folder);
 MODULE_LIST is the build's modules.txt, the pack's modules in load order;
 the sample table is copied into gauges/ as the manual says.  Each tool must
 find the modules and the table file by itself and name them with full
-paths; the bench's layout of the sample panel lists no missing gauge."""
+paths; the bench's layout of the sample panel lists no missing gauge.
+NESTED, a folder in SIMULATOR_FOLDER named like the archive, holds the
+archive unpacked once more, as Explorer's "Extract all" does: its tools say
+which folder they took and where the pack belongs."""
 import json
 import os
 import re
@@ -31,9 +34,9 @@ def windows(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run(wine_run, cwd, tool, *args):
+def run(wine_run, cwd, tool, *args, sim=None):
     """Runs a tool of the archive; its output is UTF-8 when redirected."""
-    exe = windows(os.path.join(SIM, PACK, "tools", tool))
+    exe = windows(os.path.join(sim or SIM, PACK, "tools", tool))
     done = subprocess.run([wine_run, exe, *args], cwd=cwd, capture_output=True, timeout=900,
                           env={**os.environ, "LC_ALL": "C.UTF-8"})
     return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
@@ -145,6 +148,14 @@ def main():
     expect(errors == "", "gaugebench.exe warned", errors)
     expect(layout.count('"missing":false') == 8 and '"missing":true' not in layout,
            "the sample panel's layout misses gauges", layout[:600])
+    if len(sys.argv) > 4:
+        # Unpacked one level too deep: the tool takes the nested folder, and
+        # says so, naming the folder the pack belongs in.
+        nested = os.path.abspath(sys.argv[4])
+        code, out, err = run(wine_run, os.path.join(nested, PACK, "tools"), "turvane-check.exe", sim=nested)
+        expect(f"turvane-check: note: took {windows(nested)} as the simulator's folder" in err and
+               f"unpack the archive into {sim_w} itself" in err and "Ostrel gauge pack\\ belong there" in err,
+               "turvane-check.exe unpacked one level too deep did not say so", out, err)
     print(f"any folder: the tools find {sim_w}\\gauges and its turvane.cfg started from the simulator's "
           "folder and from their own")
 
