@@ -47,18 +47,19 @@ async function pump() {
     const { ok, answer } = await post('/api/panel/layout', { gauges: list, revision: ed.revision });
     if (ok && answer.changed) {
       await layoutChanged(answer);
-    } else if (ok && !waiting) {
-      // While a gauge is being dragged or nudged, the page's list stays
-      // the user's; the next change sends it.
-      if (ed.drag || ed.nudge) {
+    } else if (ok) {
+      // While a newer list waits, or a gauge is being dragged or nudged, the
+      // page's list stays the user's; the next change sends it.  The
+      // revision is the answer's in any case: the next list names it.
+      if (waiting || ed.drag || ed.nudge) {
         ed.view = answer;
         ed.revision = answer.layoutRevision;
         ed.server = fromView(answer, uidsOf(answer, ed.items));
       } else {
         takeView(answer);
       }
-      await relayout();
-    } else if (!ok) {
+      if (!waiting) await relayout();
+    } else {
       tell(answer.error || 'The bench refused the change.', 'bad');
       // The bench stays as it was: so does the page.
       const view = await get('/api/panel');

@@ -9,8 +9,8 @@ import { listOf } from './editor_geometry.js';
 
 const where = (g) => (g ? JSON.stringify(listOf([{ ...g, source: 0 }])) : null);
 
-// { items, conflicts }: items in theirs' order, with gauges only mine added
-// at the end; a conflict { key, read, mine, theirs } (each a line of text,
+// { items, conflicts }: items in theirs' order (in mine where only mine
+// reordered them), with gauges only mine added at the end; a conflict { key, read, mine, theirs } (each a line of text,
 // null when the gauge is not there) takes `choices[key]`: 'mine', or
 // anything else for theirs.
 export function mergeLayouts(base, mine, theirs, choices = {}) {
@@ -24,7 +24,9 @@ export function mergeLayouts(base, mine, theirs, choices = {}) {
     conflicts.push({ key: name, read: bg?.text ?? null, mine: mg?.text ?? null, theirs: tg?.text ?? null });
     return choices[name] === 'mine' ? mg : tg;
   };
-  const names = [...t.keys(), ...[...m.keys()].filter((n) => !t.has(n))];
+  const order = (list) => list.map((g) => g.name).filter((n) => b.has(n) && m.has(n) && t.has(n)).join('\n');
+  const [first, second] = order(theirs) === order(base) ? [m, t] : [t, m];
+  const names = [...first.keys(), ...[...second.keys()].filter((n) => !first.has(n))];
   for (const n of b.keys()) if (!names.includes(n)) names.push(n);
   const items = [];
   for (const name of names) {

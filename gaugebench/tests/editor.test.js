@@ -344,6 +344,24 @@ test.describe('the panel editor', () => {
     }
   });
 
+  test('changes made while the bench is slow to answer each go through, in order', async ({ page }) => {
+    await edit(page);
+    await page.route('**/api/panel/layout', async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      await route.continue();
+    });
+    try {
+      await page.getByRole('button', { name: 'Move Pelk.Ostrel_MPH down' }).click();
+      await page.getByRole('button', { name: 'Move Pelk.Ostrel_MPH down' }).click();
+      await settled(page);
+      expect((await view(page)).gauges.map((g) => g.name)).toEqual(
+        ['Pelk.Ostrel_ADF_Knob2', 'Pelk.Ostrel_EGT', 'Pelk.Ostrel_MPH']);
+      await expect(page.locator('#ed-conflict')).toBeHidden();
+    } finally {
+      await page.unroute('**/api/panel/layout');
+    }
+  });
+
   test('the layout and its history outlive a reload of the page', async ({ page }) => {
     await edit(page);
     const box = page.locator('#editor-layer .ed-gauge').nth(2);

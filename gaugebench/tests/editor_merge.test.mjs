@@ -37,3 +37,12 @@ test('a gauge both changed differently is a conflict, settled by the choice', ()
   const removed = mergeLayouts(base, mineB, theirs, { B: 'mine' });
   assert.deepEqual([removed.conflicts.map((c) => [c.key, c.theirs]), names(removed.items)], [[['B', null]], ['A@20', 'B@130']]);
 });
+
+test('the order as mine has it where only mine changed it, else as theirs', () => {
+  const base = [g('A', 0), g('B', 100), g('C', 200)];
+  const mine = [g('B', 100), g('A', 0), g('C', 200)];
+  assert.deepEqual(names(mergeLayouts(base, mine, [g('A', 0), g('B', 100), g('C', 250), g('D', 9)]).items),
+                   ['B@100', 'A@0', 'C@250', 'D@9']);
+  assert.deepEqual(names(mergeLayouts(base, mine, [g('C', 200), g('A', 0), g('B', 100)]).items),
+                   ['C@200', 'A@0', 'B@100']);
+});
