@@ -204,6 +204,8 @@ void Bench::ArrangePanel() {
   formats::PanelLayout layout = formats::LayOutPanelWindow(written, shown, bitmap_, sizes);
   checks_ = formats::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
   layout_ = std::move(layout);
+  notice_ = (new_file() ? panel_file_.path + ": no such file yet: a new file, made by the first save. " : "") +
+            layout_.notice;
   shown_ = std::move(shown);
   written_ = std::move(written);
   // A window without its bitmap is as large as its layout (its size_mm, and

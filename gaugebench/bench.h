@@ -172,7 +172,8 @@ class Bench {
   const std::string& panel_title() const { return title_; }
   // What the page should say about the layout ("" for nothing): why the
   // window is laid out as it is; it holds for as long as the bench runs.
-  const std::string& warning() const { return layout_.notice; }
+  // A --panel file that does not exist yet is said first.
+  const std::string& warning() const { return notice_; }
   // With --panel: the file as read, the window, its layout and the layout's
   // checks (overlaps, outside the window, missing modules, order); what the
   // reader kept without understanding it is in window().notes.
@@ -268,6 +269,7 @@ class Bench {
   formats::PanelFile          panel_file_;
   formats::PanelWindow        window_;
   formats::PanelLayout        layout_;
+  std::string              notice_;
   std::vector<formats::PanelCheck> checks_;
   std::string              module_dir_;
   formats::PanelBitmap        bitmap_;
