@@ -338,11 +338,14 @@ int Bench::BoostGauge() const {
 void Bench::Step() {
   ++frame_;
   if (climb_next_) StepClimb();
+  in_step_ = true;
   StepScene();
+  in_step_ = false;
   for (Gauge& g : gauges_) Guard(g, [&] { g.module->Frame(); });
   FinishClimbStep();
   host_.ClearCalls();
   for (Gauge& g : gauges_) Compose(g);
+  recorder.Frame(*this);
 }
 
 Bench::Hit Bench::HitTest(double x, double y) const {
@@ -370,6 +373,7 @@ Bench::Hit Bench::Press(double x, double y) {
   Release();
   Gauge& g = gauges_[hit.gauge];
   Guard(g, [&] { g.module->Press(hit.gx, hit.gy); });
+  recorder.Note(frame_, g.name, {"press " + std::to_string(hit.gx) + " " + std::to_string(hit.gy)});
   held_gauge_ = hit.gauge;
   return hit;
 }
@@ -379,6 +383,31 @@ void Bench::Release() {
   Gauge& g = gauges_[held_gauge_];
   held_gauge_ = -1;
   Guard(g, [&] { g.module->Release(); });
+  recorder.Note(frame_, g.name, {"release"});
+}
+
+void Bench::RestartPanel() {
+  Release();
+  climb_next_.reset();
+  for (uint32_t key : failure_keys()) host_.SetFailure(key, false);
+  host_.selection = 0;
+  for (Gauge& g : gauges_) {
+    if (!g.module) continue;
+    KillPanelGauge(g);
+    try {
+      host_.Unload(*g.module);
+    } catch (const host::HostError&) {
+    }
+    g.module = nullptr;
+    g.error.clear();
+    g.drawn.clear();
+    LoadGauge(g);
+  }
+  groups_.clear();   // every control back at its starting value
+  BuildControls(true);
+  StartGauges();
+  for (Gauge& g : gauges_) Compose(g);
+  ++revision_;
 }
 
 }  // namespace bench

@@ -18,6 +18,7 @@
 
 #include "host/host.h"
 #include "host/scene.h"
+#include "gaugebench/recorder.h"
 #include "formats/panel_config.h"
 #include "gaugebench/gauge_table.h"
 #include "gaugebench/panel_merge.h"
@@ -135,6 +136,14 @@ class Bench {
   void SetFailure(uint32_t key, bool active);
 
   void StartClimb(double from, double to, double step);
+
+  // Starts the panel afresh, as a new bench starts it: every module loaded
+  // again, the controls at their starting values, no failure, nothing held
+  // or selected, no climb.
+  void RestartPanel();
+  // The session recorded as a scene (recorder.h); the bench notes each
+  // change it makes there while it records.
+  Recorder recorder;
   void RunScene(size_t index, const std::string& how);   // "step", "run", "pause", "reset"
 
   // The boost table file as the gauge reads it, and its report.
@@ -290,6 +299,7 @@ class Bench {
   double                   climb_to_ = 0, climb_step_ = 0;
   std::vector<Scene>       scenes_;
   int                      held_gauge_ = -1;
+  bool                     in_step_ = false;   // Step is running its scenes' lines
   std::filesystem::path    home_;     // the folder the bench was started in
   std::vector<Options::StartValue> start_values_;
 };

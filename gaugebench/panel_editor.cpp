@@ -32,6 +32,7 @@ std::string Bench::PanelVersion() const {
 }
 
 void Bench::EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges, std::optional<uint64_t> revision) {
+  recorder.Unsaid("a layout edit (the scene plays on the panel as it was when the recording began)");
   if (!editing_panel()) throw BadRequest("no panel configuration to edit: the bench was started without --panel");
   RequireLayoutRevision(revision);
   ApplyPanel(panel_file_, window_, gauges);

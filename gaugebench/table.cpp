@@ -79,6 +79,7 @@ void Bench::WriteTable(const std::string& text) {
   // The gauge reads table 0 at every initialisation.
   Gauge& g = gauges_[boost];
   Guard(g, [&] { g.module->Initialize(); });
+  recorder.Note(frame_, g.name, {"initialize   # the boost table saved and loaded: send gauges/turvane.cfg with this"});
   ++revision_;
 }
 
