@@ -1,7 +1,10 @@
-// The gauge bench's model: the loaded gauges on their panel, the simulator
-// side (variables, failures, the radio model, the key-event log), the climb
-// and the scene player.  Everything here runs on the server's one thread;
-// the HTTP side (server.cpp) only calls in between two frames.
+// The gauge bench's model: the loaded gauges on their panel (bench.cpp), the
+// panel editor (panel_editor.cpp, its merge panel_merge.h), the simulated
+// aircraft (aircraft.cpp: the controls from the gauge table, failures, named
+// variables, the key-event log's names), the climb (climb.cpp), the scene
+// player (scene_player.cpp) and the boost table file (table.cpp).
+// Everything here runs on the server's one thread; the HTTP side
+// (server.cpp) only calls in between two frames.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
 #include "host/host.h"
 #include "host/scene.h"
+#include "gaugebench/recorder.h"
 #include "formats/panel_config.h"
 #include "gaugebench/gauge_table.h"
 #include "gaugebench/panel_merge.h"
@@ -132,6 +137,14 @@ class Bench {
   void SetFailure(uint32_t key, bool active);
 
   void StartClimb(double from, double to, double step);
+
+  // Starts the panel afresh, as a new bench starts it: every module loaded
+  // again, the controls at their starting values, no failure, nothing held
+  // or selected, no climb.
+  void RestartPanel();
+  // The session recorded as a scene (recorder.h); the bench notes each
+  // change it makes there while it records.
+  Recorder recorder;
   void RunScene(size_t index, const std::string& how);   // "step", "run", "pause", "reset"
 
   // The boost table file as the gauge reads it, and its report.
@@ -287,7 +300,9 @@ class Bench {
   double                   climb_to_ = 0, climb_step_ = 0;
   std::vector<Scene>       scenes_;
   int                      held_gauge_ = -1;
+  bool                     in_step_ = false;   // Step is running its scenes' lines
   std::filesystem::path    home_;     // the folder the bench was started in
+  cli::EditSession         saves_;    // the table's and the panel's: each keeps its .bak of before the run
   std::vector<Options::StartValue> start_values_;
 };
 
