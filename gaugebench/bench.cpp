@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/files.h"
 #include "formats/bmp_file.h"
+#include "formats/text_file.h"
 #include "host/panel_texture.h"
 #include "host/simulator.h"
 #include "ostrel/modules.h"
@@ -129,13 +130,13 @@ void Bench::LayOutDefault(const std::string& module_dir) {
 // empty, at one pixel per millimetre of kNewWindowMm, until the editor gives
 // it a bitmap and a size_mm (SetNewWindow) and saves it.
 void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
-  std::error_code ec;
-  bool there = std::filesystem::exists(std::filesystem::symlink_status(cli::Path(file), ec));
-  panel_file_ = there ? formats::ReadPanelFile(file) : formats::EmptyPanelFile(file);
+  panel_file_ = formats::ReadPanelFileOrNew(file);
+  const bool there = panel_file_.exists;
   window_ = formats::ReadPanelWindow(panel_file_, window, !there);
   if (!there) fresh_ = {"Window " + std::string(window < 10 ? "0" : "") + std::to_string(window), "", kNewWindowMm};
   title_ = !there ? fresh_.title
-           : window_.title.empty() ? cli::NativePath(cli::Path(file).filename()) : window_.title;
+           : window_.title.empty() ? cli::NativePath(cli::Path(file).filename())
+                                   : formats::DecodeText(window_.title, formats::EncodingOf(panel_file_.bytes));
   module_dir_ = module_dir;
 
   std::optional<host::Image> image = ReadPanelBitmap(window_.bitmap);

@@ -1,7 +1,10 @@
-// The gauge bench's model: the loaded gauges on their panel, the simulator
-// side (variables, failures, the radio model, the key-event log), the climb
-// and the scene player.  Everything here runs on the server's one thread;
-// the HTTP side (server.cpp) only calls in between two frames.
+// The gauge bench's model: the loaded gauges on their panel (bench.cpp), the
+// panel editor (panel_editor.cpp, its merge panel_merge.h), the simulated
+// aircraft (aircraft.cpp: the controls from the gauge table, failures, named
+// variables, the key-event log's names), the climb (climb.cpp), the scene
+// player (scene_player.cpp) and the boost table file (table.cpp).
+// Everything here runs on the server's one thread; the HTTP side
+// (server.cpp) only calls in between two frames.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
 #include "host/host.h"
 #include "host/scene.h"
 #include "gaugebench/recorder.h"
@@ -298,6 +302,7 @@ class Bench {
   int                      held_gauge_ = -1;
   bool                     in_step_ = false;   // Step is running its scenes' lines
   std::filesystem::path    home_;     // the folder the bench was started in
+  cli::EditSession         saves_;    // the table's and the panel's: each keeps its .bak of before the run
   std::vector<Options::StartValue> start_values_;
 };
 

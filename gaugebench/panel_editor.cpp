@@ -164,9 +164,8 @@ std::string Bench::SavePanel(const std::string& version, std::optional<uint64_t>
       throw BadRequest(e.what());
     }
   }
-  // The backup first: the file is replaced only once the file before is kept.
-  if (disk) cli::SaveFile(cli::Path(path + ".bak"), disk->bytes);
-  cli::SaveFile(cli::Path(path), text);
+  // The first save of the run keeps the file as it was in panel.cfg.bak.
+  saves_.Save(cli::Path(path), text);
   formats::PanelFile saved = formats::ParsePanelFile(path, text);
   formats::PanelWindow window = formats::ReadPanelWindow(saved, window_.number);
   fresh_ = {};   // the window and its size are the file's now
