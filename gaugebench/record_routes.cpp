@@ -32,8 +32,10 @@ std::string RecordNameProblem(const std::string& name) {
   if (name.size() < 7 || name.size() > 120 || name.compare(name.size() - 6, 6, ".scene") != 0)
     return "a scene's name ends in .scene";
   if (name[0] == '.' || name[0] == ' ') return "a name starts with a letter or a digit";
-  for (unsigned char c : name)
-    if (!(std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ' ')) return "letters, digits, - _ . and spaces only";
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+          c == '.' || c == ' '))
+      return "letters, digits, - _ . and spaces only";
   if (cli::IsDeviceName(name)) return "names a device";
   return "";
 }
