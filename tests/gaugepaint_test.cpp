@@ -326,6 +326,21 @@ TEST_F(Gaugepaint, ExportThenImportUnchangedIsRefusedForEveryModule) {
   }
 }
 
+// A paint folder and pictures named with letters outside ASCII (and
+// outside the ANSI code page) are read as any other, in both builds.
+TEST_F(Gaugepaint, PicturesInAFolderNamedOutsideAsciiAreRead) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  const fs::path folder = cli::Path("Bilder \xc3\x9c \xce\xa9");   // "Bilder Ü Ω"
+  gaugepaint::Export(module, folder, false);
+  fs::rename(folder / "102 needle.bmp", folder / cli::Path("102 Nadel \xc3\xa4\xce\xa9.bmp"));
+  try {
+    gaugepaint::Import(module, folder, "out.gau", false);
+    ADD_FAILURE() << "the unchanged pictures made a module";
+  } catch (const cli::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("every picture is the module's own"), std::string::npos) << e.what();
+  }
+}
+
 // One pixel: that bitmap's data changes in that byte, the version resource
 // says the module is repainted, and every other piece of the module (its
 // sections, its other resources, its exports and imports) is as it was.
