@@ -83,6 +83,7 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
   testing_support::ScratchDirectory scratch("gaugepaint_cli_");
   std::filesystem::create_directory("run");
   std::ofstream("not-a-module.gau") << "text";
+  std::ofstream("My Plane.gau") << "text";
   const struct {
     std::vector<std::string> arguments;
     int exit_code;
@@ -98,6 +99,8 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
       {{"export", "a.gau", "folder", "-o", "x.gau"}, 2, "", "-o is for import"},
       {{"export", "not-a-module.gau", "folder"}, 1, "", "not-a-module.gau: not a PE file"},
       {{"import", "missing.gau", "folder", "-o", "new.gau"}, 1, "", "missing.gau"},
+      {{"export", "My", "Plane.gau", "folder"}, 2, "",
+       "export takes a module file and a folder (a path with spaces goes in double quotes: \"My Plane.gau\")"},
   };
   for (const auto& r : runs) {
     const testing_support::ProgramResult run = testing_support::RunProgram(
@@ -320,6 +323,21 @@ TEST_F(Gaugepaint, ExportThenImportUnchangedIsRefusedForEveryModule) {
       EXPECT_NE(std::string(e.what()).find("every picture is the module's own"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(output)) << name;
+  }
+}
+
+// A paint folder and pictures named with letters outside ASCII (and
+// outside the ANSI code page) are read as any other, in both builds.
+TEST_F(Gaugepaint, PicturesInAFolderNamedOutsideAsciiAreRead) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  const fs::path folder = cli::Path("Bilder \xc3\x9c \xce\xa9");   // "Bilder Ü Ω"
+  gaugepaint::Export(module, folder, false);
+  fs::rename(folder / "102 needle.bmp", folder / cli::Path("102 Nadel \xc3\xa4\xce\xa9.bmp"));
+  try {
+    gaugepaint::Import(module, folder, "out.gau", false);
+    ADD_FAILURE() << "the unchanged pictures made a module";
+  } catch (const cli::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("every picture is the module's own"), std::string::npos) << e.what();
   }
 }
 
