@@ -83,6 +83,7 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
   testing_support::ScratchDirectory scratch("gaugepaint_cli_");
   std::filesystem::create_directory("run");
   std::ofstream("not-a-module.gau") << "text";
+  std::ofstream("My Plane.gau") << "text";
   const struct {
     std::vector<std::string> arguments;
     int exit_code;
@@ -98,6 +99,8 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
       {{"export", "a.gau", "folder", "-o", "x.gau"}, 2, "", "-o is for import"},
       {{"export", "not-a-module.gau", "folder"}, 1, "", "not-a-module.gau: not a PE file"},
       {{"import", "missing.gau", "folder", "-o", "new.gau"}, 1, "", "missing.gau"},
+      {{"export", "My", "Plane.gau", "folder"}, 2, "",
+       "export takes a module file and a folder (a path with spaces goes in double quotes: \"My Plane.gau\")"},
   };
   for (const auto& r : runs) {
     const testing_support::ProgramResult run = testing_support::RunProgram(
