@@ -198,12 +198,13 @@ class Bench {
 
   // The panel editor (panel_editor.cpp), with --panel.  The window's gauges
   // as they stand now, each from the file's gauge `source` or new; the file
-  // as a save would write it, and that window in it.
+  // as a save would write it, and that window in it as the writer tells it
+  // (each gauge with its line as written).
   bool editing_panel() const { return !panel_file_.path.empty(); }
   const std::string& module_folder() const { return module_dir_; }
   const std::vector<formats::PanelGaugeEdit>& panel_edits() const { return edits_; }
-  const formats::PanelFile& panel_written() const { return written_; }
-  const formats::PanelWindow& panel_shown() const { return shown_; }
+  const formats::PanelWritten& panel_written() const { return written_; }
+  const formats::PanelWindow& panel_shown() const { return written_.window; }
   // What the file read held, for a save to tell whether it changed since.
   std::string PanelVersion() const;
   // Goes up by one whenever the live layout changes (a list applied, a
@@ -288,8 +289,7 @@ class Bench {
   std::string              module_dir_;
   formats::PanelBitmap        bitmap_;
   std::vector<formats::PanelGaugeEdit> edits_;
-  formats::PanelFile          written_;
-  formats::PanelWindow        shown_;
+  formats::PanelWritten       written_;
   formats::PanelNewWindow     fresh_;
   uint64_t                 background_version_ = 1;
   uint64_t                 frame_ = 0;

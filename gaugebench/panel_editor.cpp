@@ -153,7 +153,7 @@ std::string Bench::SavePanel(const std::string& version, std::optional<uint64_t>
     } catch (const formats::PanelError& e) {
       throw BadRequest(e.what());
     }
-    PanelMerge merged = MergePanelGauges(panel_file_, window_, written_, shown_, now, window, merge ? *merge : std::map<std::string, std::string>{});
+    PanelMerge merged = MergePanelGauges(panel_file_, window_, written_, now, window, merge ? *merge : std::map<std::string, std::string>{});
     const std::string what = path + (there ? ": changed on disk since the bench read it" : ": removed from disk since the bench read it");
     if (!merge || !merged.unchosen.empty()) throw Conflict(Conflict::kFile, what, merged.conflicts);
     try {

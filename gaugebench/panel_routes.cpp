@@ -80,6 +80,7 @@ json::object PanelView(const Bench& b) {
   json::array gauges;
   const auto& edits = b.panel_edits();
   const formats::PanelWindow& shown = b.panel_shown();
+  const formats::TextEncoding encoding = formats::EncodingOf(b.panel_written().bytes);
   for (size_t i = 0; i < edits.size() && i < shown.gauges.size(); ++i) {
     const formats::PanelGauge& g = shown.gauges[i];
     json::value width = nullptr;
@@ -90,7 +91,7 @@ json::object PanelView(const Bench& b) {
                    {"y", g.y},
                    {"width", width},
                    {"line", g.line + 1},
-                   {"text", formats::DecodeText(b.panel_written().Text(g.line), formats::EncodingOf(b.panel_written().bytes))}};
+                   {"text", formats::DecodeText(b.panel_written().lines[i], encoding)}};
     if (i < b.gauges().size()) {
       const Gauge& live = b.gauges()[i];
       bool known = live.module && live.module->installed() && live.bounds.width > 0 && live.error.empty();
