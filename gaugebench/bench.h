@@ -1,10 +1,11 @@
-// The gauge bench's model: the loaded gauges on their panel (bench.cpp), the
-// panel editor (panel_editor.cpp, its merge panel_merge.h), the simulated
-// aircraft (aircraft.cpp: the controls from the gauge table, failures, named
-// variables, the key-event log's names), the climb (climb.cpp), the scene
-// player (scene_player.cpp) and the boost table file (table.cpp).
-// Everything here runs on the server's one thread; the HTTP side
-// (server.cpp) only calls in between two frames.
+// The gauge bench's model: the loaded gauges on their panel (bench.cpp;
+// their pictures gauge_pictures.cpp), the panel editor (panel_editor.cpp,
+// its merge panel_merge.h), the simulated aircraft (aircraft.cpp: the
+// controls from the gauge table, failures, named variables, the key-event
+// log's names), the climb (climb.cpp), the scene player (scene_player.cpp)
+// and the boost table file (table.cpp).  Everything here runs on the
+// server's one thread; the HTTP side (server.cpp) only calls in between two
+// frames.
 #pragma once
 
 #include <cstdint>
