@@ -339,6 +339,31 @@ test.describe('the panel editor', () => {
       await expect(page.locator('#ed-state')).toHaveText(/Saved/);
       expect(file()).toContain('Knob2,300,41,90');
       expect(file()).toContain('EGT,420,199');
+
+      // Both move the EGT, this page before it has followed the other's move
+      // (its look at the bench's layout held back): it is shown the two
+      // lines, and keeps its own.
+      const held = [];
+      await page.route('**/api/panel', (route) => { held.push(route); });
+      const egtOther = other.locator('#editor-layer .ed-gauge').nth(2);
+      await egtOther.focus();
+      await other.keyboard.press('ArrowLeft');
+      await settled(other);
+      const egt = page.locator('#editor-layer .ed-gauge').nth(2);
+      await egt.focus();
+      await page.keyboard.press('ArrowRight');
+      await settled(page);
+      const item = page.locator('#ed-conflict li[data-key="Pelk.Ostrel_EGT"]');
+      await expect(item.locator('code')).toHaveText(['gauge02=Pelk.Ostrel_EGT,421,199', 'gauge02=Pelk.Ostrel_EGT,419,199']);
+      await page.unroute('**/api/panel');
+      for (const route of held) await route.continue();
+      await item.locator('input[value="mine"]').check();
+      await page.locator('#ed-merge').click();
+      await settled(page);
+      await poll(async () => (await view(page)).gauges[2].x).toBe(421);
+      await page.locator('#ed-save').click();
+      await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+      expect(file()).toContain('EGT,421,199');
     } finally {
       await other.close();
     }
