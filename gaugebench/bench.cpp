@@ -337,7 +337,7 @@ void Bench::RestartPanel() {
     LoadGauge(g);
   }
   groups_.clear();   // every control back at its starting value
-  BuildControls(true);
+  BuildControls(false);
   StartGauges();
   for (Gauge& g : gauges_) Compose(g);
   ++revision_;

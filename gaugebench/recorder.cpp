@@ -82,6 +82,13 @@ void Recorder::Begin(Bench& bench, const std::string& panel) {
         else values.push_back({t, host.Number(t), 0, false, c.label + (c.unit.empty() ? "" : ", " + c.unit)});
       }
     }
+  // The --set values, where no control holds them.
+  for (const Bench::Options::StartValue& v : bench.start_values()) {
+    if (seen[v.token]) continue;
+    seen[v.token] = true;
+    if (v.integer) values.push_back({v.token, 0, host.Integer(v.token), true, "given with --set-int"});
+    else values.push_back({v.token, host.Number(v.token), 0, false, "given with --set"});
+  }
   std::vector<uint32_t> failures;
   for (uint32_t key : bench.failure_keys())
     if (bench.FailureActive(key)) failures.push_back(key);
@@ -96,6 +103,9 @@ void Recorder::Begin(Bench& bench, const std::string& panel) {
           "# The panel started afresh when the recording began; each line runs at the\n"
           "# frame the bench ran it, and each shot's comment is a checksum of the\n"
           "# panel the bench drew there, which gaugeview --bench checks.\n";
+  if (host.repeat_interval != Bench::Options{}.repeat_frames)
+    head_ += "# A held mouse area repeats every " + std::to_string(host.repeat_interval) +
+             " frames, as here: gaugeview --bench --repeat-frames " + std::to_string(host.repeat_interval) + ".\n";
   // The scene's frames and shots need a gauge named, though they run the
   // whole panel.
   std::vector<std::string> lines;

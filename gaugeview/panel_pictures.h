@@ -18,7 +18,7 @@ namespace gaugeview {
 struct PanelOptions {
   std::string panel_file;   // empty: the bench's default panel, every gauge of the pack side by side
   int window = 0;           // the window of panel_file
-  int repeat_frames = 4;    // the bench's --repeat: frames between a held area's repeats
+  int repeat_frames = 4;    // the bench's --repeat-frames (its default too): frames between a held area's repeats
 };
 
 // Runs the scene on a bench of its own: each shot the panel as the shot

@@ -39,6 +39,8 @@ TEST(Recording, ASessionReplaysOnANewPanelToThePicturesTheBenchDrew) {
   bench::Bench::Options options;
   options.module_dir = testing_support::ModuleDir();
   options.scenes = {played};
+  // Started with the engine off, and a variable no control sets.
+  options.start_values = {{0x83, 0, false}, {0x999, 5, false}};
   // The live bench goes before the replay's loads the same modules.
   auto live = std::make_unique<bench::Bench>(options);
   bench::Bench& b = *live;
@@ -74,6 +76,8 @@ TEST(Recording, ASessionReplaysOnANewPanelToThePicturesTheBenchDrew) {
       << "what was set before the recording";
   EXPECT_NE(text.find("module Pelk.Ostrel_ADF_Knob2\npress "), std::string::npos);
   EXPECT_NE(text.find("set 0x90 2400   # from a scene"), std::string::npos);
+  EXPECT_NE(text.find("set 0x83 0   # Engine running"), std::string::npos) << "a --set value, on a control";
+  EXPECT_NE(text.find("set 0x999 5   # given with --set"), std::string::npos);
   const std::string file = (scratch.path() / "recorded.scene").string();
   std::ofstream(file) << text;
   std::vector<gaugeview::Shot> shots;
