@@ -107,6 +107,14 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   for (Gauge& g : gauges_) Place(g);
 }
 
+std::string Bench::ShownText(std::string_view file_text) const {
+  return formats::DecodeText(file_text, formats::EncodingOf(panel_file_.bytes));
+}
+
+std::string Bench::FileText(std::string_view shown, size_t line) const {
+  return formats::EncodeText(shown, formats::EncodingOf(panel_file_.bytes), line);
+}
+
 // A window of a panel configuration, laid out and checked by the host's
 // reader (formats/panel_config.h) once its gauges have started and their sizes
 // are known.
@@ -152,7 +160,8 @@ std::optional<host::Image> Bench::ReadPanelBitmap(const std::string& name) {
 Gauge Bench::PanelGauge(const std::string& name) {
   Gauge g;
   g.name = name;
-  g.path = cli::NativePath(cli::Path(module_dir_) / (name + host::kModuleSuffix));
+  // The file the simulator opens by the name's bytes: its name in UTF-8.
+  g.path = cli::NativePath(cli::Path(module_dir_) / (ShownText(name) + host::kModuleSuffix));
   bool twice = false;
   for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
   // One module holds one gauge's state: it can stand on a panel once.

@@ -193,6 +193,11 @@ class Bench {
   // checks (overlaps, outside the window, missing modules, order); what the
   // reader kept without understanding it is in window().notes.
   const formats::PanelFile& panel_file() const { return panel_file_; }
+  // A piece of the panel file (a gauge's name, a line) as the page shows it,
+  // in UTF-8; and the page's text put back in the file's encoding, a
+  // formats::TextError naming `line` when the encoding cannot hold it.
+  std::string ShownText(std::string_view file_text) const;
+  std::string FileText(std::string_view shown, size_t line) const;
   const formats::PanelWindow& window() const { return window_; }
   const formats::PanelLayout& layout() const { return layout_; }
   const std::vector<formats::PanelCheck>& layout_checks() const { return checks_; }
