@@ -99,6 +99,7 @@ struct Scene {
   std::string               caption;          // the last shot's caption
   std::string               error;
   std::vector<std::string>  skipped;          // "line N: CMD skipped: only for pictures (why)"
+  std::vector<std::string>  text;             // the file's lines, for a recording's comments (recorder.h)
 };
 
 class Bench {

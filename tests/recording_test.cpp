@@ -1,8 +1,8 @@
 // A bench session recorded as a scene (gaugebench/recorder.h) and played
-// again on a new bench's panel by gaugeview --bench: every shot of the
-// recording is the panel the bench drew at that frame, checked by the
-// checksum each shot line carries, and the last is the panel as it was at
-// Stop, pixel for pixel.
+// again, on a bench that has run a while and on a new bench's panel by
+// gaugeview --bench: every shot of the recording is the panel the bench
+// drew at that frame, checked by the checksum each shot line carries, and
+// the last is the panel as it was at Stop, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -80,6 +80,21 @@ TEST(Recording, ASessionReplaysOnANewPanelToThePicturesTheBenchDrew) {
   EXPECT_NE(text.find("set 0x999 5   # given with --set"), std::string::npos);
   const std::string file = (scratch.path() / "recorded.scene").string();
   std::ofstream(file) << text;
+  {
+    // Played on a bench that has run a while: Run starts the panel afresh,
+    // and every shot's checksum holds, the last one's the panel at Stop.
+    bench::Bench::Options again;
+    again.module_dir = testing_support::ModuleDir();
+    again.scenes = {file};
+    bench::Bench replay(again);
+    Steps(replay, 40);
+    replay.SetControl("var-0x3d", 300);
+    replay.RunScene(0, "run");
+    for (int i = 0; i < 400 && replay.scenes()[0].running; ++i) replay.Step();
+    EXPECT_EQ(replay.scenes()[0].error, "");
+    EXPECT_FALSE(replay.scenes()[0].running);
+    EXPECT_EQ(replay.scenes()[0].next, replay.scenes()[0].script.lines.size());
+  }
   std::vector<gaugeview::Shot> shots;
   try {
     shots = gaugeview::RunOnPanel(file, testing_support::ModuleDir(), {});
