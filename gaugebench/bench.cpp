@@ -162,7 +162,7 @@ Gauge Bench::PanelGauge(const std::string& name) {
   Gauge g;
   g.name = name;
   // The file the simulator opens by the name's bytes: its name in UTF-8.
-  g.path = cli::NativePath(cli::Path(module_dir_) / (ShownText(name) + host::kModuleSuffix));
+  g.path = cli::NativePath(cli::Path(module_dir_) / cli::Path(ShownText(name) + host::kModuleSuffix));
   bool twice = false;
   for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
   // One module holds one gauge's state: it can stand on a panel once.
