@@ -68,6 +68,7 @@ Bench::Bench(const Options& options)
     Scene s;
     s.name = cli::NativePath(cli::Path(file).stem());
     s.script = scene::Read(file);
+    s.text = cli::ReadTextLines(file);
     scenes_.push_back(std::move(s));
   }
 }
@@ -337,7 +338,7 @@ void Bench::RestartPanel() {
     LoadGauge(g);
   }
   groups_.clear();   // every control back at its starting value
-  BuildControls(true);
+  BuildControls(false);
   StartGauges();
   for (Gauge& g : gauges_) Compose(g);
   ++revision_;

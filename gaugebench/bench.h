@@ -99,6 +99,7 @@ struct Scene {
   std::string               caption;          // the last shot's caption
   std::string               error;
   std::vector<std::string>  skipped;          // "line N: CMD skipped: only for pictures (why)"
+  std::vector<std::string>  text;             // the file's lines, for a recording's comments (recorder.h)
 };
 
 class Bench {
@@ -139,10 +140,11 @@ class Bench {
 
   void StartClimb(double from, double to, double step);
 
-  // Starts the panel afresh, as a new bench starts it: every module loaded
-  // again, the controls at their starting values, no failure, nothing held
-  // or selected, no climb.
+  // Starts the panel afresh, as a new bench without --set starts it: every
+  // module loaded again, the controls at their starting values, no
+  // failure, nothing held or selected, no climb.
   void RestartPanel();
+  const std::vector<Options::StartValue>& start_values() const { return start_values_; }
   // The session recorded as a scene (recorder.h); the bench notes each
   // change it makes there while it records.
   Recorder recorder;

@@ -41,6 +41,10 @@ describeEditor('the panel editor\'s work kept', (editor) => {
     const item = page.locator('#ed-conflict li[data-key="Pelk.Ostrel_ADF_Knob2"]');
     await expect(item).toContainText('read as "gauge01=Pelk.Ostrel_ADF_Knob2,300,40,90"');
     await expect(item.locator('code')).toHaveText(['gauge01=Pelk.Ostrel_ADF_Knob2,299,40,90', 'gauge01=Pelk.Ostrel_ADF_Knob2,310,40,90']);
+    // The offer as a page: axe finds no serious fault in it.
+    const { AxeBuilder } = require('@axe-core/playwright');
+    const results = await new AxeBuilder({ page }).include('#panel-editor').setLegacyMode(true).analyze();
+    expect(results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => v.id)).toEqual([]);
     await item.getByLabel(/on disk/).check();
     await page.locator('#ed-merge').click();
     await expect(page.locator('#ed-state')).toHaveText(/Saved|not saved/);
