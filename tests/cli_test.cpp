@@ -130,6 +130,12 @@ TEST(Cli, TheSimulatorFolderIsFoundByOneRule) {
   // Unpacked into a folder of another name, beside the simulator's gauges/.
   fs::create_directories("real/Downloads/gauges");
   std::ofstream(std::string("real/Downloads/gauges/boostgauge") + host::kModuleSuffix) << "";
+  fs::create_directories("real/Downloads/Ostrel gauge pack/tools");
+  // A simulator of its own (its aircraft beside its gauges) inside a folder
+  // that has a gauges/ too: nothing amiss.
+  fs::create_directories("real/Simulator/aircraft");
+  fs::create_directories("real/Simulator/gauges");
+  std::ofstream(std::string("real/Simulator/gauges/boostgauge") + host::kModuleSuffix) << "";
   const fs::path here = fs::current_path();
   const struct {
     const char* name;
@@ -146,6 +152,7 @@ TEST(Cli, TheSimulatorFolderIsFoundByOneRule) {
        "real/ostrel-gauges-1.2.0", "named like the pack's archive"},
       {"beside the simulator's gauges", here, here / "real/Downloads/Ostrel gauge pack/tools", "real/Downloads",
        "has a gauges"},
+      {"a simulator inside a folder with gauges", here / "real/Simulator", here, "real/Simulator", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
