@@ -390,7 +390,8 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
 
 std::string PanelBitmapPath(const PanelFile& file, const PanelWindow& window) {
   if (window.bitmap.empty()) return "";
-  std::string name = window.bitmap;
+  // The file the simulator opens by the name's bytes: its name in UTF-8.
+  std::string name = DecodeText(window.bitmap, EncodingOf(file.bytes));
 #ifndef _WIN32
   std::replace(name.begin(), name.end(), '\\', '/');   // written for Windows
 #endif

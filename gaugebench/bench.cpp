@@ -68,6 +68,7 @@ Bench::Bench(const Options& options)
     Scene s;
     s.name = cli::NativePath(cli::Path(file).stem());
     s.script = scene::Read(file);
+    s.text = cli::ReadTextLines(file);
     scenes_.push_back(std::move(s));
   }
 }
@@ -105,6 +106,14 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   }
   background_ = host::PanelTexture(x, tallest + 2 * kGap);
   for (Gauge& g : gauges_) Place(g);
+}
+
+std::string Bench::ShownText(std::string_view file_text) const {
+  return formats::DecodeText(file_text, formats::EncodingOf(panel_file_.bytes));
+}
+
+std::string Bench::FileText(std::string_view shown, size_t line) const {
+  return formats::EncodeText(shown, formats::EncodingOf(panel_file_.bytes), line);
 }
 
 // A window of a panel configuration, laid out and checked by the host's
@@ -152,7 +161,8 @@ std::optional<host::Image> Bench::ReadPanelBitmap(const std::string& name) {
 Gauge Bench::PanelGauge(const std::string& name) {
   Gauge g;
   g.name = name;
-  g.path = cli::NativePath(cli::Path(module_dir_) / (name + host::kModuleSuffix));
+  // The file the simulator opens by the name's bytes: its name in UTF-8.
+  g.path = cli::NativePath(cli::Path(module_dir_) / cli::Path(ShownText(name) + host::kModuleSuffix));
   bool twice = false;
   for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
   // One module holds one gauge's state: it can stand on a panel once.
@@ -336,7 +346,7 @@ void Bench::RestartPanel() {
     LoadGauge(g);
   }
   groups_.clear();   // every control back at its starting value
-  BuildControls(true);
+  BuildControls(false);
   StartGauges();
   for (Gauge& g : gauges_) Compose(g);
   ++revision_;

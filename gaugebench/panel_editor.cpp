@@ -174,6 +174,7 @@ std::string Bench::SavePanel(const std::string& version, std::optional<uint64_t>
 }
 
 void Bench::SetNewWindow(const formats::PanelNewWindow& window) {
+  recorder.Unsaid("a layout edit (the scene plays on the panel as it was when the recording began)");
   if (!editing_panel()) throw BadRequest("no panel configuration: the bench was started without --panel");
   const bool own = window_.section >= 0;
   if (own && layout_.from_bitmap)
@@ -217,6 +218,7 @@ void Bench::SetNewWindow(const formats::PanelNewWindow& window) {
 }
 
 void Bench::ReloadPanel() {
+  recorder.Unsaid("a layout edit (the scene plays on the panel as it was when the recording began)");
   if (!editing_panel()) throw BadRequest("no panel configuration to read: the bench was started without --panel");
   formats::PanelFile file;
   formats::PanelWindow window;
