@@ -140,6 +140,32 @@ std::optional<KeyLine> SplitKeyLine(std::string_view text) {
   return k;
 }
 
+// A key line's value as a name is read from it (file=, a title): from its
+// first field to its last, commas and all, without its comment.
+std::string ValueOf(const KeyLine& k, std::string_view text) {
+  size_t from = k.fields.front().begin, to = k.fields.back().end;
+  return std::string(text.substr(from, to - from));
+}
+
+// The value of the key line of [Window Titles] that names the window (key
+// "windowNN"), or nullopt when it has none: the first such line counts.
+std::optional<std::string> TitleIn(const PanelFile& file, const std::string& key) {
+  int titles = file.Find("window titles");
+  if (titles < 0) return std::nullopt;
+  const PanelSection& t = file.sections[titles];
+  for (size_t i = t.header + 1; i < t.end; ++i) {
+    auto k = SplitKeyLine(file.Text(i));
+    if (k && Lower(k->key.Of(file.Text(i))) == key) return ValueOf(*k, file.Text(i));
+  }
+  return std::nullopt;
+}
+
+bool SizeInRange(double mm) { return mm >= kPanelMinSizeMm && mm <= kPanelMaxSide; }
+
+std::string OverFileLimit(const std::string& path) {
+  return path + ": over the limit of " + std::to_string(kPanelFileLimit) + " bytes for a panel configuration";
+}
+
 // The key's gauge number: 0-99 for "gaugeNN", -1 when the key is no gauge
 // line of the form the simulator reads, -2 for a number of three digits or
 // more (over the file's own numbering).
@@ -201,9 +227,7 @@ PanelFile ReadPanelFileOrNew(const std::string& path) {
 PanelFile ParsePanelFile(const std::string& path, std::string bytes) {
   PanelFile file;
   file.path = path;
-  if (bytes.size() > kPanelFileLimit)
-    throw PanelError(path + ": over the limit of " + std::to_string(kPanelFileLimit) +
-                     " bytes for a panel configuration");
+  if (bytes.size() > kPanelFileLimit) throw PanelError(OverFileLimit(path));
   file.bytes = std::move(bytes);
   const std::string& b = file.bytes;
   for (size_t begin = 0; begin < b.size();) {
@@ -275,17 +299,7 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
   }
   if (w.section < 0 && !may_be_new) throw PanelError(file.path + ": no section " + label);
 
-  if (int titles = file.Find("window titles"); titles >= 0) {
-    const PanelSection& t = file.sections[titles];
-    for (size_t i = t.header + 1; i < t.end; ++i) {
-      auto k = SplitKeyLine(file.Text(i));
-      if (!k || Lower(k->key.Of(file.Text(i))) != key) continue;
-      std::string_view text = file.Text(i);
-      size_t from = k->fields.front().begin, to = k->fields.back().end;
-      w.title = std::string(text.substr(from, to - from));
-      break;
-    }
-  }
+  w.title = TitleIn(file, key).value_or("");
   if (w.section < 0) return w;
 
   const PanelSection& section = file.sections[w.section];
@@ -304,8 +318,7 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
         w.notes.push_back({line, "file= again (first at line " + std::to_string(w.bitmap_line) + "): the first counts"});
         continue;
       }
-      size_t from = k->fields.front().begin, to = k->fields.back().end;
-      w.bitmap = std::string(text.substr(from, to - from));
+      w.bitmap = ValueOf(*k, text);
       w.bitmap_line = line;
     } else if (name == "size_mm") {
       if (w.size_line) {
@@ -317,7 +330,7 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
         const char* what = f == 0 ? "size_mm" : "size_mm's height";
         std::optional<double> v = ParseDecimal(field(f));
         if (!v) throw PanelError(file.At(i, std::string(what) + " is not a number: " + Shown(field(f))));
-        if (!(*v >= kPanelMinSizeMm && *v <= kPanelMaxSide))
+        if (!SizeInRange(*v))
           throw PanelError(file.At(i, std::string(what) + " " + Shown(field(f)) + " is out of range (" +
                                           Number(kPanelMinSizeMm) + " to " + std::to_string(kPanelMaxSide) + " mm)"));
         (f == 0 ? w.size_mm : w.height_mm) = *v;
@@ -377,7 +390,8 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
 
 std::string PanelBitmapPath(const PanelFile& file, const PanelWindow& window) {
   if (window.bitmap.empty()) return "";
-  std::string name = window.bitmap;
+  // The file the simulator opens by the name's bytes: its name in UTF-8.
+  std::string name = DecodeText(window.bitmap, EncodingOf(file.bytes));
 #ifndef _WIN32
   std::replace(name.begin(), name.end(), '\\', '/');   // written for Windows
 #endif
@@ -641,10 +655,30 @@ std::string SizeLine(const PanelNewWindow& fresh) {
   return "size_mm=" + Number(fresh.size_mm) + (fresh.height_mm > 0 ? "," + Number(fresh.height_mm) : "");
 }
 
+// A number as the reader reads it back of what SizeLine writes of it.
+double WrittenSize(double mm, const char* what) {
+  std::optional<double> v = ParseDecimal(Number(mm));
+  if (!v || !SizeInRange(*v))
+    throw PanelError(std::string(what) + " " + Number(mm) + " is out of range (" + Number(kPanelMinSizeMm) + " to " +
+                     std::to_string(kPanelMaxSide) + " mm)");
+  return *v;
+}
+
+// The bytes being written, with the index of the line the next byte begins
+// (or goes on with): a line's index is the number of line ends before it.
+struct Output {
+  std::string bytes;
+  size_t      line = 0;
+  void Add(std::string_view s) {
+    bytes.append(s);
+    line += size_t(std::count(s.begin(), s.end(), '\n'));
+  }
+};
+
 }  // namespace
 
-std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
-                             const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh) {
+PanelWritten WrittenPanelWindow(const PanelFile& file, const PanelWindow& window,
+                                const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh) {
   if (gauges.size() > size_t(kPanelMaxGauges))
     throw PanelError(std::to_string(gauges.size()) + " gauges: a window holds at most " +
                      std::to_string(kPanelMaxGauges));
@@ -657,26 +691,57 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
     }
   }
   const std::string& eol = file.line_end;
+  const std::string key = WindowKey(window.number), label = "Window" + key.substr(6);
+
+  // The window as the reader will read it, told as its lines are written.
+  PanelWritten written;
+  PanelWindow& w = written.window;
+  w.number = window.number;
+  w.title = TitleIn(file, key).value_or("");
+  w.gauges.resize(gauges.size());
+  written.lines.resize(gauges.size());
+  // The list's gauge i, numbered, at that line of the bytes written, as that text.
+  auto tell = [&](size_t i, int number, size_t line, std::string text) {
+    const PanelGaugeEdit& e = gauges[i];
+    PanelGauge& g = w.gauges[i];
+    g.number = number;
+    g.name = e.name;
+    g.x = e.x, g.y = e.y;
+    g.width = e.width ? *e.width : e.source >= 0 ? window.gauges[e.source].width : 0;
+    g.line = line;
+    written.lines[i] = std::move(text);
+  };
+  // A size given, and what the reader reads of it.
+  std::string size_line;
+  if (fresh.size_mm > 0) {
+    size_line = SizeLine(fresh);
+    w.size_mm = WrittenSize(fresh.size_mm, "size_mm");
+    w.height_mm = fresh.height_mm > 0 ? WrittenSize(fresh.height_mm, "size_mm's height") : 0;
+  }
+  auto within_limit = [&](const Output& out) {
+    if (out.bytes.size() > kPanelFileLimit) throw PanelError(OverFileLimit(file.path));
+  };
 
   if (window.section < 0) {
     // A new window at the end of the file, its title in [Window Titles].
-    std::string key = WindowKey(window.number), label = "Window" + key.substr(6);
     std::string out = file.bytes;
     // The title and the bitmap's name in the file's own encoding: a new
     // file's is Windows-1252, which the simulator reads.
     const TextEncoding encoding = EncodingOf(file.bytes);
     auto encoded = [&](const std::string& text, const char* what) {
+      std::string bytes;
       try {
-        return EncodeText(text, encoding, 1);
+        bytes = EncodeText(text, encoding, 1);
       } catch (const TextError& e) {
         throw PanelError(file.path + ": " + what + ", its character " + std::to_string(e.column) +
                          " cannot be written in the file's encoding, " + EncodingName(encoding) + ": nothing was saved");
       }
+      // A line end would end the line; what the reader takes of the rest is told below.
+      if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        throw PanelError(file.path + ": " + what + " holds a control character: nothing was saved");
+      return bytes;
     };
-    std::string section = "[" + label + "]" + eol;
-    if (!fresh.bitmap.empty()) section += "file=" + encoded(fresh.bitmap, "the bitmap's name") + eol;
-    if (fresh.size_mm > 0) section += SizeLine(fresh) + eol;
-    for (size_t i = 0; i < gauges.size(); ++i) section += NewLine(int(i), gauges[i]) + eol;
+    std::string bitmap_line = fresh.bitmap.empty() ? "" : "file=" + encoded(fresh.bitmap, "the bitmap's name");
     int titles = file.Find("window titles");
     std::string title = fresh.title.empty() ? std::string() : label + "=" + encoded(fresh.title, "the title");
     if (!title.empty() && titles >= 0) {
@@ -692,7 +757,31 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
     if (!out.empty() && out.back() != '\n') out += eol;
     if (!out.empty()) out += eol;
     if (!title.empty() && titles < 0) out += "[Window Titles]" + eol + title + eol + eol;
-    return out + section;
+    // The titles' first line for the window counts: one the file had stays its title.
+    if (!title.empty() && !TitleIn(file, key)) w.title = ValueOf(*SplitKeyLine(title), title);
+
+    Output o;
+    o.bytes.reserve(out.size() + 64 * (gauges.size() + 3));
+    o.Add(out);
+    w.section = int(file.sections.size()) + (!title.empty() && titles < 0 ? 1 : 0);
+    o.Add("[" + label + "]" + eol);
+    if (!bitmap_line.empty()) {
+      w.bitmap = ValueOf(*SplitKeyLine(bitmap_line), bitmap_line);
+      w.bitmap_line = int(o.line) + 1;
+      o.Add(bitmap_line + eol);
+    }
+    if (!size_line.empty()) {
+      w.size_line = int(o.line) + 1;
+      o.Add(size_line + eol);
+    }
+    for (size_t i = 0; i < gauges.size(); ++i) {
+      std::string text = NewLine(int(i), gauges[i]);
+      tell(i, int(i), o.line, text);
+      o.Add(text + eol);
+    }
+    within_limit(o);
+    written.bytes = std::move(o.bytes);
+    return written;
   }
 
   // Numbers: kept while the list is the window's gauges in their order with
@@ -709,27 +798,27 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
                                             : (window.gauges.empty() ? -1 : window.gauges.back().number) +
                                                   int(i - window.gauges.size()) + 1;
 
-  // What becomes of each line: kept, dropped, or replaced by new text.
+  // What becomes of each line: kept, dropped, or replaced by new text; and
+  // the list's gauge that stands on it.
   std::vector<std::optional<std::string>> replaced(file.lines.size());
   std::vector<bool> dropped(file.lines.size());
+  std::vector<int> listed(file.lines.size(), -1);
   for (size_t s = 0; s < window.gauges.size(); ++s)
     if (!used[s]) dropped[window.gauges[s].line] = true;
-  std::string added;
+  std::vector<size_t> added;   // the new gauges, by their index in the list
   for (size_t i = 0; i < gauges.size(); ++i) {
     if (gauges[i].source < 0) {
-      added += NewLine(numbers[i], gauges[i]) + eol;
+      added.push_back(i);
       continue;
     }
     const PanelGauge& g = window.gauges[gauges[i].source];
+    listed[g.line] = int(i);
     std::string text = Rewritten(file.Text(g.line), g, numbers[i], gauges[i]);
     if (text != file.Text(g.line)) replaced[g.line] = std::move(text);
   }
-  // A size given replaces the window's size_mm line.
-  std::string size_after_header;
-  if (fresh.size_mm > 0) {
-    if (window.size_line > 0) replaced[size_t(window.size_line - 1)] = SizeLine(fresh);
-    else size_after_header = SizeLine(fresh) + eol;
-  }
+  // A size given replaces the window's size_mm line, or goes after its header.
+  if (!size_line.empty() && window.size_line > 0) replaced[size_t(window.size_line - 1)] = size_line;
+  const bool size_after_header = !size_line.empty() && window.size_line == 0;
   // New lines go after the window's last gauge line, or its last line that is
   // not blank or a comment, or its header.
   const PanelSection& section = file.sections[window.section];
@@ -738,22 +827,44 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
     if (!Trim(Content(file.Text(i))).empty()) after = i;
   for (const PanelGauge& g : window.gauges) after = std::max(after, g.line);
 
-  std::string out;
-  out.reserve(file.bytes.size() + added.size() + 64);
+  w.section = window.section;
+  w.bitmap = window.bitmap;
+  if (size_line.empty()) w.size_mm = window.size_mm, w.height_mm = window.height_mm;
+  Output out;
+  out.bytes.reserve(file.bytes.size() + 64 * (added.size() + 1));
   for (size_t i = 0; i < file.lines.size(); ++i) {
     const PanelLine& l = file.lines[i];
     if (!dropped[i]) {
-      if (replaced[i]) out += *replaced[i];
-      else out.append(file.bytes, l.begin, l.length);
-      out.append(file.bytes, l.begin + l.length, l.end_length);
-      if (i == section.header && !size_after_header.empty()) out += (l.end_length ? "" : eol) + size_after_header;
+      const int here = int(out.line);   // this line's index in the bytes written
+      std::string_view text = replaced[i] ? std::string_view(*replaced[i]) : file.Text(i);
+      if (listed[i] >= 0) tell(size_t(listed[i]), numbers[size_t(listed[i])], size_t(here), std::string(text));
+      if (int(i) + 1 == window.bitmap_line) w.bitmap_line = here + 1;
+      if (int(i) + 1 == window.size_line) w.size_line = here + 1;
+      out.Add(text);
+      out.Add(std::string_view(file.bytes).substr(l.begin + l.length, l.end_length));
+      if (i == section.header && size_after_header) {
+        if (!l.end_length) out.Add(eol);
+        w.size_line = int(out.line) + 1;
+        out.Add(size_line + eol);
+      }
     }
     if (i == after && !added.empty()) {
-      if (dropped[i] ? (!out.empty() && out.back() != '\n') : l.end_length == 0) out += eol;
-      out += added;
+      if (dropped[i] ? (!out.bytes.empty() && out.bytes.back() != '\n') : l.end_length == 0) out.Add(eol);
+      for (size_t a : added) {
+        std::string text = NewLine(numbers[a], gauges[a]);
+        tell(a, numbers[a], out.line, text);
+        out.Add(text + eol);
+      }
     }
   }
-  return out;
+  within_limit(out);
+  written.bytes = std::move(out.bytes);
+  return written;
+}
+
+std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
+                             const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh) {
+  return WrittenPanelWindow(file, window, gauges, fresh).bytes;
 }
 
 }  // namespace formats

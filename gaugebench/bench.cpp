@@ -68,6 +68,7 @@ Bench::Bench(const Options& options)
     Scene s;
     s.name = cli::NativePath(cli::Path(file).stem());
     s.script = scene::Read(file);
+    s.text = cli::ReadTextLines(file);
     scenes_.push_back(std::move(s));
   }
 }
@@ -105,6 +106,14 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   }
   background_ = host::PanelTexture(x, tallest + 2 * kGap);
   for (Gauge& g : gauges_) Place(g);
+}
+
+std::string Bench::ShownText(std::string_view file_text) const {
+  return formats::DecodeText(file_text, formats::EncodingOf(panel_file_.bytes));
+}
+
+std::string Bench::FileText(std::string_view shown, size_t line) const {
+  return formats::EncodeText(shown, formats::EncodingOf(panel_file_.bytes), line);
 }
 
 // A window of a panel configuration, laid out and checked by the host's
@@ -152,7 +161,8 @@ std::optional<host::Image> Bench::ReadPanelBitmap(const std::string& name) {
 Gauge Bench::PanelGauge(const std::string& name) {
   Gauge g;
   g.name = name;
-  g.path = cli::NativePath(cli::Path(module_dir_) / (name + host::kModuleSuffix));
+  // The file the simulator opens by the name's bytes: its name in UTF-8.
+  g.path = cli::NativePath(cli::Path(module_dir_) / cli::Path(ShownText(name) + host::kModuleSuffix));
   bool twice = false;
   for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
   // One module holds one gauge's state: it can stand on a panel once.
@@ -165,15 +175,14 @@ Gauge Bench::PanelGauge(const std::string& name) {
 }
 
 // Places the gauges as edits_ lists them, in the window as the file would
-// hold it with those edits, and checks the layout.  The window is read back
-// from the text a save would write, by the one reader: so the layout is
-// what the simulator will read of the saved file (numbers, names, widths),
-// the checks name the lines a save writes, and a list the reader would
-// refuse is refused here.
+// hold it with those edits, and checks the layout.  The window is the one
+// the writer tells of the text a save would write, which is what the reader
+// reads of it: so the layout is what the simulator will read of the saved
+// file (numbers, names, widths), the checks name the lines a save writes,
+// and a list the reader would refuse is refused here.
 void Bench::ArrangePanel() {
-  formats::PanelFile written =
-      formats::ParsePanelFile(panel_file_.path, formats::WritePanelWindow(panel_file_, window_, edits_, fresh_));
-  formats::PanelWindow shown = formats::ReadPanelWindow(written, window_.number);
+  formats::PanelWritten written = formats::WrittenPanelWindow(panel_file_, window_, edits_, fresh_);
+  const formats::PanelWindow& shown = written.window;
   std::vector<formats::PanelGaugeSize> sizes;
   for (const Gauge& g : gauges_) {
     formats::PanelGaugeSize s;
@@ -190,12 +199,12 @@ void Bench::ArrangePanel() {
     }
     sizes.push_back(std::move(s));
   }
-  formats::PanelLayout layout = formats::LayOutPanelWindow(written, shown, bitmap_, sizes);
-  checks_ = formats::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
+  // The file read for its path: the lines named are the written window's.
+  formats::PanelLayout layout = formats::LayOutPanelWindow(panel_file_, shown, bitmap_, sizes);
+  checks_ = formats::CheckPanelLayout(panel_file_, shown, layout, sizes, ModuleNames(module_dir_));
   layout_ = std::move(layout);
   notice_ = (new_file() ? panel_file_.path + ": no such file yet: a new file, made by the first save. " : "") +
             layout_.notice;
-  shown_ = std::move(shown);
   written_ = std::move(written);
   // A window without its bitmap is as large as its layout (its size_mm, and
   // as far down as its gauges reach): its panel metal follows.
@@ -337,7 +346,7 @@ void Bench::RestartPanel() {
     LoadGauge(g);
   }
   groups_.clear();   // every control back at its starting value
-  BuildControls(true);
+  BuildControls(false);
   StartGauges();
   for (Gauge& g : gauges_) Compose(g);
   ++revision_;
