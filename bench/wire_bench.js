@@ -8,7 +8,9 @@
 //   node bench/wire_bench.js GAUGEBENCH MODULE_DIR [--fps N] [--seconds N]
 //
 // Use an optimised build (build/native-release): under the sanitizers the
-// bench's own CPU is several times higher.
+// bench's own CPU is several times higher.  The machine's other work counts
+// too: run it pinned to two quiet cores (taskset -c A,B node ...), and
+// compare runs taken back to back.
 'use strict';
 const path = require('path');
 const fs = require('fs');
@@ -103,9 +105,9 @@ async function main() {
     const driveAgain = driveNeedles();
 
     // The page once more, in a Chromium that nothing automates (whose
-    // instruments would cost the page too): its renderers' CPU alone, and
-    // beside it the rest of the browser's (its display compositor, network
-    // service and browser process), which a page can shift work to.
+    // instruments would cost the page too): each of its processes, since a
+    // page can shift work from its renderer to the others (the GPU process
+    // holds the display compositor, which draws every frame's changes).
     await page.close();
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wire-bench-chromium-'));
     const plain = spawn(process.env.CHROMIUM || '/usr/bin/chromium',
