@@ -11,6 +11,9 @@
 **   std::string bytes = formats::WritePanelWindow(file, window, new_gauges);
 **   formats::PanelWritten saved = formats::WrittenPanelWindow(file, window, new_gauges);   // and the window in it
 **
+** The reader, the layout and its checks are in panel_config.cpp, the writer
+** in panel_writer.cpp, the line rules both keep in panel_lines.h.
+**
 ** The file as the simulator reads it: sections "[Name]", a section name and
 ** a key in any letter case; "key=value" lines; "//" starts a comment to the
 ** end of the line; line ends CR LF or LF; spaces and tabs around names,

@@ -63,8 +63,8 @@ case $target_name in
     extra+=(-DBOOSTGAUGE_IN_CHECKER)
     headers+=("$source_dir"/turvane_check/*.h "$source_dir"/gauges/boost/*.h) ;;
   panel_config)
-    sources=("$source_dir/formats/panel_config.cpp" "$source_dir/formats/text_file.cpp" "${cli_sources[@]}")
-    headers+=("$source_dir/formats/panel_config.h")
+    sources=("$source_dir/formats/panel_config.cpp" "$source_dir/formats/panel_lines.cpp" "$source_dir/formats/panel_writer.cpp" "$source_dir/formats/text_file.cpp" "${cli_sources[@]}")
+    headers+=("$source_dir/formats/panel_config.h" "$source_dir/formats/panel_lines.h")
     seeds=panel_config dict=panel_config ;;
   bmp_file)
     sources=("$source_dir/formats/bmp_file.cpp" "$source_dir/host/image.cpp" "$source_dir/host/png_chunks.cpp" "${cli_sources[@]}")
