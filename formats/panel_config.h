@@ -189,6 +189,8 @@ std::string PanelBitmapPath(const PanelFile& file, const PanelWindow& window);
 // or as far down as the gauges reach), with a notice naming the bitmap's
 // path.  A gauge without a width is as wide as its width in millimetres at
 // the window's pixels per millimetre, or at its own size without size_mm.
+// What it refuses names the path of `file` and the lines of `window` (the
+// lines a save writes, for a window a writer told).
 PanelLayout LayOutPanelWindow(const PanelFile& file, const PanelWindow& window, const PanelBitmap& bitmap,
                               const std::vector<PanelGaugeSize>& sizes);
 

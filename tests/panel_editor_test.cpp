@@ -146,6 +146,13 @@ TEST(PanelEditor, ChecksNameTheLinesASaveWrites) {
   };
   // The airspeed off, a new gauge at the end: the knob still before its crank.
   b.EditPanel({{1, "Pelk.Ostrel_ADF_Knob2", 300, 10}, {2, "Pelk.Ostrel_ADF_Crank", 400, 10}, {-1, "Pelk.Ostrel_EGT", 10, 300}});
+  // A list refused for a gauge drawn over the pixel cap names its line as a save would write it.
+  try {
+    b.EditPanel({{1, "Pelk.Ostrel_ADF_Knob2", 300, 10, 8192}, {2, "Pelk.Ostrel_ADF_Crank", 400, 10}});
+    ADD_FAILURE() << "a gauge over the cap laid out";
+  } catch (const bench::BadRequest& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 38), "panel.cfg:9: gauge00 Pelk.Ostrel_ADF_K") << e.what();
+  }
   const std::vector<formats::PanelCheck> checks = b.layout_checks();
   const std::vector<formats::PanelGauge> shown = b.panel_shown().gauges;
   const std::vector<std::string> told = b.panel_written().lines;
