@@ -26,7 +26,7 @@ function onFrames({ data }) {
   if (data.open) { if (!isAway() && !bench.state) $('#status').textContent = 'connected'; return; }
   if (data.closed) { benchAway(); return; }
   // An opaque canvas is shown once it has its gauge's picture.
-  if (data.shown !== undefined) { const c = bench.canvases[data.shown]; if (c && c === shownOf[data.shown]) c.style.visibility = ''; return; }
+  if (data.shown !== undefined) { const c = bench.canvases[data.shown]; if (c && c === shownOf[data.shown]) c.style.opacity = ''; return; }
   onNotice(JSON.parse(data.notice));
 }
 
@@ -37,11 +37,11 @@ export function connect() {
     frames = new Worker('/assets/frames.js');
     frames.addEventListener('message', onFrames);
   }
-  // A canvas with a gauge's picture to come is opaque, and hidden until
-  // the picture is on it.
+  // A canvas with a gauge's picture to come is opaque, and clear (opacity
+  // 0, so a screen reader still finds it) until the picture is on it.
   const opaque = bench.layout.gauges.map((g) => !g.missing);
   shownOf = [...bench.canvases];
-  bench.canvases.forEach((c, i) => { if (opaque[i]) c.style.visibility = 'hidden'; });
+  bench.canvases.forEach((c, i) => { if (opaque[i]) c.style.opacity = '0'; });
   const offscreen = bench.canvases.map((c) => c.transferControlToOffscreen());
   frames.postMessage({ url: `ws://${location.host}/ws?token=${token}`, canvases: offscreen, opaque,
                        names: bench.canvases.map((c) => c.dataset.gauge) }, offscreen);
