@@ -33,7 +33,8 @@ enum Word : int {
 struct WordRun { size_t element; int first; Want words; };
 // Words at the address that word `pointer` of element `element`'s record holds.
 struct Behind { size_t element; int pointer; Want words; };
-// Picture `index` of an element, and how many the element has.
+// Picture `index` of an element: its number, size and bits a pixel; and how
+// many pictures an element has.
 struct Picture { size_t element; size_t index; int number, width, height, bit_count; };
 struct PictureCount { size_t element; size_t count; };
 // Words of mouse area `area`'s record from `first` on.
@@ -75,7 +76,7 @@ void KnobReadoutAndHalves(host::Module& knob) {
   EXPECT_EQ(knob.areas()[2].x, 19);
 }
 
-void BoostShowsTheFirstDigitPicture(host::Module& boost) { EXPECT_EQ(boost.element(1).icon_index, 0u); }
+void BoostElementOneShowsItsOnlyIcon(host::Module& boost) { EXPECT_EQ(boost.element(1).icon_index, 0u); }
 
 constexpr uint32_t kHidden = 0x40000000;   // draw flag: not drawn, its children still are
 
@@ -206,7 +207,7 @@ const Row kRows[] = {
      .area_runs = {{1, 0, {2, 15, 23, 46, 56, 5, 0, 0x20000000, 0, kSet, 0}},
                    {2, 0, {2, 0, 75, 21, 21, 5, 0, 0x20000000, 0, kSet, 0}},
                    {3, 0, {2, 51, 65, 25, 25, 5, 0, 0x20000000, 0, kSet, 0}}},
-     .more = BoostShowsTheFirstDigitPicture},
+     .more = BoostElementOneShowsItsOnlyIcon},
 };
 
 // A row for a module that has left the pack.
