@@ -102,6 +102,28 @@ std::string ReadRegularFile(const fs::path& path, uint64_t limit) {
   return data;
 }
 
+fs::path EditSession::BackupOf(const fs::path& target) {
+  fs::path backup = target;
+  backup += ".bak";
+  return backup;
+}
+
+void EditSession::Save(const fs::path& target, std::string_view data) {
+  std::error_code error;
+  const std::string key = fs::absolute(target, error).lexically_normal().generic_string();
+  if (!backed_up_.count(key)) {
+    std::optional<std::string> before;
+    try {
+      before = ReadRegularFile(target, uint64_t(1) << 30);
+    } catch (const UnopenedFile& e) {
+      if (e.kind != NotOpened::kMissing) throw;
+    }
+    if (before) SaveFile(BackupOf(target), *before);
+    backed_up_.insert(key);
+  }
+  SaveFile(target, data);
+}
+
 void RefuseSameFile(const fs::path& output, std::initializer_list<fs::path> inputs) {
   for (const fs::path& input : inputs)
     if (SameFile(output, input))

@@ -30,6 +30,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,6 +94,22 @@ RegularFile OpenRegularFile(const std::filesystem::path& path);
 // Writes data as the file at target (or the file its links name),
 // replacing the regular file there.
 void SaveFile(const std::filesystem::path& target, std::string_view data);
+
+// The saves of one run of an editor (the bench's): the first save of each
+// file in the run keeps the file as it is on disk then in "<file>.bak"
+// (beside the name given), saved whole before the file itself is replaced,
+// so that the backup holds the file as it was before the run changed it.
+// Later saves of that file in the run leave the backup alone.  A file not
+// there at its first save has nothing to keep.
+class EditSession {
+ public:
+  // SaveFile(target, data), keeping the backup by the rule above.
+  void Save(const std::filesystem::path& target, std::string_view data);
+  static std::filesystem::path BackupOf(const std::filesystem::path& target);
+
+ private:
+  std::set<std::string> backed_up_;
+};
 
 // Whether a and b name one file (by its identity on its volume: links and
 // other spellings of a path count).  False when either does not exist.

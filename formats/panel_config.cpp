@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "cli/files.h"
+#include "formats/text_file.h"
 
 namespace formats {
 namespace {
@@ -184,6 +185,17 @@ PanelFile EmptyPanelFile(const std::string& path) {
 
 PanelFile ReadPanelFile(const std::string& path) {
   return ParsePanelFile(path, cli::ReadRegularFile(cli::Path(path), kPanelFileLimit));
+}
+
+PanelFile ReadPanelFileOrNew(const std::string& path) {
+  std::string bytes;
+  try {
+    bytes = cli::ReadRegularFile(cli::Path(path), kPanelFileLimit);
+  } catch (const cli::UnopenedFile& e) {
+    if (e.kind == cli::NotOpened::kMissing) return EmptyPanelFile(path);
+    throw;
+  }
+  return ParsePanelFile(path, std::move(bytes));
 }
 
 PanelFile ParsePanelFile(const std::string& path, std::string bytes) {
@@ -650,12 +662,23 @@ std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
     // A new window at the end of the file, its title in [Window Titles].
     std::string key = WindowKey(window.number), label = "Window" + key.substr(6);
     std::string out = file.bytes;
+    // The title and the bitmap's name in the file's own encoding: a new
+    // file's is Windows-1252, which the simulator reads.
+    const TextEncoding encoding = EncodingOf(file.bytes);
+    auto encoded = [&](const std::string& text, const char* what) {
+      try {
+        return EncodeText(text, encoding, 1);
+      } catch (const TextError& e) {
+        throw PanelError(file.path + ": " + what + ", its character " + std::to_string(e.column) +
+                         " cannot be written in the file's encoding, " + EncodingName(encoding) + ": nothing was saved");
+      }
+    };
     std::string section = "[" + label + "]" + eol;
-    if (!fresh.bitmap.empty()) section += "file=" + fresh.bitmap + eol;
+    if (!fresh.bitmap.empty()) section += "file=" + encoded(fresh.bitmap, "the bitmap's name") + eol;
     if (fresh.size_mm > 0) section += SizeLine(fresh) + eol;
     for (size_t i = 0; i < gauges.size(); ++i) section += NewLine(int(i), gauges[i]) + eol;
     int titles = file.Find("window titles");
-    std::string title = fresh.title.empty() ? std::string() : label + "=" + fresh.title;
+    std::string title = fresh.title.empty() ? std::string() : label + "=" + encoded(fresh.title, "the title");
     if (!title.empty() && titles >= 0) {
       // After the last line of the titles that is not blank.
       const PanelSection& t = file.sections[titles];

@@ -112,6 +112,10 @@ PanelFile ReadPanelFile(const std::string& path);
 PanelFile ParsePanelFile(const std::string& path, std::string bytes);
 // The model of a file that does not exist yet, to write a new window into.
 PanelFile EmptyPanelFile(const std::string& path);
+// ReadPanelFile, or EmptyPanelFile when nothing is at path (a link to
+// nothing too: the save makes the file it names).  What is there and is not
+// a regular file is refused as ReadPanelFile refuses it, in both builds.
+PanelFile ReadPanelFileOrNew(const std::string& path);
 
 struct PanelGauge {
   int         number = 0;         // NN of gaugeNN

@@ -59,7 +59,7 @@ case $target_name in
     extra+=(-DBOOSTGAUGE_IN_CHECKER)
     headers+=("$source_dir"/turvane_check/*.h "$source_dir"/gauges/boost/*.h) ;;
   panel_config)
-    sources=("$source_dir/formats/panel_config.cpp" "${cli_sources[@]}")
+    sources=("$source_dir/formats/panel_config.cpp" "$source_dir/formats/text_file.cpp" "${cli_sources[@]}")
     headers+=("$source_dir/formats/panel_config.h")
     seeds=panel_config dict=panel_config ;;
   bmp_file)

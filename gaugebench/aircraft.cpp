@@ -110,6 +110,7 @@ void Bench::SetControl(const std::string& id, double value) {
     }
     case ControlKind::kEngineWord: host_.SetEngineWord(c.token, uint16_t(value)); break;
   }
+  recorder.Control(*this, c, value);
   ++revision_;
 }
 
@@ -130,6 +131,7 @@ void Bench::SetFailure(uint32_t key, bool active) {
   if (std::find(keys.begin(), keys.end(), key) == keys.end())
     throw BadRequest("no loaded gauge has failure key " + std::to_string(key));
   host_.SetFailure(key, active);
+  recorder.Note(frame_, "", {"failure " + std::to_string(key) + (active ? " on" : " off")});
   ++revision_;
 }
 

@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/files.h"
 #include "formats/bmp_file.h"
+#include "formats/text_file.h"
 #include "host/panel_texture.h"
 #include "host/simulator.h"
 #include "ostrel/modules.h"
@@ -129,13 +130,13 @@ void Bench::LayOutDefault(const std::string& module_dir) {
 // empty, at one pixel per millimetre of kNewWindowMm, until the editor gives
 // it a bitmap and a size_mm (SetNewWindow) and saves it.
 void Bench::LayOutPanel(const std::string& file, int window, const std::string& module_dir) {
-  std::error_code ec;
-  bool there = std::filesystem::exists(std::filesystem::symlink_status(cli::Path(file), ec));
-  panel_file_ = there ? formats::ReadPanelFile(file) : formats::EmptyPanelFile(file);
+  panel_file_ = formats::ReadPanelFileOrNew(file);
+  const bool there = panel_file_.exists;
   window_ = formats::ReadPanelWindow(panel_file_, window, !there);
   if (!there) fresh_ = {"Window " + std::string(window < 10 ? "0" : "") + std::to_string(window), "", kNewWindowMm};
   title_ = !there ? fresh_.title
-           : window_.title.empty() ? cli::NativePath(cli::Path(file).filename()) : window_.title;
+           : window_.title.empty() ? cli::NativePath(cli::Path(file).filename())
+                                   : formats::DecodeText(window_.title, formats::EncodingOf(panel_file_.bytes));
   module_dir_ = module_dir;
 
   std::optional<host::Image> image = ReadPanelBitmap(window_.bitmap);
@@ -204,6 +205,8 @@ void Bench::ArrangePanel() {
   formats::PanelLayout layout = formats::LayOutPanelWindow(written, shown, bitmap_, sizes);
   checks_ = formats::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
   layout_ = std::move(layout);
+  notice_ = (new_file() ? panel_file_.path + ": no such file yet: a new file, made by the first save. " : "") +
+            layout_.notice;
   shown_ = std::move(shown);
   written_ = std::move(written);
   // A window without its bitmap is as large as its layout (its size_mm, and
@@ -336,11 +339,14 @@ int Bench::BoostGauge() const {
 void Bench::Step() {
   ++frame_;
   if (climb_next_) StepClimb();
+  in_step_ = true;
   StepScene();
+  in_step_ = false;
   for (Gauge& g : gauges_) Guard(g, [&] { g.module->Frame(); });
   FinishClimbStep();
   host_.ClearCalls();
   for (Gauge& g : gauges_) Compose(g);
+  recorder.Frame(*this);
 }
 
 Bench::Hit Bench::HitTest(double x, double y) const {
@@ -368,6 +374,7 @@ Bench::Hit Bench::Press(double x, double y) {
   Release();
   Gauge& g = gauges_[hit.gauge];
   Guard(g, [&] { g.module->Press(hit.gx, hit.gy); });
+  recorder.Note(frame_, g.name, {"press " + std::to_string(hit.gx) + " " + std::to_string(hit.gy)});
   held_gauge_ = hit.gauge;
   return hit;
 }
@@ -377,6 +384,31 @@ void Bench::Release() {
   Gauge& g = gauges_[held_gauge_];
   held_gauge_ = -1;
   Guard(g, [&] { g.module->Release(); });
+  recorder.Note(frame_, g.name, {"release"});
+}
+
+void Bench::RestartPanel() {
+  Release();
+  climb_next_.reset();
+  for (uint32_t key : failure_keys()) host_.SetFailure(key, false);
+  host_.selection = 0;
+  for (Gauge& g : gauges_) {
+    if (!g.module) continue;
+    KillPanelGauge(g);
+    try {
+      host_.Unload(*g.module);
+    } catch (const host::HostError&) {
+    }
+    g.module = nullptr;
+    g.error.clear();
+    g.drawn.clear();
+    LoadGauge(g);
+  }
+  groups_.clear();   // every control back at its starting value
+  BuildControls(true);
+  StartGauges();
+  for (Gauge& g : gauges_) Compose(g);
+  ++revision_;
 }
 
 }  // namespace bench

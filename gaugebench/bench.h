@@ -1,7 +1,10 @@
-// The gauge bench's model: the loaded gauges on their panel, the simulator
-// side (variables, failures, the radio model, the key-event log), the climb
-// and the scene player.  Everything here runs on the server's one thread;
-// the HTTP side (server.cpp) only calls in between two frames.
+// The gauge bench's model: the loaded gauges on their panel (bench.cpp), the
+// panel editor (panel_editor.cpp, its merge panel_merge.h), the simulated
+// aircraft (aircraft.cpp: the controls from the gauge table, failures, named
+// variables, the key-event log's names), the climb (climb.cpp), the scene
+// player (scene_player.cpp) and the boost table file (table.cpp).
+// Everything here runs on the server's one thread; the HTTP side
+// (server.cpp) only calls in between two frames.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
 #include "host/host.h"
 #include "host/scene.h"
+#include "gaugebench/recorder.h"
 #include "formats/panel_config.h"
 #include "gaugebench/gauge_table.h"
 #include "gaugebench/panel_merge.h"
@@ -132,6 +137,14 @@ class Bench {
   void SetFailure(uint32_t key, bool active);
 
   void StartClimb(double from, double to, double step);
+
+  // Starts the panel afresh, as a new bench starts it: every module loaded
+  // again, the controls at their starting values, no failure, nothing held
+  // or selected, no climb.
+  void RestartPanel();
+  // The session recorded as a scene (recorder.h); the bench notes each
+  // change it makes there while it records.
+  Recorder recorder;
   void RunScene(size_t index, const std::string& how);   // "step", "run", "pause", "reset"
 
   // The boost table file as the gauge reads it, and its report.
@@ -172,7 +185,8 @@ class Bench {
   const std::string& panel_title() const { return title_; }
   // What the page should say about the layout ("" for nothing): why the
   // window is laid out as it is; it holds for as long as the bench runs.
-  const std::string& warning() const { return layout_.notice; }
+  // A --panel file that does not exist yet is said first.
+  const std::string& warning() const { return notice_; }
   // With --panel: the file as read, the window, its layout and the layout's
   // checks (overlaps, outside the window, missing modules, order); what the
   // reader kept without understanding it is in window().notes.
@@ -268,6 +282,7 @@ class Bench {
   formats::PanelFile          panel_file_;
   formats::PanelWindow        window_;
   formats::PanelLayout        layout_;
+  std::string              notice_;
   std::vector<formats::PanelCheck> checks_;
   std::string              module_dir_;
   formats::PanelBitmap        bitmap_;
@@ -285,7 +300,9 @@ class Bench {
   double                   climb_to_ = 0, climb_step_ = 0;
   std::vector<Scene>       scenes_;
   int                      held_gauge_ = -1;
+  bool                     in_step_ = false;   // Step is running its scenes' lines
   std::filesystem::path    home_;     // the folder the bench was started in
+  cli::EditSession         saves_;    // the table's and the panel's: each keeps its .bak of before the run
   std::vector<Options::StartValue> start_values_;
 };
 

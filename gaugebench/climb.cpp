@@ -1,6 +1,7 @@
 // The bench's climb: the altitude swept a step a frame, and the manifold
 // pressure the boost gauge writes at each.  See bench.h.
 #include <cmath>
+#include <cstdio>
 
 #include "gaugebench/bench.h"
 
@@ -21,6 +22,9 @@ void Bench::StartClimb(double from, double to, double step) {
 void Bench::StepClimb() {
   host_.SetNumber(0x4a, *climb_next_);
   host_.SetEngineWord(52, 0);
+  char line[64];
+  std::snprintf(line, sizeof line, "set 0x4a %.17g   # the climb", *climb_next_);
+  recorder.Note(frame_ - 1, "", {line});   // before this step's frame
   climb_.push_back({*climb_next_, 0, false});
 }
 

@@ -161,7 +161,14 @@ int Main(int argc, char** argv) {
         throw cli::UsageError("--modules " + module_dir + " holds no gauge module");
     }
     // The given files keep their meaning in the simulator's folder.
-    if (!options.panel_file.empty()) options.panel_file = Absolute(options.panel_file);
+    if (!options.panel_file.empty()) {
+      options.panel_file = Absolute(options.panel_file);
+      // A file that does not exist is a new one; a folder that does not, a mistake.
+      const fs::path folder = cli::Path(options.panel_file).parent_path();
+      std::error_code ignored;
+      if (!fs::is_directory(folder, ignored))
+        throw cli::FileRefused("--panel " + options.panel_file + ": no such folder " + cli::NativePath(folder));
+    }
     for (std::string& scene : options.scenes) scene = Absolute(scene);
     if (simulator) fs::current_path(*simulator);
     options.module_dir = module_dir;

@@ -32,6 +32,7 @@ std::string Bench::PanelVersion() const {
 }
 
 void Bench::EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges, std::optional<uint64_t> revision) {
+  recorder.Unsaid("a layout edit (the scene plays on the panel as it was when the recording began)");
   if (!editing_panel()) throw BadRequest("no panel configuration to edit: the bench was started without --panel");
   RequireLayoutRevision(revision);
   ApplyPanel(panel_file_, window_, gauges);
@@ -163,9 +164,8 @@ std::string Bench::SavePanel(const std::string& version, std::optional<uint64_t>
       throw BadRequest(e.what());
     }
   }
-  // The backup first: the file is replaced only once the file before is kept.
-  if (disk) cli::SaveFile(cli::Path(path + ".bak"), disk->bytes);
-  cli::SaveFile(cli::Path(path), text);
+  // The first save of the run keeps the file as it was in panel.cfg.bak.
+  saves_.Save(cli::Path(path), text);
   formats::PanelFile saved = formats::ParsePanelFile(path, text);
   formats::PanelWindow window = formats::ReadPanelWindow(saved, window_.number);
   fresh_ = {};   // the window and its size are the file's now

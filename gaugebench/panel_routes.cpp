@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text_file.h"
 #include "gaugebench/routes.h"
 #include "gaugebench/views.h"
 
@@ -89,7 +90,7 @@ json::object PanelView(const Bench& b) {
                    {"y", g.y},
                    {"width", width},
                    {"line", g.line + 1},
-                   {"text", std::string(b.panel_written().Text(g.line))}};
+                   {"text", formats::DecodeText(b.panel_written().Text(g.line), formats::EncodingOf(b.panel_written().bytes))}};
     if (i < b.gauges().size()) {
       const Gauge& live = b.gauges()[i];
       bool known = live.module && live.module->installed() && live.bounds.width > 0 && live.error.empty();

@@ -86,6 +86,8 @@ void Bench::RunSceneLine(Scene& s) {
   }
   SceneTarget target(*this, s);
   scene::Run(s.script, line, target);
+  // Lines that Step runs come before its frame: after the frame before.
+  recorder.SceneLine(frame_ - (in_step_ ? 1 : 0), s.current_gauge, line.command->name, line.args);
 }
 
 void Bench::RunScene(size_t index, const std::string& how) {
@@ -105,6 +107,7 @@ void Bench::RunScene(size_t index, const std::string& how) {
     if (s.next < length) {
       try {
         RunSceneLine(s);
+        if (s.waiting > 0) recorder.Unsaid("a scene's frames stepped on one gauge alone");
         while (s.waiting > 0) {
           --s.waiting;
           for (Gauge& g : gauges_)
@@ -125,12 +128,15 @@ void Bench::RunScene(size_t index, const std::string& how) {
 void Bench::StepScene() {
   for (Scene& s : scenes_) {
     if (!s.running) continue;
+    // The frame of this step is one of those a line waits: "frames N" runs
+    // N panel frames before the next line, as in gaugeview.
     if (s.waiting > 0) {
-      --s.waiting;
+      if (--s.waiting == 0 && s.next >= s.script.lines.size()) s.running = false;
       continue;
     }
     try {
       while (s.next < s.script.lines.size() && s.waiting == 0) RunSceneLine(s);
+      if (s.waiting > 0) --s.waiting;
     } catch (const std::exception& e) {
       s.error = e.what();
       s.running = false;

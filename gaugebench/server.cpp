@@ -129,7 +129,12 @@ void Serve(Bench& bench, const ServeOptions& options, const std::function<void(c
   try {
     server = std::make_unique<Server>(io, bench, options);
   } catch (const boost::system::system_error& e) {
-    throw cli::Error("cannot serve on 127.0.0.1:" + std::to_string(options.port) + ": " + e.code().message());
+    const std::string where = "127.0.0.1:" + std::to_string(options.port);
+    // Windows' WSAEADDRINUSE (10048, for which Wine has no text) and POSIX's EADDRINUSE alike.
+    if (e.code() == asio::error::address_in_use)
+      throw cli::Error("cannot serve on " + where + ": the port is in use; another gauge bench may be running " +
+                       "there (its page is http://" + where + "/), or start this one on another port with --port N");
+    throw cli::Error("cannot serve on " + where + ": " + e.code().message());
   }
   asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code, int) { io.stop(); });

@@ -1,9 +1,9 @@
 // The boost table file as the bench shows, checks and saves it: see bench.h.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "cli/files.h"
+#include "formats/text_file.h"
 #include "gaugebench/bench.h"
 
 namespace bench {
@@ -13,13 +13,21 @@ constexpr size_t kTableLimit = 64 * 1024;
 constexpr const char* kTableFile = "gauges/turvane.cfg";
 constexpr const char* kReportFile = "gauges/turvane.dat";
 
+// The bytes of a file, by the rules of every file a tool reads; none when
+// it is not there.
 std::string ReadFile(const std::filesystem::path& path, size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  std::string text(limit, '\0');
-  in.read(text.data(), std::streamsize(limit));
-  text.resize(size_t(in.gcount()));
-  return text;
+  try {
+    return cli::ReadRegularFile(path, limit);
+  } catch (const cli::UnopenedFile& e) {
+    if (e.kind == cli::NotOpened::kMissing) return "";
+    throw;
+  }
+}
+
+// The file's bytes with the page's text in place of its own: only the lines
+// the user changed written anew (formats/text_file.h).
+std::string Edited(const std::string& bytes, const std::string& text) {
+  return formats::TextFile::Read(bytes).Edited(text);
 }
 
 }  // namespace
@@ -61,9 +69,14 @@ std::vector<TableWarning> Bench::TableWarnings() const {
   return Warnings(turvane_check::CheckFile(home_ / kTableFile));
 }
 
+// The text as a save would write it, so that lines and columns are the file's.
 std::vector<TableWarning> Bench::CheckTableText(const std::string& text) const {
   if (text.size() > kTableLimit) throw BadRequest("a table file of more than 64 KiB");
-  return Warnings(turvane_check::CheckText(text));
+  try {
+    return Warnings(turvane_check::CheckText(Edited(TableText(), text)));
+  } catch (const formats::TextError& e) {
+    return {{-1, e.line, e.column, e.what()}};
+  }
 }
 
 void Bench::WriteTable(const std::string& text) {
@@ -71,14 +84,21 @@ void Bench::WriteTable(const std::string& text) {
   if (boost < 0) throw BadRequest("the boost gauge is not on this panel");
   if (text.size() > kTableLimit) throw BadRequest("a table file of more than 64 KiB");
   if (text.find('\0') != std::string::npos) throw BadRequest("a table file holds text, not NUL bytes");
+  std::string bytes;
+  try {
+    bytes = Edited(TableText(), text);
+  } catch (const formats::TextError& e) {
+    throw BadRequest(e.what());
+  }
   std::error_code error;
   std::filesystem::create_directories(home_ / "gauges", error);
-  // Beside and renamed over: the old table stays whole until the new one is.
-  // With the platform's line ends: Notepad of the era shows LF alone as one line.
-  cli::SaveFile(home_ / kTableFile, cli::PlatformLineEnds(text));
+  // Beside and renamed over: the old table stays whole until the new one is;
+  // the first save of the run keeps the file as it was in turvane.cfg.bak.
+  saves_.Save(home_ / kTableFile, bytes);
   // The gauge reads table 0 at every initialisation.
   Gauge& g = gauges_[boost];
   Guard(g, [&] { g.module->Initialize(); });
+  recorder.Note(frame_, g.name, {"initialize   # the boost table saved and loaded: send gauges/turvane.cfg with this"});
   ++revision_;
 }
 

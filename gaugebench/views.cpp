@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "formats/text_file.h"
 #include "ostrel/version.h"
 
 namespace bench {
@@ -203,7 +204,9 @@ std::string TableVersion(const std::string& text) {
 
 json::object TableView(const Bench& b) {
   const std::string text = b.TableText();
-  return json::object{{"text", text}, {"version", TableVersion(text)}, {"report", b.TableReport()},
+  // Shown as UTF-8 whatever the file's encoding (formats/text_file.h); the
+  // version is of the bytes.
+  return json::object{{"text", formats::TextFile::Read(text).Shown()}, {"version", TableVersion(text)}, {"report", b.TableReport()},
                       {"hint", b.TableHint()}, {"path", b.TablePath()}, {"exists", b.TableExists()},
                       {"warnings", WarningsView(b.TableWarnings())}};
 }

@@ -41,10 +41,53 @@ int LeadingNumber(const std::string& name) {
   return std::stoi(name.substr(0, digits));
 }
 
-bool IsBmp(const fs::path& path) {
+// A file name's extension in small letters.
+std::string Extension(const fs::path& path) {
   std::string ext = cli::NativePath(path.extension());
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".bmp";
+  return ext;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What a picture of another kind than BMP is, and what to do with it.
+std::string OtherPicture(const std::string& ext) {
+  const char* kind = ext == ".png" ? "a PNG picture" : ext == ".gif" ? "a GIF picture" : "a JPEG picture";
+  return std::string(kind) + ", which gaugepaint does not read: open it in Paint, File > Save as > BMP picture, "
+         "\"Save as type\" \"256 Color Bitmap\", under the same name ending in .bmp, then move this file out "
+         "of the folder";
+}
+
+// The numbers of the module's bitmaps, for a message: "101, 102".
+std::string Numbers(const ModuleFile& module) {
+  std::string out;
+  for (const ModuleFile::Bitmap& b : module.bitmaps) out += (out.empty() ? "" : ", ") + std::to_string(b.number);
+  return out;
+}
+
+// The bitmap as the module keeps it: the painter's pixels and palette, and a
+// header of true values (never a field the painter's program got wrong):
+// the size, 8 bits, uncompressed, the rows' true byte count, the
+// resolution the module's own bitmap gives, the palette's entries as the
+// count of colours used and of important ones.
+std::vector<uint8_t> TrueHeader(const formats::BmpFile& bmp, const std::vector<uint8_t>& original) {
+  std::vector<uint8_t> dib = bmp.dib;
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + i] = uint8_t(v >> (8 * i));
+  };
+  put(0, 40);
+  put(4, uint32_t(bmp.width));
+  put(8, uint32_t(bmp.height));
+  dib[12] = 1, dib[13] = 0, dib[14] = 8, dib[15] = 0;
+  put(16, 0);
+  put(20, uint32_t(formats::BmpStride(uint32_t(bmp.width), 8) * uint32_t(bmp.height)));
+  for (size_t at : {size_t(24), size_t(28)}) put(at, original.size() >= 40 ? formats::BmpLe32(original.data() + at) : 0);
+  put(32, bmp.colours);
+  put(36, bmp.colours);
+  return dib;
 }
 
 std::string_view AsText(const std::vector<uint8_t>& bytes) {
@@ -126,24 +169,42 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
   std::error_code error;
   if (!fs::is_directory(folder, error)) throw cli::Error(cli::NativePath(folder) + ": no such folder");
   std::vector<fs::path> files;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    if (IsBmp(it->path())) files.push_back(it->path());
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    if (!it->is_directory(kind)) files.push_back(it->path());
+  }
   if (error) throw cli::Error(cli::NativePath(folder) + ": " + error.message());
   std::sort(files.begin(), files.end());
 
-  // Every picture is checked before anything is written; every refusal is
-  // told.
+  // Every file is checked before anything is written; every refusal is
+  // told, with what to do.  The guides export wrote, and the files Explorer
+  // keeps in a folder of pictures, are left alone.
   std::vector<std::string> refused;
   std::vector<Replacement> replacements;
   std::map<int, fs::path> taken;
+  const std::string bitmap_names = "name it as export did, \"<number> <role>.bmp\", with a number of the module's "
+                                   "bitmaps (" + Numbers(module) + ")";
   for (const fs::path& path : files) {
     const std::string name = cli::NativePath(path);
+    const std::string file = Lower(cli::NativePath(path.filename()));
+    if (file == kGuidePicture || file == kGuideText || file == "thumbs.db" || file == "desktop.ini") continue;
+    const std::string ext = Extension(path);
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif") {
+      refused.push_back(name + ": " + OtherPicture(ext));
+      continue;
+    }
+    if (ext != ".bmp") {
+      refused.push_back(name + ": not a picture gaugepaint reads (a .bmp named from a bitmap's number); move it "
+                        "out of the folder");
+      continue;
+    }
     const int number = LeadingNumber(cli::NativePath(path.filename()));
     auto b = std::find_if(module.bitmaps.begin(), module.bitmaps.end(),
                           [&](const ModuleFile::Bitmap& m) { return m.number == number; });
     if (b == module.bitmaps.end()) {
       refused.push_back(name + ": " + (number < 0 ? "its name does not start with the number of a bitmap"
-                                                  : "the module has no bitmap " + std::to_string(number)));
+                                                  : "the module has no bitmap " + std::to_string(number)) +
+                        "; " + bitmap_names);
       continue;
     }
     if (!taken.emplace(number, path).second) {
@@ -171,7 +232,8 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
       refused.push_back(name + ": " + bad + "; " + MustBe(*b));
       continue;
     }
-    if (bmp.dib != module.Data(b->resource)) replacements.push_back({b->resource, std::move(bmp.dib)});
+    std::vector<uint8_t> dib = TrueHeader(bmp, module.Data(b->resource));
+    if (dib != module.Data(b->resource)) replacements.push_back({b->resource, std::move(dib)});
   }
   if (!refused.empty()) {
     std::string all;
@@ -179,8 +241,16 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
     throw cli::Error(all + "\nnothing was written");
   }
 
+  // A folder that repaints nothing makes no module: the paintings were not
+  // saved where import reads them, or not yet.
+  if (replacements.empty())
+    throw cli::Error(cli::NativePath(folder) + ": " +
+                     (taken.empty() ? std::string("no picture of the module (") + bitmap_names + ")"
+                                    : std::string("every picture is the module's own; paint one and save it, then "
+                                                  "import again")) +
+                     "\nnothing was written");
   std::vector<uint8_t> bytes = module.bytes;
-  if (!replacements.empty()) {
+  {
     try {
       if (module.version >= 0) {
         // Properties > Details shows the description; Comments says more.

@@ -26,12 +26,18 @@ struct Range {
 
 }  // namespace
 
+std::vector<Shot> Play(const std::string& scene_file, const std::string& module_dir, const AnimationOptions& options,
+                       const FrameSink& on_frame) {
+  if (options.on_panel) return RunOnPanel(scene_file, module_dir, options.panel, on_frame);
+  return RunScene(scene_file, module_dir, on_frame);
+}
+
 Animation Animate(const std::string& scene_file, const std::string& module_dir, const AnimationOptions& options) {
   Animation a;
   int64_t taken = 0, frames = 0;
   {
     Range range{options};
-    RunScene(scene_file, module_dir, [&](const host::Image& picture, int64_t ticks) {
+    Play(scene_file, module_dir, options, [&](const host::Image& picture, int64_t ticks) {
       if (!range.Take(ticks)) return;
       a.width = std::max(a.width, picture.width), a.height = std::max(a.height, picture.height);
       ++taken;
@@ -48,7 +54,7 @@ Animation Animate(const std::string& scene_file, const std::string& module_dir, 
   host::ApngWriter writer(width, height, kFramesPerSecond, options.pixels);
   host::Image canvas(a.width, a.height, kGround);
   Range range{options};
-  a.shots = RunScene(scene_file, module_dir, [&](const host::Image& picture, int64_t ticks) {
+  a.shots = Play(scene_file, module_dir, options, [&](const host::Image& picture, int64_t ticks) {
     if (!range.Take(ticks)) return;
     if (picture.width != a.width || picture.height != a.height) canvas = host::Image(a.width, a.height, kGround);
     host::Blit(canvas, picture, (a.width - picture.width) / 2, (a.height - picture.height) / 2, false);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gaugeview/panel_pictures.h"
 #include "gaugeview/pictures.h"
 #include "host/apng.h"
 
@@ -15,7 +16,14 @@ struct AnimationOptions {
   int64_t first = 1, last = INT64_MAX;   // the frames drawn, 1-based, both ends in
   double scale = 1;                      // the pictures' size, times this
   host::ApngWriter::Pixels pixels = host::ApngWriter::Pixels::kRgba;
+  bool on_panel = false;                 // played on the bench's panel (RunOnPanel)
+  PanelOptions panel;
 };
+
+// The scene run by gaugeview's pictures or on the bench's panel, as the
+// options say.
+std::vector<Shot> Play(const std::string& scene_file, const std::string& module_dir, const AnimationOptions& options,
+                       const FrameSink& on_frame = nullptr);
 
 struct Animation {
   std::string png;                       // the animated PNG file

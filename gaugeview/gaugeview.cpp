@@ -3,7 +3,8 @@
 // (gaugeview/pictures.h draws them; host/scene.h plays them).  Each picture
 // is written beside its place and renamed over it, so a picture there before
 // stays whole until the new one is.  --animated adds the scene as an
-// animated PNG (gaugeview/animation.h).
+// animated PNG (gaugeview/animation.h); --bench plays it on the bench's
+// panel (gaugeview/panel_pictures.h).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,17 @@ int Main(int argc, char** argv) {
               [&](const std::string& v) { module_dir = v; })
       .Option({"-o"}, "FOLDER", "the folder for the pictures, made when missing (default: the current one)",
               [&](const std::string& v) { out_dir = v; })
+      .Switch({"--bench"},
+              "play the scenes as the gauge bench plays them, on its panel of every gauge (every gauge runs "
+              "every frame, a shot pauses a second); the pictures are the whole panel",
+              [&] { animation.on_panel = true; })
+      .Option({"--panel"}, "FILE",
+              "with --bench: the panel of FILE's window (--window N, default 0), as gaugebench --panel lays it out",
+              [&](const std::string& v) { animation.panel.panel_file = v, animation.on_panel = true; })
+      .Option({"--window"}, "N", "the window of --panel's file (0 to 99)",
+              [&](const std::string& v) {
+                animation.panel.window = int(cli::Integer(v, 0, 99, "--window"));
+              })
       .Switch({"--animated"},
               "also write FOLDER" SEP "<scene name>-animated.png: the scene as an animated PNG, every frame it "
               "runs at 18 a second, each shot held for a second",
@@ -166,6 +178,8 @@ int Main(int argc, char** argv) {
   // its table from there); the given paths keep their meaning.
   fs::path modules = Absolute(module_dir), out = Absolute(out_dir);
   for (std::string& scene : scenes) scene = cli::NativePath(Absolute(scene));
+  std::string& panel = animation.panel.panel_file;
+  if (!panel.empty()) panel = cli::NativePath(Absolute(panel));
   if (simulator) fs::current_path(*simulator);
   std::error_code error;
   fs::create_directories(out, error);
@@ -181,7 +195,7 @@ int Main(int argc, char** argv) {
       cli::SaveFile(pictures[1], a.png);
       shots = std::move(a.shots);
     } else {
-      shots = gaugeview::RunScene(scene, cli::NativePath(modules));
+      shots = gaugeview::Play(scene, cli::NativePath(modules), animation);
     }
     std::string png = host::EncodePng(gaugeview::ContactSheet(shots));
     if (png.empty()) throw cli::Error("cannot encode " + cli::NativePath(pictures[0]));

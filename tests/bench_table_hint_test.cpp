@@ -45,9 +45,10 @@ TEST(BenchTableHint, SaysWhenTheFileChangedAfterTheGaugeReadIt) {
   EXPECT_EQ(b.TableHint(), "");
 }
 
-// The table the page saves has the system's line ends: Notepad of the era
-// shows a file of LF alone as one line.
-TEST(BenchTableHint, TheSavedTableHasTheSystemsLineEnds) {
+// A new table file the page saves has CR LF line ends in both builds:
+// Notepad of the era shows a file of LF alone as one line.  (A file that is
+// there keeps its own: bench_text_test.cpp.)
+TEST(BenchTableHint, ANewTableHasWindowsLineEnds) {
   testing_support::ScratchDirectory scratch("bench_hint_");
   bench::Bench::Options options;
   options.module_dir = testing_support::ModuleDir();
@@ -55,11 +56,7 @@ TEST(BenchTableHint, TheSavedTableHasTheSystemsLineEnds) {
   b.WriteTable("[maptable0]\nalt0=2000,9.0,0.0\r\nalt1=65535,0.0,0.0\n");
   std::ifstream in(scratch.path() / "gauges" / "turvane.cfg", std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-#if defined(_WIN32)
   EXPECT_EQ(saved, "[maptable0]\r\nalt0=2000,9.0,0.0\r\nalt1=65535,0.0,0.0\r\n");
-#else
-  EXPECT_EQ(saved, "[maptable0]\nalt0=2000,9.0,0.0\r\nalt1=65535,0.0,0.0\n");
-#endif
 }
 
 // The page's check of the table as it is typed runs in memory: the bench's

@@ -314,6 +314,38 @@ TEST(Files, ASaveFlushesItsNewFileBeforeTheRename) {
   EXPECT_EQ(Others(".", {"table.cfg", "gauges"}), std::vector<std::string>{});
 }
 
+// An editor's run keeps each file as it was before the run in <file>.bak:
+// written whole before the file is replaced, and never replaced by a later
+// save of the run.
+TEST(Files, TheFirstSaveOfARunKeepsTheFileAsItWasBeforeIt) {
+  testing_support::ScratchDirectory scratch("files_");
+  Put("gauges/turvane.cfg", "the table of before");
+  cli::EditSession run;
+  std::vector<std::string> order;   // at each flush: what the table and its backup hold
+  cli::InterceptSaveFlush([&](const std::function<bool()>& flush) {
+    order.push_back(Slurp("gauges/turvane.cfg") + " | " +
+                    (fs::exists("gauges/turvane.cfg.bak") ? Slurp("gauges/turvane.cfg.bak") : "no backup"));
+    return flush();
+  });
+  run.Save("gauges/turvane.cfg", "the first edit");
+  run.Save("gauges/turvane.cfg", "the second edit");
+  cli::InterceptSaveFlush(nullptr);
+  EXPECT_EQ(order, (std::vector<std::string>{"the table of before | no backup",              // the backup's save
+                                              "the table of before | the table of before",   // then the file's
+                                              "the first edit | the table of before"}));     // no second backup
+  EXPECT_EQ(Slurp("gauges/turvane.cfg"), "the second edit");
+  EXPECT_EQ(Slurp("gauges/turvane.cfg.bak"), "the table of before");
+
+  // A file not there at the first save has nothing to keep, then or later;
+  // another run keeps the file as that run found it.
+  run.Save("panel.cfg", "a new panel");
+  run.Save("panel.cfg", "its second layout");
+  EXPECT_FALSE(fs::exists("panel.cfg.bak"));
+  cli::EditSession next;
+  next.Save("gauges/turvane.cfg", "the next run's edit");
+  EXPECT_EQ(Slurp("gauges/turvane.cfg.bak"), "the second edit");
+}
+
 // A warning reaches a standard error redirected to a file as it is written,
 // not when the tool ends: a tool still running shows it.
 TEST(Cli, WarningsReachARedirectedStandardErrorAtOnce) {

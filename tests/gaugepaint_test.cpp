@@ -296,7 +296,10 @@ class Gaugepaint : public testing::Test {
   testing_support::ScratchDirectory scratch_{"gaugepaint_"};
 };
 
-TEST_F(Gaugepaint, ExportThenImportUnchangedGivesTheSameBytesForEveryModule) {
+// Every module's pictures come out, one .bmp for each bitmap; put back
+// unchanged they would repaint nothing, which is refused: no module is
+// written.
+TEST_F(Gaugepaint, ExportThenImportUnchangedIsRefusedForEveryModule) {
   for (const char* name : ostrel::kPackModules) {
     const std::string module = testing_support::ModulePath(name);
     const fs::path folder = fs::path("paint") / name, output = fs::path("out") / (std::string(name) + ".gau");
@@ -309,8 +312,13 @@ TEST_F(Gaugepaint, ExportThenImportUnchangedGivesTheSameBytesForEveryModule) {
     EXPECT_EQ(pictures, pe.bitmaps.size()) << name;
 
     fs::create_directories("out");
-    gaugepaint::Import(module, folder, output, false);
-    EXPECT_TRUE(ReadAll(output) == ReadAll(module)) << name << ": the unchanged pictures gave another module";
+    try {
+      gaugepaint::Import(module, folder, output, false);
+      ADD_FAILURE() << name << ": the unchanged pictures made a module";
+    } catch (const cli::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("every picture is the module's own"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(output)) << name;
   }
 }
 
@@ -416,6 +424,48 @@ TEST_F(Gaugepaint, AShorterPaletteMovesTheSectionsAfterTheResources) {
   ExpectDrawsAsBefore(module, "Pelk.Ostrel_Dial.gau");
 }
 
+// What import writes of a picture's header is true, whatever the painter's
+// program wrote there: the rows' byte count, the resolution of the module's
+// own bitmap, no more important colours than the palette holds.  A picture
+// whose pixels and palette are the module's is the module's, whatever its
+// header says.
+TEST_F(Gaugepaint, APicturesHeaderIsWrittenTrue) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  gaugepaint::Export(module, "paint", false);
+  KeepOnlyTheColoursUsed("paint/102 needle.bmp");
+  for (const char* picture : {"paint/101 face.bmp", "paint/102 needle.bmp"}) {
+    Bytes b = ReadAll(picture);
+    auto put = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[14 + at + i] = uint8_t(v >> (8 * i));
+    };
+    put(20, 0), put(24, 1), put(28, 99999), put(36, 300);   // size 0, odd resolutions, 300 important
+    WriteAll(picture, b);
+  }
+  gaugepaint::Import(module, "paint", "out.gau", false);
+  const formats::PeFile a = formats::ReadPeFile(module), b = formats::ReadPeFile("out.gau");
+  const Bytes old_bytes = ReadAll(module), new_bytes = ReadAll("out.gau");
+  for (const uint32_t id : {101u, 102u}) {
+    SCOPED_TRACE(id);
+    const formats::PeResource &was = a.resources[Resource(a, id)], &is = b.resources[Resource(b, id)];
+    const uint8_t* before = old_bytes.data() + was.data_offset;
+    const uint8_t* header = new_bytes.data() + is.data_offset;
+    const uint32_t width = formats::BmpLe32(header + 4), height = formats::BmpLe32(header + 8);
+    const uint32_t colours = formats::BmpLe32(header + 32);
+    EXPECT_EQ(formats::BmpLe32(header + 20), formats::BmpStride(width, 8) * height) << "the image size";
+    EXPECT_EQ(formats::BmpLe32(header + 24), formats::BmpLe32(before + 24)) << "the resolution";
+    EXPECT_EQ(formats::BmpLe32(header + 28), formats::BmpLe32(before + 28)) << "the resolution";
+    EXPECT_EQ(is.data_size, 40 + 4 * colours + formats::BmpStride(width, 8) * height) << "the palette's entries";
+    EXPECT_LE(formats::BmpLe32(header + 36), colours) << "important colours";
+  }
+  EXPECT_LT(formats::BmpLe32(new_bytes.data() + b.resources[Resource(b, 102)].data_offset + 32), 256u)
+      << "the needle's shorter palette";
+  const formats::PeResource &face_was = a.resources[Resource(a, 101)], &face = b.resources[Resource(b, 101)];
+  EXPECT_TRUE(Bytes(old_bytes.begin() + long(face_was.data_offset),
+                    old_bytes.begin() + long(face_was.data_offset + face_was.data_size)) ==
+              Bytes(new_bytes.begin() + long(face.data_offset), new_bytes.begin() + long(face.data_offset + face.data_size)))
+      << "the face, its header's fields aside, is the module's own";
+}
+
 // A damaged module is refused with a message, or repainted as one that
 // reads back; never a crash.  The damage falls on the headers and the
 // resource tree, where every size and place comes from.
@@ -470,7 +520,12 @@ TEST_F(Gaugepaint, RefusesPicturesItCannotTakeAndWritesNothing) {
     Bytes bytes;
     std::string message;
   } cases[] = {
-      {"wrong_size", "101 face.bmp", Picture(300, 338, 8), "300 x 338 pixels; " + must},
+      {"wrong_width", "101 face.bmp", Picture(300, 338, 8), "300 x 338 pixels; " + must},
+      {"wrong_height", "101 face.bmp", Picture(302, 337, 8), "302 x 337 pixels; " + must},
+      {"png", "101 face.png", face, "a PNG picture, which gaugepaint does not read: open it in Paint"},
+      {"jpeg", "101 face.JPG", face, "a JPEG picture, which gaugepaint does not read"},
+      {"gif", "101 face.gif", face, "a GIF picture, which gaugepaint does not read"},
+      {"not_a_picture", "notes.txt", Bytes{'x'}, "not a picture gaugepaint reads"},
       {"24_bit", "101 face.bmp", Picture(302, 338, 24), "a 24-bit picture; " + must},
       {"16_colours", "101 face.bmp", Picture(302, 338, 4), "a 16-colour picture; " + must},
       {"top_down", "101 face.bmp", Picture(302, 338, 8, true), "from the top down; " + must},
@@ -479,8 +534,11 @@ TEST_F(Gaugepaint, RefusesPicturesItCannotTakeAndWritesNothing) {
       {"compressed", "101 face.bmp", [&] { Bytes b = face; b[30] = 1; return b; }(), "compressed"},
       {"palette_longer_than_header_says", "101 face.bmp", [&] { Bytes b = face; b[46] = 200, b[47] = 0; return b; }(),
        "a palette longer than the header says"},
-      {"no_such_bitmap", "999 face.bmp", face, "the module has no bitmap 999"},
-      {"no_number", "face.bmp", face, "its name does not start with the number of a bitmap"},
+      {"no_such_bitmap", "999 face.bmp", face, "the module has no bitmap 999; name it as export did"},
+      {"no_number", "face.bmp", face,
+       "its name does not start with the number of a bitmap; name it as export did, \"<number> <role>.bmp\", with "
+       "a number of the module's bitmaps (101, 102)"},
+      {"only_the_guides", "guide.txt", Bytes{'x'}, "no picture of the module"},
   };
   for (const auto& c : cases) {
     const fs::path folder = fs::path("cases") / c.name;
@@ -491,7 +549,8 @@ TEST_F(Gaugepaint, RefusesPicturesItCannotTakeAndWritesNothing) {
       ADD_FAILURE() << c.name << ": taken";
     } catch (const cli::Error& e) {
       const std::string message = e.what();
-      EXPECT_NE(message.find(c.file + ": "), std::string::npos) << c.name << ": " << message;
+      const std::string named = c.file == "guide.txt" ? "cases" : c.file + ": ";   // the folder, for nothing in it
+      EXPECT_NE(message.find(named), std::string::npos) << c.name << ": " << message;
       EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
       EXPECT_NE(message.find("nothing was written"), std::string::npos) << c.name;
     }
@@ -509,8 +568,12 @@ TEST_F(Gaugepaint, NeverWritesOverItsInputOrAnOutputUnlessTold) {
   WriteAll("new.gau", {1, 2, 3});
   EXPECT_THROW(gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "new.gau", false), cli::Error);
   EXPECT_EQ(ReadAll("new.gau"), (Bytes{1, 2, 3}));
+  EXPECT_THROW(gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "new.gau", true), cli::Error);  // nothing painted
+  EXPECT_EQ(ReadAll("new.gau"), (Bytes{1, 2, 3}));
+  size_t changed = 0;
+  ASSERT_TRUE(ChangeOnePixelKeepingItsColour("paint/102 needle.bmp", changed));
   gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "new.gau", true);
-  EXPECT_TRUE(ReadAll("new.gau") == original);
+  EXPECT_NO_THROW(formats::ReadPeFile("new.gau"));
   EXPECT_TRUE(ReadAll("Pelk.Ostrel_MPH.gau") == original);
 }
 

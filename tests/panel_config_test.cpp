@@ -184,6 +184,12 @@ TEST(PanelConfig, ReadsOnlyRegularFiles) {
   auto [message, refused] = ReadError(cli::NativePath(loop.path()));
   EXPECT_THAT(message, HasSubstr("a loop of links"));
   EXPECT_TRUE(refused);
+  // Where a file not there is a new one (the bench's --panel), only a file
+  // not there is: the rest is refused as above, in both builds.
+  EXPECT_FALSE(formats::ReadPanelFileOrNew("absent.cfg").exists);
+  EXPECT_TRUE(formats::ReadPanelFileOrNew("big.cfg.new").path == "big.cfg.new");
+  for (const std::string& path : {std::string("folder.cfg"), pipe_path, cli::NativePath(loop.path())})
+    EXPECT_THROW(formats::ReadPanelFileOrNew(path), cli::FileRefused) << path;
 }
 
 TEST(PanelConfig, LaysOutByTheBitmapOrAtOnePixelPerMillimetre) {

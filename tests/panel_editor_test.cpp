@@ -103,10 +103,12 @@ TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
             "// the knob reads the crank\r\ngauge02=Pelk.Ostrel_ADF_Knob2,300,10\r\n"
             "gauge01=Pelk.Ostrel_ADF_Crank,400,10\r\n");
   EXPECT_EQ(Slurp("panel.cfg.bak"), kPanel);
-  // A save with nothing changed writes the same bytes.
+  // A save with nothing changed writes the same bytes; the backup still
+  // holds the file of before the run.
   std::string now = Slurp("panel.cfg");
   b.SavePanel(saved);
   EXPECT_EQ(Slurp("panel.cfg"), now);
+  EXPECT_EQ(Slurp("panel.cfg.bak"), kPanel);
 
   // Changed on disk meanwhile: the save is refused and the file left as the
   // other editor wrote it; reading it again takes its layout.

@@ -8,8 +8,12 @@ import { reading, shows } from './readings.js';
 const labelOf = {};   // one label per variable, however many gauges read it
 export const controlName = (c) => `${labelOf[c.id]}${c.unit ? ' (' + c.unit + ')' : ''}`;
 
+// Built afresh for each layout: a gauge added has its controls and
+// failure switches at once, one removed loses them.
 export function buildControls() {
   const box = $('#controls');
+  box.textContent = '';
+  for (const node of [...$('#failures').childNodes]) if (node.nodeName !== 'LEGEND') node.remove();
   for (const group of bench.layout.groups)
     for (const c of group.controls) if (!labelOf[c.id]) labelOf[c.id] = c.label;
   for (const group of bench.layout.groups) {

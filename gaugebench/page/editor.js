@@ -11,17 +11,23 @@
 //   editor_side.js      the side panel
 //   editor_geometry.js  moving, sizing, snapping, aligning (plain functions)
 //   editor_history.js   undo and redo (plain functions)
+//   editor_merge.js     two pages' edits put together (a plain function)
+//   editor_conflict.js  the offer when a change or a save is refused as changed
+//   editor_keep.js      the work kept across a reload
 import { bench, $ } from './bench.js';
-import { get } from './transport.js';
+import { get, beforeReload } from './transport.js';
+import { afterRelayout } from './panel.js';
 import { ed, render } from './editor_state.js';
-import { takeView, settle, undo, redo } from './editor_edits.js';
+import { takeView, settle, undo, redo, busy, sendKept } from './editor_edits.js';
 import { pointerMove, pointerUp, previewGauges } from './editor_layer.js';
 import { buildSide } from './editor_side.js';
-import { clone } from './editor_geometry.js';
+import { clone, same } from './editor_geometry.js';
+import { keepEdits, keptEdits, forgetEdits } from './editor_keep.js';
 
 async function setEditing(on) {
   const toggle = $('#edit-layout');
   if (on) {
+    await settle();
     const view = await get('/api/panel');
     if (!view) return;
     ed.on = true;
@@ -37,7 +43,35 @@ async function setEditing(on) {
   document.body.classList.toggle('editing', ed.on);
   toggle.setAttribute('aria-pressed', String(ed.on));
   $('#panel-editor').hidden = !ed.on;
+  keepEdits();
   render();
+}
+
+// The work kept from before a reload (editor_keep.js), for the file as it
+// is: the unsaved layout sent to the bench again (a bench restarted has the
+// file's), its history, and edit mode if the page was in it.
+async function restore() {
+  const kept = keptEdits();
+  if (!kept) return;
+  const view = await get('/api/panel');
+  if (!view || view.version !== kept.version || view.window !== kept.window) { forgetEdits(); return; }
+  Object.assign(ed, { items: kept.items, history: kept.history, saved: kept.saved, savedOnce: kept.savedOnce,
+                      uid: kept.uid });
+  const items = ed.items;
+  takeView(view);
+  if (!same(items, ed.items)) {
+    ed.items = items;
+    sendKept();
+  }
+  if (kept.on) await setEditing(true);
+}
+
+// Another page changed the layout while this one has nothing of its own on
+// the way: the editor shows the bench's.
+async function followLayout() {
+  if (!ed.view || busy() || bench.layout.layoutRevision === ed.revision || !same(ed.items, ed.server)) return;
+  const view = await get('/api/panel');
+  if (view && !busy() && same(ed.items, ed.server)) { takeView(view); render(); }
 }
 
 // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) on the layer over the panel.
@@ -67,8 +101,9 @@ export function startEditor() {
   window.addEventListener('pointerup', pointerUp);
   window.addEventListener('pointercancel', pointerUp);
   window.addEventListener('resize', render);
-  if (sessionStorage.getItem('gaugebench-editing')) {
-    sessionStorage.removeItem('gaugebench-editing');
-    setEditing(true);
-  }
+  beforeReload(keepEdits);
+  afterRelayout(followLayout);
+  const editing = sessionStorage.getItem('gaugebench-editing');
+  sessionStorage.removeItem('gaugebench-editing');
+  restore().then(() => { if (editing && !ed.on) setEditing(true); });
 }

@@ -1,27 +1,42 @@
 // The panel editor's changes: each goes into the history and out to the
-// bench, one list at a time; undo and redo, arrow-key bursts, adding,
-// removing, reordering, aligning; saving and reading the file again.
+// bench, one list at a time (put onto another page's change when the bench
+// refuses it as changed); undo and redo, arrow-key bursts, adding,
+// removing, reordering, aligning; saving and reading the file again; the
+// size of a window without a bitmap.
 import { $ } from './bench.js';
 import { get, post } from './transport.js';
 import { relayout as layOutPanel } from './panel.js';
 import { ed, render, tell, selectedItems, keepSelection, fromView } from './editor_state.js';
-import { clone, listOf, same, tooLarge, moveItem, alignItems, spaceEvenly, changedGauges } from './editor_geometry.js';
+import { clone, listOf, same, tooLarge, moveItem, alignItems, spaceEvenly, changedGauges, freeSpot } from './editor_geometry.js';
+import { mergeLayouts } from './editor_merge.js';
+import { showConflict, hideConflict } from './editor_conflict.js';
+import { keepEdits } from './editor_keep.js';
 import { record, travel, renumber, newHistory } from './editor_history.js';
+
+// The uids of a view's gauges: each gauge's on the page, known by its
+// module (a panel holds each module once); a new one for the rest.
+const uidsOf = (view, items) => {
+  const uid = new Map(items.map((g) => [g.name, g.uid]));
+  return view.gauges.map((g) => uid.get(g.name) ?? ++ed.uid);
+};
 
 // The bench's answer to a list: what it wrote and drew for each gauge.
 export function takeView(view) {
   ed.view = view;
-  const uids = ed.items.map((g) => g.uid);
-  if (view.gauges.length !== ed.items.length) ed.items = fromView(view);
-  else ed.items = fromView(view, uids);
+  if (view.layoutRevision !== undefined) ed.revision = view.layoutRevision;
+  ed.items = fromView(view, uidsOf(view, ed.items));
   ed.server = clone(ed.items);
 }
 
 // Changes go out one after another; a change made while one is on its way
 // waits, and only the newest waiting list is sent.
 let sending = null, waiting = null;
+export const busy = () => !!(sending || ed.drag || ed.nudge);
+// The list kept from before a reload, sent to the bench again.
+export const sendKept = () => send(ed.items);
 function send(items) {
   waiting = listOf(items);
+  keepEdits();
   if (!sending) sending = pump();
   return sending;
 }
@@ -29,18 +44,22 @@ async function pump() {
   while (waiting) {
     const list = waiting;
     waiting = null;
-    const { ok, answer } = await post('/api/panel/layout', { gauges: list });
-    if (ok && !waiting) {
-      // While a gauge is being dragged or nudged, the page's list stays
-      // the user's; the next change sends it.
-      if (ed.drag || ed.nudge) {
+    const { ok, answer } = await post('/api/panel/layout', { gauges: list, revision: ed.revision });
+    if (ok && answer.changed) {
+      await layoutChanged(answer);
+    } else if (ok) {
+      // While a newer list waits, or a gauge is being dragged or nudged, the
+      // page's list stays the user's; the next change sends it.  The
+      // revision is the answer's in any case: the next list names it.
+      if (waiting || ed.drag || ed.nudge) {
         ed.view = answer;
-        ed.server = fromView(answer, answer.gauges.length === ed.items.length ? ed.items.map((g) => g.uid) : null);
+        ed.revision = answer.layoutRevision;
+        ed.server = fromView(answer, uidsOf(answer, ed.items));
       } else {
         takeView(answer);
       }
-      await relayout();
-    } else if (!ok) {
+      if (!waiting) await relayout();
+    } else {
       tell(answer.error || 'The bench refused the change.', 'bad');
       // The bench stays as it was: so does the page.
       const view = await get('/api/panel');
@@ -54,6 +73,36 @@ async function pump() {
 export async function relayout() {
   await layOutPanel();
   for (const el of document.querySelectorAll('#panel .gauge, #panel .gauge-error')) el.style.transform = '';
+}
+
+// Another page changed the layout since this page's last answer: this
+// page's edits are put onto it, gauge by gauge (editor_merge.js); where both
+// changed one gauge, the user chooses.  Resolves to whether it merged
+// without asking; `then` runs once the merged list is sent.
+async function layoutChanged(answer, then = () => {}) {
+  const theirs = fromView(answer.panel, uidsOf(answer.panel, ed.items));
+  const base = ed.server, mine = ed.items;
+  ed.view = answer.panel;
+  ed.revision = answer.layoutRevision;
+  ed.server = clone(theirs);
+  const put = (choices) => {
+    ed.items = mergeLayouts(base, mine, theirs, choices).items;
+    keepSelection();
+    render();
+    send(ed.items).then(then);
+  };
+  const { conflicts } = mergeLayouts(base, mine, theirs);
+  if (!conflicts.length) { put({}); return true; }
+  ed.items = clone(theirs);
+  render();
+  showConflict({
+    text: 'Another page changed the layout since this page read it: the gauges below changed on both.',
+    conflicts: conflicts.map((c) => ({ key: c.key, read: c.read, mine: c.mine, other: c.theirs })),
+    other: "the other page's", take: "Take the other page's layout",
+    merge: (choices) => put(Object.fromEntries(Object.entries(choices).map(([k, v]) => [k, v === 'mine' ? 'mine' : 'theirs']))),
+    takeIt: () => { keepEdits(); render(); },
+  });
+  return false;
 }
 
 // Every change goes through here: the list before it is kept for undo.
@@ -120,17 +169,45 @@ export function addGauge() {
   }
   if (ed.items.length >= 100) { tell('A window holds at most 100 gauges.', 'bad'); return; }
   tell('');
-  const x = Math.round(ed.view.width / 2 - 60), y = Math.round(ed.view.height / 2 - 60);
+  const { x, y } = freeSpot(ed.items, inView(), 120, 120);
   const g = { uid: ++ed.uid, source: -1, name, x, y, width: null, text: `gauge=${name},${x},${y}`,
               picture: [x, y, 120, 120], scale: 1, ownWidth: 0, missing: false };
   change((items) => items.push(g));
   ed.selected = new Set([g.uid]);
   ed.focus = ed.items.length - 1;
   render();
+  placeAdded(g.uid);
+}
+
+// A gauge's size is known once the bench has drawn it: a new gauge that
+// then reaches over another goes to the free place nearest, in the same
+// step of the history as its adding.
+async function placeAdded(uid) {
+  while (sending) await sending;
+  const g = ed.items.find((it) => it.uid === uid);
+  if (!g || busy()) return;
+  const [px, py, w, h] = g.picture;
+  const spot = freeSpot(ed.items.filter((it) => it !== g), inView(), w, h);
+  const over = ed.items.some((it) => it !== g && px < it.picture[0] + it.picture[2] && it.picture[0] < px + w &&
+                                     py < it.picture[1] + it.picture[3] && it.picture[1] < py + h);
+  if (!over || (spot.x === px && spot.y === py)) return;
+  moveItem(g, spot.x - px, spot.y - py);
+  render();
+  send(ed.items);
 }
 
 // The selected gauges removed: the one after them (or the last) is selected
 // and takes the focus, so that the keyboard goes on from there.
+// The part of the window the page shows now, in the window's pixels.
+function inView() {
+  const r = $('#panel').getBoundingClientRect(), k = r.width / ed.view.width || 1;
+  const x = Math.max(0, -r.left / k), y = Math.max(0, -r.top / k);
+  const right = Math.min(ed.view.width, (document.documentElement.clientWidth - r.left) / k);
+  const bottom = Math.min(ed.view.height, (document.documentElement.clientHeight - r.top) / k);
+  return right > x && bottom > y ? { x, y, width: right - x, height: bottom - y }
+    : { x: 0, y: 0, width: ed.view.width, height: ed.view.height };
+}
+
 export function removeSelected() {
   if (!ed.selected.size) return;
   const first = ed.items.findIndex((g) => ed.selected.has(g.uid));
@@ -174,25 +251,40 @@ export async function settle() {
   while (sending) await sending;
 }
 
-export async function save() {
+// Saved into the file; refused, the page offers to put its edits onto the
+// file as it is now (`merge`, a choice for each gauge both changed), or
+// onto another page's layout.
+export async function save(merge) {
   await settle();
-  $('#ed-conflict').hidden = true;
+  hideConflict();
   const v = ed.view;
-  const { ok, answer } = await post('/api/panel/save', { version: v.version });
+  const body = { version: v.version, revision: ed.revision };
+  if (merge) body.merge = merge;
+  const { ok, answer } = await post('/api/panel/save', body);
   if (!ok) return;
+  if (!answer.ok && answer.reason === 'layout') {
+    await layoutChanged(answer, () => save(merge));
+    return;
+  }
   if (!answer.ok) {
-    $('#ed-conflict').querySelector('span').textContent =
-      `Not saved: ${answer.error || 'the file changed on disk since the bench read it.'} `;
-    $('#ed-conflict').hidden = false;
     tell('');
+    showConflict({
+      text: `Not saved: ${answer.error || 'the file changed on disk since the bench read it.'} ` +
+            (answer.conflicts?.length ? 'The gauges below changed in both.' : 'Your gauge edits can go onto it as it is now.'),
+      conflicts: (answer.conflicts || []).map((c) => ({ key: c.key, read: c.read, mine: c.mine, other: c.disk })),
+      other: 'on disk', take: 'Reload the file from disk',
+      merge: (choices) => save(Object.fromEntries(Object.entries(choices).map(([k, c]) => [k, c === 'mine' ? 'mine' : 'disk']))),
+      takeIt: reloadFile,
+    });
     return;
   }
   // The file read again numbers its gauges afresh: the history follows.
-  renumber(ed.history, ed.items);
   const view = await get('/api/panel');
   if (view) takeView(view);
+  renumber(ed.history, ed.items);
   ed.saved = clone(ed.items);
   ed.savedOnce = true;
+  keepEdits();
   tell(v.exists ? `Saved; the file before is kept as ${answer.backup}.` : 'Saved as a new file.');
   await relayout();
   render();
@@ -209,6 +301,7 @@ export async function reloadFile() {
   ed.history = newHistory();
   ed.selected.clear();
   ed.focus = -1;
+  keepEdits();
   tell('Read the file again; the history starts afresh.');
   await relayout();
   render();
@@ -223,5 +316,20 @@ export async function makeWindow() {
   if (!ok) return;
   // The window takes its bitmap's size: the page is drawn again for it.
   sessionStorage.setItem('gaugebench-editing', '1');
+  keepEdits();
   location.reload();
+}
+
+// The size of a window without a bitmap, in millimetres (a height of 0: as
+// far down as the gauges reach).
+export async function setSize() {
+  const sizeMm = +$('#ed-size-width').value, heightMm = +$('#ed-size-height').value;
+  if (!(sizeMm >= 1) || !(heightMm >= 0)) { tell('Give the width in millimetres, and the height (0: as far down as the gauges reach).', 'bad'); return; }
+  await settle();
+  const { ok, answer } = await post('/api/panel/window', { sizeMm, heightMm });
+  if (!ok) return;
+  takeView(answer);
+  tell('');
+  await relayout();
+  render();
 }

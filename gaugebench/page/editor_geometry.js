@@ -169,3 +169,25 @@ export function spaceEvenly(items, chosen, axis) {
     at += g.picture[a + 2] + gap;
   }
 }
+
+// ---- a new gauge ----------------------------------------------------------------------------
+
+// Where a new gauge, w x h, goes: the free place (over no gauge's picture;
+// touching one is free) nearest the middle of `area`, the part of the
+// window in view ({ x, y, width, height }), the middle itself first, then
+// the grid's points; the middle when nothing in view is free.
+export function freeSpot(items, area, w, h, grid = 10) {
+  const cx = Math.round(area.x + area.width / 2 - w / 2), cy = Math.round(area.y + area.height / 2 - h / 2);
+  const free = (x, y) => items.every((g) => {
+    const [gx, gy, gw, gh] = g.picture;
+    return x >= gx + gw || x + w <= gx || y >= gy + gh || y + h <= gy;
+  });
+  if (w <= area.width && h <= area.height && free(cx, cy)) return { x: cx, y: cy };
+  let best = null;
+  for (let y = Math.ceil(area.y / grid) * grid; y + h <= area.y + area.height; y += grid)
+    for (let x = Math.ceil(area.x / grid) * grid; x + w <= area.x + area.width; x += grid) {
+      const d = (x - cx) ** 2 + (y - cy) ** 2;
+      if ((!best || d < best.d) && free(x, y)) best = { x, y, d };
+    }
+  return best ? { x: best.x, y: best.y } : { x: cx, y: cy };
+}

@@ -1,11 +1,13 @@
-// The panel editor's side panel: the file, history and save, the snap
-// settings, the selected gauge's line and numbers, alignment, the list of
+// The panel editor's side panel: the file, history and save (and the offer
+// when a save is refused, editor_conflict.js), the window's size when it
+// has no bitmap, the snap settings, the selected gauge's line and numbers, alignment, the list of
 // gauges in the simulator's order (pick, move up and down, remove, add) and
 // the layout checks.
 import { $ } from './bench.js';
 import { ed, render, onRender, selectedItems } from './editor_state.js';
-import { change, undo, redo, save, reloadFile, makeWindow, addGauge, removeSelected, reorder, align, space }
+import { change, undo, redo, save, makeWindow, setSize, addGauge, removeSelected, reorder, align, space }
   from './editor_edits.js';
+import { buildConflict } from './editor_conflict.js';
 import { clamp, same, moveItem, sizeItem, drawnWidth } from './editor_geometry.js';
 
 const html = `
@@ -24,14 +26,22 @@ const html = `
   <button id="ed-save" type="button">Save into the file</button>
   <span id="ed-state" role="status"></span>
 </div>
-<div id="ed-conflict" role="alert" hidden><span></span>
-  <button id="ed-reload" type="button">Reload the file from disk</button>
-  <button id="ed-keep" type="button">Keep my layout</button></div>
+<div id="ed-conflict" role="alert" hidden><p class="ed-why"></p><ul class="ed-conflicts"></ul>
+  <button id="ed-merge" type="button">Put my edits onto it</button>
+  <button id="ed-take" type="button">Reload the file from disk</button></div>
 <div id="ed-message" role="status"></div>
 <fieldset><legend>Snap</legend>
   <label><input id="ed-snap-grid" type="checkbox" checked> to a grid of</label>
   <label><input id="ed-grid" type="number" min="2" max="200" value="10" aria-label="Grid spacing in pixels"> px</label>
   <label><input id="ed-snap-gauges" type="checkbox" checked> to the other gauges and the window</label>
+</fieldset>
+<fieldset id="ed-size" hidden><legend>The window's size (it has no background bitmap)</legend>
+  <div class="ed-row">
+    <label>width, mm <input id="ed-size-width" type="number" min="1" max="8192" step="any"></label>
+    <label>height, mm <input id="ed-size-height" type="number" min="0" max="8192" step="any"
+      title="0: as far down as the gauges reach"></label>
+    <button id="ed-size-set" type="button">Set the size</button>
+  </div>
 </fieldset>
 <fieldset id="ed-selected"><legend>Selected gauge</legend>
   <code id="ed-line" aria-label="Its line as a save writes it"></code>
@@ -72,9 +82,9 @@ export function buildSide() {
   after.insertAdjacentElement('afterend', box);
   $('#ed-undo').addEventListener('click', undo);
   $('#ed-redo').addEventListener('click', redo);
-  $('#ed-save').addEventListener('click', save);
-  $('#ed-reload').addEventListener('click', reloadFile);
-  $('#ed-keep').addEventListener('click', () => { $('#ed-conflict').hidden = true; });
+  $('#ed-save').addEventListener('click', () => save());
+  buildConflict();
+  $('#ed-size-set').addEventListener('click', setSize);
   $('#ed-snap-grid').addEventListener('change', (e) => { ed.snapGrid = e.target.checked; render(); });
   $('#ed-snap-gauges').addEventListener('change', (e) => { ed.snapGauges = e.target.checked; });
   $('#ed-grid').addEventListener('change', (e) => {
@@ -170,10 +180,23 @@ function renderSide() {
   });
   while (rows.length > ed.items.length) list.lastChild.remove();
 
+  // The modules that can be added: none already on the panel.
   const select = $('#ed-module');
-  if (select.options.length !== v.modules.length) {
+  const modules = v.modules.filter((m) => !ed.items.some((g) => g.name === m));
+  if (select.dataset.modules !== modules.join('\n')) {
+    select.dataset.modules = modules.join('\n');
+    const chosen = select.value;
     select.textContent = '';
-    for (const m of v.modules) select.add(new Option(m, m));
+    for (const m of modules) select.add(new Option(m, m));
+    if (!modules.length) select.add(new Option('(every module is on the panel)', ''));
+    if (modules.includes(chosen)) select.value = chosen;
+  }
+  $('#ed-add').disabled = !modules.length;
+  const size = v.size && !v.size.fromBitmap && !v.newWindow;
+  $('#ed-size').hidden = !size;
+  if (size) {
+    for (const [id, value] of [['#ed-size-width', v.size.sizeMm], ['#ed-size-height', v.size.heightMm]])
+      if (document.activeElement !== $(id)) $(id).value = value ?? '';
   }
   const checks = $('#ed-checks');
   checks.textContent = '';

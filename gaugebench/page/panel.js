@@ -6,6 +6,9 @@ import { get } from './transport.js';
 import { connect } from './pictures.js';
 import { showLayoutNotices } from './notices.js';
 import { buildPointer, buildAreas } from './panel_input.js';
+import { applyZoom } from './zoom.js';
+import { buildControls } from './controls.js';
+import { stripOptions } from './strip.js';
 
 export function buildPanel() {
   const L = bench.layout;
@@ -44,19 +47,42 @@ function placeGauges() {
   });
 }
 
-// The panel editor changed the window's gauges: they are laid out afresh,
-// and a new socket brings every picture whole.
+// The window's gauges changed (this page's panel editor, or another page's):
+// they are laid out afresh, with their controls, and a new socket brings
+// every picture whole.  A layout of the revision shown is passed over.
+let relayingOut = null, again = false;
+const afterRelayouts = [];
+export const afterRelayout = (fn) => afterRelayouts.push(fn);
 export async function relayout() {
-  const layout = await get('/api/layout');
-  if (!layout) return;
-  bench.layout = layout;
-  for (const el of $('#panel').querySelectorAll('canvas.gauge, .gauge-error, .area')) el.remove();
-  placeGauges();
-  $('#layout-notices').textContent = '';
-  showLayoutNotices();
-  connect();
-  bench.details = [];
-  await buildAreas();
+  if (relayingOut) { again = true; return relayingOut; }
+  relayingOut = (async () => {
+    do {
+      again = false;
+      const layout = await get('/api/layout');
+      if (!layout) break;
+      if (layout.layoutRevision !== undefined && layout.layoutRevision === bench.layout.layoutRevision) continue;
+      const was = bench.layout;
+      bench.layout = layout;
+      for (const el of $('#panel').querySelectorAll('canvas.gauge, .gauge-error, .area')) el.remove();
+      if (layout.width !== was.width || layout.height !== was.height || layout.backgroundVersion !== was.backgroundVersion) {
+        $('#panel img').src = `/background.png?v=${encodeURIComponent(layout.backgroundVersion ?? '')}`;
+        Object.assign($('#panel img').style, { width: `${layout.width}px`, height: `${layout.height}px` });
+        applyZoom();
+      }
+      placeGauges();
+      $('#layout-notices').textContent = '';
+      showLayoutNotices();
+      if (JSON.stringify([layout.groups, layout.failures]) !== JSON.stringify([was.groups, was.failures])) {
+        buildControls();
+        stripOptions();
+      }
+      connect();
+      bench.details = [];
+      await buildAreas();
+      for (const fn of afterRelayouts) fn();
+    } while (again);
+  })();
+  try { await relayingOut; } finally { relayingOut = null; }
 }
 
 // Each gauge's note from the state: what stopped it, or that its module is missing.

@@ -24,8 +24,10 @@ export function showScenes(scenes) {
   scenes.forEach((s, i) => {
     const where = wheres[i];
     if (!where) return;
+    // Commands only pictures take are passed over by the bench, with a note.
     setText(where, `${s.running ? 'running' : 'paused'} at command ${s.next} of ${s.length}` +
-                   (s.gauge ? `, ${s.gauge}` : '') + (s.caption ? `: "${s.caption}"` : '') + (s.error ? ' ' + s.error : ''));
+                   (s.gauge ? `, ${s.gauge}` : '') + (s.caption ? `: "${s.caption}"` : '') + (s.error ? ' ' + s.error : '') +
+                   (s.skipped?.length ? ` (passed over, for pictures only: ${s.skipped.join('; ')})` : ''));
     where.classList.toggle('error', !!s.error);
   });
 }

@@ -5,7 +5,7 @@
 import { bench, $, setText } from './bench.js';
 import { get, isAway, nextAsk, afterChange } from './transport.js';
 import { takeNotices } from './pictures.js';
-import { showGaugeNotes } from './panel.js';
+import { showGaugeNotes, relayout } from './panel.js';
 import { showValues, showFailures, showNeedles } from './controls.js';
 import { showScenes } from './scenes.js';
 import { showClimb } from './climb.js';
@@ -33,6 +33,8 @@ takeNotices((notice) => {
   if (notice.frame !== undefined) showFrame(notice.frame);
   if (notice.needles) { bench.needles = notice.needles; showSoon('needles', () => showNeedles(notice.needles)); }
   if (notice.revision !== undefined && notice.revision !== stateWanted) { stateWanted = notice.revision; fetchState(); }
+  // Another page (or this one's editor) changed the layout.
+  if (notice.layoutRevision !== undefined && notice.layoutRevision !== bench.layout.layoutRevision) relayout();
 });
 afterChange(() => fetchState(true));
 

@@ -6,8 +6,12 @@ import { controlName } from './controls.js';
 
 const strip = { source: '', times: [], values: [], started: performance.now(), timer: 0 };
 
-export function buildStrip(place) {
+// The values to choose from, for the layout as it is now; the one chosen
+// stays chosen while it is there.
+export function stripOptions() {
   const select = $('#strip-source');
+  const chosen = select.value;
+  select.textContent = '';
   select.add(new Option('(choose a value)', ''));
   const seen = new Set();
   for (const group of bench.layout.groups)
@@ -19,6 +23,13 @@ export function buildStrip(place) {
   bench.layout.gauges.forEach((g, i) => {
     if (!g.missing && g.bench?.needle) select.add(new Option(`${titleOf(g.name)}: needle value`, `needle:${i}`));
   });
+  select.value = chosen;
+  if (select.value !== chosen) select.dispatchEvent(new Event('change'));
+}
+
+export function buildStrip(place) {
+  const select = $('#strip-source');
+  stripOptions();
   if (place && place.strip) select.value = place.strip;
   const reset = () => {
     strip.source = select.value;

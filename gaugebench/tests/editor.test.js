@@ -167,7 +167,7 @@ test.describe('the panel editor', () => {
     await expect(page.locator('#ed-conflict')).toContainText('changed on disk');
     expect(file()).toBe(theirs);
     expect(fs.existsSync(path.join(bench.home, 'panel.cfg.bak'))).toBe(false);
-    await page.locator('#ed-reload').click();
+    await page.locator('#ed-take').click();
     await expect(page.locator('#ed-conflict')).toBeHidden();
     await poll(async () => (await view(page)).gauges[2]).toMatchObject({ x: 400, y: 100 });
     await expect(page.locator('#ed-undo')).toBeDisabled();
@@ -243,6 +243,137 @@ test.describe('the panel editor', () => {
     await poll(async () => (await view(page)).gauges[2].picture[0]).toBe(kx);
     expect((await view(page)).gauges.map((g) => [g.source, g.name])).toEqual(
       [[0, 'Pelk.Ostrel_MPH'], [1, 'Pelk.Ostrel_ADF_Crank'], [2, 'Pelk.Ostrel_ADF_Knob2']]);
+  });
+
+  test('added gauges: their controls and failure switches at once, only modules not on the panel offered, each in free space in view', async ({ page }) => {
+    await edit(page);
+    const offered = () => page.locator('#ed-module option').allTextContents();
+    expect(await offered()).not.toContain('Pelk.Ostrel_MPH');
+    const added = [];
+    for (const name of ['Pelk.Ostrel_Autopilot', 'Pelk.Ostrel_ADF_Crank', 'Pelk.Ostrel_ADF_Ident']) {
+      await page.locator('#ed-module').selectOption(name);
+      await page.locator('#ed-add').click();
+      await settled(page);
+      expect(await offered()).not.toContain(name);
+      added.push(name);
+    }
+    // What the bench lays out now has its controls and failure switches on the page.
+    const layout = await (await page.request.get(bench.base + 'api/layout')).json();
+    expect(layout.groups.map((g) => g.gauge)).toContain('Pelk.Ostrel_Autopilot');
+    await expect(page.locator('#controls fieldset')).toHaveCount(layout.groups.length);
+    expect(await page.locator('#controls fieldset').evaluateAll((sets) => sets.map((f) => f.dataset.gauge)))
+      .toEqual(layout.groups.map((g) => g.gauge));
+    await expect(page.locator('#failures input[data-failure]')).toHaveCount(layout.failures.length);
+    await expect(page.locator('input[type=checkbox][data-control="var-0x67"]')).toHaveCount(1);
+    // None over another gauge, and each inside the window.
+    const v = await view(page);
+    const boxes = v.gauges.map((g) => g.picture);
+    for (const name of added) {
+      const [x, y, w, h] = v.gauges.find((g) => g.name === name).picture;
+      expect(x >= 0 && y >= 0 && x + w <= v.width && y + h <= v.height, `${name} in the window`).toBe(true);
+      const over = boxes.filter(([bx, by, bw, bh]) => !(bx === x && by === y) && x < bx + bw && bx < x + w && y < by + bh && by < y + h);
+      expect(over, `${name} over another`).toEqual([]);
+    }
+    // Removed again: its controls go.
+    await page.getByRole('button', { name: 'Remove Pelk.Ostrel_Autopilot' }).click();
+    await settled(page);
+    await expect(page.locator('input[type=checkbox][data-control="var-0x67"]')).toHaveCount(0);
+  });
+
+  test('a refused save puts the page\'s edits onto the file as it is now; where both moved a gauge, the user chooses', async ({ page }) => {
+    await edit(page);
+    const box = (i) => page.locator('#editor-layer .ed-gauge').nth(i);
+    await box(0).focus();
+    await box(0).press('ArrowRight');
+    await settled(page);
+    // Another program moved the EGT and added a comment: no gauge changed on both sides.
+    const theirs = original.replace('420,200', '400,100').replace('// the radio', '// the radio, by hand');
+    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), theirs);
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-conflict')).toContainText('changed on disk');
+    await expect(page.locator('#ed-conflict li')).toHaveCount(0);
+    await page.locator('#ed-merge').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+    expect(file()).toBe(theirs.replace('Pelk.Ostrel_MPH, 20, 30', 'Pelk.Ostrel_MPH, 21, 30'));
+    // Later saves go through.
+    await box(0).focus();
+    await box(0).press('ArrowDown');
+    await settled(page);
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+    expect(file()).toContain('Pelk.Ostrel_MPH, 21, 31');
+
+    // Both moved the knob: which line is which is shown; the disk's chosen.
+    await box(1).focus();
+    await box(1).press('ArrowLeft');
+    await settled(page);
+    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), file().replace('Knob2,300,40,90', 'Knob2,310,40,90'));
+    await page.locator('#ed-save').click();
+    const item = page.locator('#ed-conflict li[data-key="Pelk.Ostrel_ADF_Knob2"]');
+    await expect(item).toContainText('read as "gauge01=Pelk.Ostrel_ADF_Knob2,300,40,90"');
+    await expect(item.locator('code')).toHaveText(['gauge01=Pelk.Ostrel_ADF_Knob2,299,40,90', 'gauge01=Pelk.Ostrel_ADF_Knob2,310,40,90']);
+    await item.getByLabel(/on disk/).check();
+    await page.locator('#ed-merge').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved|not saved/);
+    await poll(() => file()).toContain('Knob2,310,40,90');
+    expect(file()).toContain('Pelk.Ostrel_MPH, 21, 31');
+  });
+
+  test('two pages: a move made on each, and the save keeps both', async ({ page }) => {
+    await edit(page);
+    const other = await page.context().browser().newPage();
+    try {
+      await other.goto(bench.base);
+      await poll(() => other.locator('#status').textContent()).toMatch(/frame \d+/);
+      await other.locator('#edit-layout').click();
+      await other.locator('#editor-layer .ed-gauge').nth(2).focus();
+      await other.keyboard.press('ArrowUp');
+      await settled(other);
+      // This page's move is put onto the other's, and so is its save.
+      const knob = page.locator('#editor-layer .ed-gauge').nth(1);
+      await knob.focus();
+      await knob.press('ArrowDown');
+      await settled(page);
+      await poll(async () => (await view(page)).gauges.map((g) => g.y)).toEqual([30, 41, 199]);
+      await page.locator('#ed-save').click();
+      await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+      expect(file()).toContain('Knob2,300,41,90');
+      expect(file()).toContain('EGT,420,199');
+    } finally {
+      await other.close();
+    }
+  });
+
+  test('changes made while the bench is slow to answer each go through, in order', async ({ page }) => {
+    await edit(page);
+    await page.route('**/api/panel/layout', async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      await route.continue();
+    });
+    try {
+      await page.getByRole('button', { name: 'Move Pelk.Ostrel_MPH down' }).click();
+      await page.getByRole('button', { name: 'Move Pelk.Ostrel_MPH down' }).click();
+      await settled(page);
+      expect((await view(page)).gauges.map((g) => g.name)).toEqual(
+        ['Pelk.Ostrel_ADF_Knob2', 'Pelk.Ostrel_EGT', 'Pelk.Ostrel_MPH']);
+      await expect(page.locator('#ed-conflict')).toBeHidden();
+    } finally {
+      await page.unroute('**/api/panel/layout');
+    }
+  });
+
+  test('the layout and its history outlive a reload of the page', async ({ page }) => {
+    await edit(page);
+    const box = page.locator('#editor-layer .ed-gauge').nth(2);
+    await box.focus();
+    await box.press('ArrowRight');
+    await settled(page);
+    await page.reload();
+    await expect(page.locator('#panel-editor')).toBeVisible();
+    await expect(page.locator('#ed-undo')).toBeEnabled();
+    expect((await view(page)).gauges[2].x).toBe(421);
+    await page.locator('#ed-undo').click();
+    await poll(async () => (await view(page)).gauges[2].x).toBe(420);
   });
 
   test('the sample panel in edit mode passes its checks; a gauge dragged near another shows the guide it snaps to', async ({ page }, info) => {
@@ -333,6 +464,31 @@ test('a panel file yet to be made: a new window of a chosen bitmap and size, wri
       'gauge00=Pelk.Ostrel_EGT,452,260\r\n');
     expect(fs.existsSync(path.join(bench.home, 'new.cfg.bak'))).toBe(false);
     await expect(page.locator('#ed-new')).toBeHidden();
+  } finally {
+    await page.goto('about:blank');
+    await bench.stop();
+  }
+});
+
+test('a window without a bitmap is given its size in the editor, and the save writes it', async ({ page }) => {
+  const bench = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+    'panel.cfg': '[Window00]\nsize_mm=500,200\ngauge00=Pelk.Ostrel_ADF_Knob2,10,10\n',
+  });
+  try {
+    await page.goto(bench.base);
+    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+    await page.locator('#edit-layout').click();
+    await expect(page.getByLabel('width, mm')).toHaveValue('500');
+    await expect(page.getByLabel('height, mm')).toHaveValue('200');
+    await page.getByLabel('height, mm').fill('320');
+    await page.locator('#ed-size-set').click();
+    const layout = async () => (await page.request.get(bench.base + 'api/layout')).json();
+    await poll(async () => (await layout()).height).toBe(320);
+    // The page laid out for it: the panel as tall as the window.
+    await poll(() => page.evaluate(async () => (await import('/assets/bench.js')).bench.layout.height)).toBe(320);
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toMatch(/size_mm=500,320\r?\n/);
   } finally {
     await page.goto('about:blank');
     await bench.stop();

@@ -3,7 +3,7 @@
 // line a save writes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { snapMove, snapRight, alignItems, spaceEvenly, sizeItem, lineText, tooLarge, same, clone, changedGauges }
+import { snapMove, snapRight, alignItems, spaceEvenly, sizeItem, lineText, tooLarge, same, clone, changedGauges, freeSpot }
   from '../page/editor_geometry.js';
 
 let uid = 0;
@@ -107,4 +107,18 @@ test('the gauges a step of the history changes: moved, sized, new, or elsewhere 
   assert.deepEqual([...changedGauges([a, c], before)], [b.uid, c.uid]);   // b back: c one further down
   assert.deepEqual([...changedGauges(before, [a, c])], [c.uid]);
   assert.deepEqual([...changedGauges(before, clone(before))], []);
+});
+
+test('a new gauge goes to the free place nearest the middle of the window in view', () => {
+  const area = { x: 0, y: 0, width: 400, height: 300 };
+  assert.deepEqual(freeSpot([], area, 120, 120), { x: 140, y: 90 });
+  // The middle taken: next to it, touching is free; a third beside those.
+  const first = gauge(140, 90, 120, 120);
+  const second = freeSpot([first], area, 120, 120);
+  assert.deepEqual(second, { x: 20, y: 90 });
+  const third = freeSpot([first, gauge(second.x, second.y, 120, 120)], area, 120, 120);
+  assert.deepEqual(third, { x: 260, y: 90 });
+  // Only the part in view counts; none free there: its middle.
+  assert.deepEqual(freeSpot([first], { x: 100, y: 50, width: 200, height: 200 }, 120, 120), { x: 140, y: 90 });
+  assert.deepEqual(freeSpot([], { x: 500, y: 0, width: 300, height: 300 }, 120, 120), { x: 590, y: 90 });
 });

@@ -1,5 +1,7 @@
 // The bench page as a page: the layout's notices, any width, axe's
 // accessibility check, its CPU (a figure), and a bench restarted under it.
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { browserProcesses, cpuOf } = require('./browser_cpu');
 const {
@@ -140,6 +142,40 @@ test.describe(() => {
       await page.goto('about:blank');   // the page would find the bench gone
       if (firstRunning) await first.stop();
       if (second) await second.stop();
+    }
+  });
+
+  test('a bench restarted in edit mode: the page comes back in edit mode, with the unsaved layout and its history', async ({ page }) => {
+    // One panel file for both benches, outside either's folder.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-restart-'));
+    const file = path.join(dir, 'panel.cfg');
+    fs.writeFileSync(file, '[Window00]\nsize_mm=600,300\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_EGT,300,10\n');
+    const args = ['--modules', process.env.GAUGEBENCH_MODULES, '--panel', file];
+    const view = async (bench) => (await page.request.get(bench.base + 'api/panel')).json();
+    const first = await startBench(args);
+    let second, firstRunning = true;
+    try {
+      await page.goto(first.base);
+      await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+      await page.locator('#edit-layout').click();
+      await page.locator('#editor-layer .ed-gauge').nth(1).focus();
+      await page.keyboard.press('ArrowRight');
+      await page.evaluate(async () => (await import('/assets/editor_edits.js')).settle());
+      expect((await view(first)).gauges[1].x).toBe(301);
+      firstRunning = false;
+      await first.stop();
+      await expect(page.locator('#away')).toBeVisible();
+      second = await startBench(args, {}, { port: first.port });
+      await poll(async () => (await view(second)).gauges[1].x, { timeout: 5000 }).toBe(301);
+      await expect(page.locator('#panel-editor')).toBeVisible();
+      await expect(page.locator('#edit-layout')).toHaveAttribute('aria-pressed', 'true');
+      await page.locator('#ed-undo').click();
+      await poll(async () => (await view(second)).gauges[1].x).toBe(300);
+    } finally {
+      await page.goto('about:blank');   // the page would find the bench gone
+      if (firstRunning) await first.stop();
+      if (second) await second.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
     }
   });
 });

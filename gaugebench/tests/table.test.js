@@ -34,7 +34,8 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   await expect(page.locator('#table-warnings')).toHaveText(
     /^line 16:1: table 0: '\[MapTable0\]' is not written exactly so .*did you mean \[maptable0\]\?\)$/);
   expect(fs.readdirSync(server.home)).toEqual(['gauges']);
-  expect(fs.readdirSync(path.join(server.home, 'gauges')).sort()).toEqual(['turvane.cfg', 'turvane.dat']);
+  expect(fs.readdirSync(path.join(server.home, 'gauges')).sort())
+    .toEqual(['turvane.cfg', 'turvane.cfg.bak', 'turvane.dat']);
 
   // A link at the table file is followed: the file it names is saved, and
   // the link stays.
@@ -49,6 +50,28 @@ test('the boost table edited on the page is the one the gauge loads', async ({ p
   expect(fs.lstatSync(table).isSymbolicLink()).toBe(true);
   expect(fs.readFileSync(path.join(outside, 'kept.txt'), 'utf8')).toContain('[maptable0]');
   fs.rmSync(outside, { recursive: true, force: true });
+});
+
+// A table saved by Notepad in ANSI with CR LF: shown right, saved with only
+// the edited line written anew, the file of before kept once in the .bak.
+test('an ANSI table keeps its accents, its line ends and its first backup', async ({ page, server }) => {
+  const table = path.join(server.home, 'gauges', 'turvane.cfg');
+  const ansi = Buffer.from('// Tables r\xe9gl\xe9es \xe0 la main\r\n[maptable0]\r\nalt0=2000,9.0,0.0\r\n'
+    + 'alt1=65535,12.2,0.0\r\n', 'latin1');
+  fs.writeFileSync(table, ansi);
+  await openPage(page);
+  const text = page.locator('#table-text');
+  await expect(text).toHaveValue(/^\/\/ Tables réglées à la main\n\[maptable0\]\n/);
+  await text.fill((await text.inputValue()).replace('alt0=2000,9.0,0.0', 'alt0=2000,4.5,0.0'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-report')).toContainText('alt0 = 2000, lo = 4.5');
+  expect(fs.readFileSync(table).toString('latin1')).toBe(
+    '// Tables r\xe9gl\xe9es \xe0 la main\r\n[maptable0]\r\nalt0=2000,4.5,0.0\r\nalt1=65535,12.2,0.0\r\n');
+  expect(fs.readFileSync(table + '.bak').equals(ansi)).toBe(true);
+  await text.fill((await text.inputValue()).replace('alt0=2000,4.5,0.0', 'alt0=2000,5.0,0.0'));
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-report')).toContainText('alt0 = 2000, lo = 5.0');
+  expect(fs.readFileSync(table + '.bak').equals(ansi)).toBe(true);
 });
 
 test('the table editor: warnings as typed, nothing written; Revert asks; a file changed on disk is not overwritten', async ({ page, server }) => {

@@ -2,7 +2,8 @@
 """The Windows gaugebench.exe under Wine with the real .gau files: it starts,
 serves the page and a frame of a gauge, refuses a foreign Host header, and
 stops cleanly (exit status 0) on Ctrl-C; started again at once, with a
-connection of the first still open, it takes the same port.
+connection of the first still open, it takes the same port; on a port another
+program holds it says so, and what to do, exit 1.
 
     wine_smoke.py GAUGEBENCH_EXE MODULE_DIR TABLE_FILE WINE_RUN
 
@@ -15,6 +16,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -120,8 +122,21 @@ def main():
             code = stop(again)
         shutil.rmtree(home, ignore_errors=True)
     assert code == 0, f"gaugebench.exe stopped with {code} on Ctrl-C, not 0"
+    # A port another program holds (Windows' WSAEADDRINUSE) is named, with what to do, exit 1.
+    elsewhere = tempfile.mkdtemp(prefix="gaugebench-wine-")
+    try:
+        with socket.socket() as holder:
+            holder.bind(("127.0.0.1", 0))
+            holder.listen()
+            busy = holder.getsockname()[1]
+            run = subprocess.run([wine_run, exe, "--modules", modules, "--port", str(busy), "--no-browser"],
+                                 cwd=elsewhere, capture_output=True, text=True, timeout=900)
+    finally:
+        shutil.rmtree(elsewhere, ignore_errors=True)
+    said = f"cannot serve on 127.0.0.1:{busy}: the port is in use; another gauge bench may be running"
+    assert run.returncode == 1 and said in run.stderr and "--port N" in run.stderr, (run.returncode, run.stderr)
     print(f"gaugebench.exe under Wine: page, layout of 8 gauges, a {len(frame)}-byte frame, foreign host refused, "
-          "stopped cleanly, its port taken again at once")
+          "stopped cleanly, its port taken again at once, a busy port named")
 
 
 if __name__ == "__main__":
