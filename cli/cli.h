@@ -3,14 +3,9 @@
 **
 **   int Main(int argc, char** argv) {          // the arguments in UTF-8
 **     return cli::Run("mytool", [&] {
-**       for (int i = 1; i < argc; ++i) {
-**         std::string a = argv[i];
-**         if (cli::IsHelp(a)) return cli::PrintUsage(kUsage);
-**         if (cli::IsVersion(a)) return cli::PrintVersion("mytool");
-**         if (a == "--size") size = cli::Integer(cli::OptionValue(argc, argv, i), 1, 100, "--size");
-**         else if (cli::IsOption(a)) throw cli::UsageError("unknown option " + a);
-**         ...
-**       }
+**       cli::CommandLine line("mytool", {"[options] FILE"}, "What it does.");   // cli/options.h
+**       line.Option({"--size"}, "N", "how large", [&](const std::string& v) { size = cli::Integer(v, 1, 100, "--size"); });
+**       if (std::optional<int> done = line.Parse(argc, argv)) return *done;    // --help, --version
 **       auto lines = cli::ReadTextLines(path);        // throws cli::Error naming the file
 **       throw cli::Error(cli::At(path, 12, "no such table"));
 **       return cli::kExitOk;
@@ -23,7 +18,8 @@
 **   exit 0; --version prints "<tool> (Ostrel gauge pack) <version>" on
 **   standard output and exits 0.
 **   Errors go to standard error as "<tool>: <message>", a message about a
-**   place in a file as "<file>:<line>: <what>".
+**   place in a file as "<file>:<line>: <what>"; cli::Run adds the hint to
+**   quote a path with spaces when the arguments hold one split apart.
 **   Exit status: 0 done (kExitOk), 1 the work failed (kExitFailed: a file, a
 **   module, a line of input; every exception, filesystem errors included,
 **   ends here), 2 the command line is wrong (kExitUsage: the message, then a

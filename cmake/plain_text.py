@@ -7,7 +7,8 @@ plain ASCII, @VERSION@ replaced by the pack's version.
       entries under [Unreleased] are in this build, so they go under [V]
       (merged into [V]'s own section when there is one)
   plain_text.py --markdown --version V IN OUT   Markdown turned into text:
-      headings underlined, tables aligned in columns, code blocks indented,
+      headings underlined, tables aligned in columns, code blocks indented
+      (four more than their fence),
       `code`, **strong** and [links](target) shown as their words, and
       <!-- include OTHER.md --> replaced by that file
 
@@ -110,10 +111,15 @@ def markdown(lines):
     i = 0
     while i < len(lines):
         line = lines[i]
-        if line.startswith("```"):
+        fence = re.match(r"^( {0,3})```", line)
+        if fence:
+            # A code block, indented four more than its fence (a fence in a
+            # list item is indented as the item's text is).
+            indent = fence.group(1)
             i += 1
-            while i < len(lines) and not lines[i].startswith("```"):
-                out.append(("    " + lines[i]).rstrip())
+            while i < len(lines) and not lines[i].lstrip().startswith("```"):
+                code = lines[i][len(indent):] if lines[i].startswith(indent) else lines[i].lstrip()
+                out.append((indent + "    " + code).rstrip())
                 i += 1
             i += 1
             continue

@@ -180,8 +180,11 @@ Gauge Bench::PanelGauge(const std::string& name) {
 }
 
 // Places the gauges as edits_ lists them, in the window as the file would
-// hold it with those edits (so that the checks name the lines a save
-// writes), and checks the layout.
+// hold it with those edits, and checks the layout.  The window is read back
+// from the text a save would write, by the one reader: so the layout is
+// what the simulator will read of the saved file (numbers, names, widths),
+// the checks name the lines a save writes, and a list the reader would
+// refuse is refused here.
 void Bench::ArrangePanel() {
   formats::PanelFile written =
       formats::ParsePanelFile(panel_file_.path, formats::WritePanelWindow(panel_file_, window_, edits_, fresh_));

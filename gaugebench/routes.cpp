@@ -28,6 +28,7 @@ const Routes::Route Routes::kRoutes[] = {
     {"POST", "/api/failure", &Routes::Failure},
     {"POST", "/api/climb", &Routes::Climb},
     {"POST", "/api/scene", &Routes::SceneAction},
+    {"GET", "/api/record", &Routes::RecordState}, {"POST", "/api/record", &Routes::Record},   // record_routes.cpp
     {"POST", "/api/table", &Routes::SaveTable},         // {"text", "version": what the page read}
     {"POST", "/api/table/check", &Routes::CheckTable},  // {"text"}: warnings, nothing written
     {"GET", "/api/panel", &Routes::Panel},              // the panel editor (panel_routes.cpp)

@@ -76,6 +76,10 @@ class Routes {
   Reply SceneAction(const Call&);
   Reply SaveTable(const Call&);
   Reply CheckTable(const Call&);
+  // record_routes.cpp: a session recorded as a scene.
+  Reply RecordState(const Call&);
+  Reply Record(const Call&);
+  std::string recorded_;   // the last scene recorded
   // panel_routes.cpp: the panel editor.
   Reply Panel(const Call&);
   Reply PanelLayout(const Call&);

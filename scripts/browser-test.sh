@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export GAUGEBENCH="$PWD/build/native/gaugebench/gaugebench"
 export GAUGEBENCH_MODULES="$PWD/build/native/modules"
+export GAUGEVIEW="$PWD/build/native/gaugeview/gaugeview"
 export GAUGEBENCH_FIXTURES="$PWD/build/native/fixtures"
 export GAUGEBENCH_TABLE="$PWD/gauges/boost/turvane.cfg"
 export GAUGEBENCH_OUTPUT="$PWD/build/native/gaugebench/test-results"

@@ -139,5 +139,12 @@ for run in "usage: gaugeview|gaugeview.exe" "table file|turvane-check.exe"; do
   python3 "$scripts/../tests/windows/double_click.py" "$scripts/wine-run" "${run%%|*}" "$tools/${run#*|}" \
     >"$work/double-click.log" 2>&1 || fail "$(cat "$work/double-click.log")"
 done
+# Every command block of the released manual, typed as written in the
+# simulator's folder of a fresh unpack (tests/windows/manual_commands.py).
+typed="$work/Jeux/Simulateur de vol 98 – Édition Ω"
+mkdir -p "$typed"
+(cd "$typed" && cmake -E tar xf "$archive")
+python3 "$scripts/../tests/windows/manual_commands.py" "$typed" "$scripts/wine-run" >"$work/manual.log" 2>&1 \
+  || fail "$(cat "$work/manual.log")"
 rm -rf "$work"
 echo "release archive $(basename "$archive"): complete; ${#modules[@]} modules, the tools find them under \"$folder\""

@@ -14,6 +14,7 @@
 
 #include "cli/cli.h"
 #include "gaugepaint/guide.h"
+#include "gaugepaint/module_file.h"
 #include "gaugepaint/repaint.h"
 #include "gaugepaint/resources.h"
 #include "formats/pe_file.h"
@@ -82,6 +83,7 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
   testing_support::ScratchDirectory scratch("gaugepaint_cli_");
   std::filesystem::create_directory("run");
   std::ofstream("not-a-module.gau") << "text";
+  std::ofstream("My Plane.gau") << "text";
   const struct {
     std::vector<std::string> arguments;
     int exit_code;
@@ -97,6 +99,8 @@ TEST(GaugepaintProgram, AnswersItsCommandLine) {
       {{"export", "a.gau", "folder", "-o", "x.gau"}, 2, "", "-o is for import"},
       {{"export", "not-a-module.gau", "folder"}, 1, "", "not-a-module.gau: not a PE file"},
       {{"import", "missing.gau", "folder", "-o", "new.gau"}, 1, "", "missing.gau"},
+      {{"export", "My", "Plane.gau", "folder"}, 2, "",
+       "export takes a module file and a folder (a path with spaces goes in double quotes: \"My Plane.gau\")"},
   };
   for (const auto& r : runs) {
     const testing_support::ProgramResult run = testing_support::RunProgram(
@@ -322,6 +326,21 @@ TEST_F(Gaugepaint, ExportThenImportUnchangedIsRefusedForEveryModule) {
   }
 }
 
+// A paint folder and pictures named with letters outside ASCII (and
+// outside the ANSI code page) are read as any other, in both builds.
+TEST_F(Gaugepaint, PicturesInAFolderNamedOutsideAsciiAreRead) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  const fs::path folder = cli::Path("Bilder \xc3\x9c \xce\xa9");   // "Bilder Ü Ω"
+  gaugepaint::Export(module, folder, false);
+  fs::rename(folder / "102 needle.bmp", folder / cli::Path("102 Nadel \xc3\xa4\xce\xa9.bmp"));
+  try {
+    gaugepaint::Import(module, folder, "out.gau", false);
+    ADD_FAILURE() << "the unchanged pictures made a module";
+  } catch (const cli::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("every picture is the module's own"), std::string::npos) << e.what();
+  }
+}
+
 // One pixel: that bitmap's data changes in that byte, the version resource
 // says the module is repainted, and every other piece of the module (its
 // sections, its other resources, its exports and imports) is as it was.
@@ -464,6 +483,31 @@ TEST_F(Gaugepaint, APicturesHeaderIsWrittenTrue) {
                     old_bytes.begin() + long(face_was.data_offset + face_was.data_size)) ==
               Bytes(new_bytes.begin() + long(face.data_offset), new_bytes.begin() + long(face.data_offset + face.data_size)))
       << "the face, its header's fields aside, is the module's own";
+}
+
+// Upgrading: a paint folder exported from the previous release's gauge
+// file (the same pictures, its version resource another release's) goes
+// into the new release's gauge file in one import, which keeps the new
+// release's version.
+TEST_F(Gaugepaint, APaintFolderOfThePreviousReleaseGoesIntoTheNewModule) {
+  const std::string module = testing_support::ModulePath("Pelk.Ostrel_MPH");
+  const gaugepaint::ModuleFile current = gaugepaint::ReadModule(module);
+  ASSERT_GE(current.version, 0);
+  std::vector<uint8_t> version = current.Data(size_t(current.version));
+  for (const char* key : {"FileVersion", "ProductVersion"}) version = formats::SetVersionString(version, key, "1.1.0");
+  fs::create_directories("previous");
+  WriteAll("previous/Pelk.Ostrel_MPH.gau",
+           gaugepaint::ReplaceResources(current.bytes, current.pe, {{size_t(current.version), version}}));
+  ASSERT_EQ(*formats::ReadPeFile("previous/Pelk.Ostrel_MPH.gau").version->String("FileVersion"), "1.1.0");
+  gaugepaint::Export("previous/Pelk.Ostrel_MPH.gau", "paint", false);
+  size_t changed = 0;
+  ASSERT_TRUE(ChangeOnePixelKeepingItsColour("paint/102 needle.bmp", changed));
+  fs::create_directories("repainted");
+  gaugepaint::Import(module, "paint", "repainted/Pelk.Ostrel_MPH.gau", false);
+  const formats::PeFile a = formats::ReadPeFile(module), b = formats::ReadPeFile("repainted/Pelk.Ostrel_MPH.gau");
+  EXPECT_EQ(*b.version->String("FileVersion"), *a.version->String("FileVersion"));
+  EXPECT_EQ(*b.version->String("FileDescription"), *a.version->String("FileDescription") + " (repainted)");
+  ExpectDrawsAsBefore(module, "repainted/Pelk.Ostrel_MPH.gau");
 }
 
 // A damaged module is refused with a message, or repainted as one that

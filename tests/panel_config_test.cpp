@@ -356,6 +356,18 @@ TEST(PanelConfigWriter, KeepsTheLinesStyleWhenAFieldChanges) {
   edits[1].width = 90;    // into the empty field, the unknown one kept
   EXPECT_EQ(formats::WritePanelWindow(file, w, edits),
             "[Window00]\r\nGAUGE00 =\tPelk.Ostrel_MPH, 20, 20, 180 // airspeed\r\ngauge01=B,1,2,90,tail\r\n");
+  // Numbers as the builder wrote them stay so in a line that changes: only
+  // the field whose value changed is written anew.
+  const std::string written = "[Window00]\r\ngauge00=C, +020 , 007\r\ngauge01=D,+10,-05,0120\r\n";
+  formats::PanelFile f = formats::ParsePanelFile("panel.cfg", written);
+  formats::PanelWindow fw = formats::ReadPanelWindow(f, 0);
+  std::vector<formats::PanelGaugeEdit> moved = Unchanged(fw);
+  moved[0].x = 25;
+  moved[1].y = -6;
+  EXPECT_EQ(formats::WritePanelWindow(f, fw, moved), "[Window00]\r\ngauge00=C, 25 , 007\r\ngauge01=D,+10,-6,0120\r\n");
+  // Renumbered, their fields stay as written.
+  std::vector<formats::PanelGaugeEdit> swapped = {Unchanged(fw)[1], Unchanged(fw)[0]};
+  EXPECT_EQ(formats::WritePanelWindow(f, fw, swapped), "[Window00]\r\ngauge01=C, +020 , 007\r\ngauge00=D,+10,-05,0120\r\n");
 }
 
 TEST(PanelConfigWriter, AddsRemovesAndRenumbersInListOrder) {
@@ -383,6 +395,14 @@ TEST(PanelConfigWriter, AddsRemovesAndRenumbersInListOrder) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(formats::WritePanelWindow(file, w, c.edits), c.expected);
   }
+  // The numbers are kept up to the last there is, gauge99.
+  const std::string high = "[Window00]\ngauge05=Crank,1,1\ngauge98=Knob,2,2\n";
+  formats::PanelFile hf = formats::ParsePanelFile("panel.cfg", high);
+  formats::PanelWindow hw = formats::ReadPanelWindow(hf, 0);
+  EXPECT_EQ(formats::WritePanelWindow(hf, hw, {{0, "Crank", 1, 1}, {1, "Knob", 2, 2}, {-1, "New", 4, 5}}),
+            "[Window00]\ngauge05=Crank,1,1\ngauge98=Knob,2,2\ngauge99=New,4,5\n");
+  EXPECT_EQ(formats::WritePanelWindow(hf, hw, {{0, "Crank", 1, 1}, {1, "Knob", 2, 2}, {-1, "New", 4, 5}, {-1, "Two", 6, 7}}),
+            "[Window00]\ngauge00=Crank,1,1\ngauge01=Knob,2,2\ngauge02=New,4,5\ngauge03=Two,6,7\n");
   EXPECT_NE(ErrorOf([&] { formats::WritePanelWindow(file, w, {{-1, "a,b", 0, 0}}); }).find("holds a character"),
             std::string::npos);
   EXPECT_NE(ErrorOf([&] { formats::WritePanelWindow(file, w, {{0, "Crank", 99999, 0}}); }).find("x 99999 out of range"),

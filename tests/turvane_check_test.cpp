@@ -480,6 +480,16 @@ namespace turvane_check_test {
 // A Ctrl-Z ends the text where the reader takes it for the end of the file
 // (the Windows run-time's text mode does): the checker says so exactly when
 // the reader stopped there, and table 1 behind it is then not found.
+// A place is a line and a column: CR LF and LF end a line, and a CR alone,
+// which the gauge reads as a character, takes no column.
+TEST_F(TurvaneCheck, PlacesCountNoCarriageReturnAsAColumn) {
+  const std::string text = "[maptable0]\r\nalt0=2000,9.0,0.0\r\n\r[MapTable1]\nalt0=1,\r2x,3\n";
+  const std::string warnings = Warnings(turvane_check::CheckText(text));
+  EXPECT_NE(warnings.find("3:1: table 1: '[MapTable1]' is not written exactly so"), std::string::npos) << warnings;
+  const std::string row = Warnings(turvane_check::CheckText("[maptable0]\nalt0=2000,\r9.0x,0.0\nalt1=65535,0,0\n"));
+  EXPECT_NE(row.find("2:11: table 0: row 0: the low-stage value '9.0x'"), std::string::npos) << row;
+}
+
 TEST_F(TurvaneCheck, CtrlZIsNamedWhenTheReaderStopsThere) {
   WriteConfig("[maptable1]\nalt0=2000,9.0,1.0\nalt1=65535,0.0,0.0\n\x1a[maptable2]\nalt0=3000,9.0,1.0\n");
   FileCheck check = CheckFile(config.string(), 2);

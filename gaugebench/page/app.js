@@ -17,6 +17,7 @@
 //   notices.js    the layout's notices
 //   state.js      the state push and what it shows
 //   editor.js     the panel editor (edit mode)
+//   record.js     a session recorded as a scene
 import { bench, $ } from './bench.js';
 import { get, beforeReload } from './transport.js';
 import { savePlace, restorePlace } from './place.js';
@@ -31,6 +32,7 @@ import { buildBoost } from './climb.js';
 import { showLayoutNotices } from './notices.js';
 import { buildLog, fetchState, keepFetching } from './state.js';
 import { startEditor } from './editor.js';
+import './record.js';   // Record and Stop: a session as a scene
 
 async function start() {
   const place = restorePlace();
