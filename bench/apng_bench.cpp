@@ -6,7 +6,10 @@
 ** transparent (RGBA, as gaugeview writes it) and with the rectangle stored
 ** whole (RGB), and the time each took.
 **
-**   ostrel_apng_bench SCENE... [--modules DIR]
+**   ostrel_apng_bench SCENE... [--modules DIR] [--bench] [--scale FACTOR]
+**
+** --bench plays the scenes on the bench's panel (gaugeview --bench), --scale
+** resizes the pictures, as gaugeview's options do.
 **
 ** Build with the native-release preset.  Exit status: 0 done, 1 a scene
 ** failed, 2 the command line is wrong.
@@ -25,10 +28,14 @@ namespace {
 int Main(int argc, char** argv) {
   std::string modules = BuildModuleDir();
   std::vector<std::string> scenes;
+  bool on_panel = false;
+  double scale = 1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (cli::IsHelp(a)) return cli::PrintUsage("usage: ostrel_apng_bench SCENE... [--modules DIR]\n");
+    if (cli::IsHelp(a)) return cli::PrintUsage("usage: ostrel_apng_bench SCENE... [--modules DIR] [--bench] [--scale FACTOR]\n");
     if (a == "--modules") modules = cli::OptionValue(argc, argv, i);
+    else if (a == "--bench") on_panel = true;
+    else if (a == "--scale") scale = cli::Real(cli::OptionValue(argc, argv, i), "--scale");
     else if (cli::IsOption(a)) throw cli::UsageError("unknown option " + a);
     else scenes.push_back(a);
   }
@@ -43,6 +50,8 @@ int Main(int argc, char** argv) {
     for (int k = 0; k < 2; ++k) {
       gaugeview::AnimationOptions options;
       options.pixels = k == 0 ? host::ApngWriter::Pixels::kRgba : host::ApngWriter::Pixels::kRgb;
+      options.on_panel = on_panel;
+      options.scale = scale;
       auto start = std::chrono::steady_clock::now();
       a = gaugeview::Animate(scene, modules, options);
       ms[k] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

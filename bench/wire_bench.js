@@ -1,12 +1,16 @@
 // What the gauge bench's page costs on the wire and in CPU while every needle
 // of the default panel moves: bytes a second into the page, the bench's CPU
-// per frame, the page's main-thread CPU a second, and the pictures that never
-// reached the page.  Runs the bench, and the page in Debian's Chromium.
+// per frame, the CPU of the browser showing the page (each of its processes:
+// renderer, browser, GPU, network service; their busiest threads; the sum),
+// the page's main-thread CPU a second, and the pictures that never reached
+// the page.  Runs the bench, and the page in Debian's Chromium.
 //
 //   node bench/wire_bench.js GAUGEBENCH MODULE_DIR [--fps N] [--seconds N]
 //
 // Use an optimised build (build/native-release): under the sanitizers the
-// bench's own CPU is several times higher.
+// bench's own CPU is several times higher.  The machine's other work counts
+// too: run it pinned to two quiet cores (taskset -c A,B node ...), and
+// compare runs taken back to back.
 'use strict';
 const path = require('path');
 const fs = require('fs');
@@ -14,7 +18,7 @@ const os = require('os');
 const { spawn } = require('child_process');
 const { chromium, request } = require(path.join(__dirname, '..', 'gaugebench', 'node_modules', '@playwright/test'));
 const startBench = require(path.join(__dirname, '..', 'gaugebench', 'tests', 'start_bench.js'));
-const { cpuSeconds, browserProcesses, cpuOf, threadCpu } = require(path.join(__dirname, '..', 'gaugebench', 'tests', 'browser_cpu.js'));
+const { cpuSeconds, browserProcesses, processKinds, cpuOf, threadCpu } = require(path.join(__dirname, '..', 'gaugebench', 'tests', 'browser_cpu.js'));
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -101,31 +105,33 @@ async function main() {
     const driveAgain = driveNeedles();
 
     // The page once more, in a Chromium that nothing automates (whose
-    // instruments would cost the page too): its renderers' CPU alone, and
-    // beside it the rest of the browser's (its display compositor, network
-    // service and browser process), which a page can shift work to.
+    // instruments would cost the page too): each of its processes, since a
+    // page can shift work from its renderer to the others (the GPU process
+    // holds the display compositor, which draws every frame's changes).
     await page.close();
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wire-bench-chromium-'));
     const plain = spawn(process.env.CHROMIUM || '/usr/bin/chromium',
                         ['--headless', '--no-sandbox', '--window-size=1640,1000', `--user-data-dir=${profile}`, base],
                         { stdio: 'ignore', detached: true });
     await new Promise((resolve) => setTimeout(resolve, 4000));
-    const { renderer: plainPages, rest } = browserProcesses(plain.pid), plainRest = [plain.pid, ...rest];
-    const plain0 = cpuOf(plainPages), rest0 = cpuOf(plainRest), plainFrom = Date.now();
-    const threads0 = threadCpu(plainPages);
+    const kinds = processKinds(plain.pid), plainAll = Object.values(kinds).flat();
+    const before = Object.fromEntries(Object.entries(kinds).map(([kind, pids]) => [kind, [cpuOf(pids), threadCpu(pids)]]));
+    const plainFrom = Date.now();
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const plainWall = (Date.now() - plainFrom) / 1000;
-    const plainCpu = (cpuOf(plainPages) - plain0) / plainWall;
-    const restCpu = (cpuOf(plainRest) - rest0) / plainWall;
-    const threads1 = threadCpu(plainPages);
-    const threads = Object.entries(threads1).map(([name, s]) => [name, (s - (threads0[name] || 0)) / plainWall * 100])
-      .filter(([, share]) => share >= 0.1).sort((a, b) => b[1] - a[1]);
+    // Each kind's share of a core, and its busiest threads.
+    const byKind = Object.entries(kinds).map(([kind, pids]) => {
+      const [cpu0, threads0] = before[kind], threads1 = threadCpu(pids);
+      const threads = Object.entries(threads1).map(([name, s]) => [name, (s - (threads0[name] || 0)) / plainWall * 100])
+        .filter(([, share]) => share >= 0.1).sort((a, b) => b[1] - a[1]);
+      return { kind, share: (cpuOf(pids) - cpu0) / plainWall * 100, threads };
+    });
     // The browser and every process it started (its own process group), so
     // that none is still writing to its profile as it is removed.
     const gone = new Promise((resolve) => plain.on('exit', resolve));
     process.kill(-plain.pid, 'SIGTERM');
     await gone;
-    for (let i = 0; i < 50 && [...plainPages, ...plainRest].some(running); ++i)
+    for (let i = 0; i < 50 && plainAll.some(running); ++i)
       await new Promise((resolve) => setTimeout(resolve, 100));
     fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     driving = false;
@@ -139,9 +145,10 @@ async function main() {
                 `(${(received / bytesWall / (made / wall) / 1e3).toFixed(1)} KB a picture)`);
     console.log(`bench CPU: ${((cpu1 - cpu0) / frames * 1000).toFixed(2)} ms a frame, ${((cpu1 - cpu0) / wall * 100).toFixed(1)} % of a core`);
     const share = (name) => ((m1[name] - m0[name]) / wall * 100).toFixed(1);
-    console.log(`page CPU without automation (its renderer processes): ${(plainCpu * 100).toFixed(1)} % of a core` +
-                ` (${threads.map(([name, share]) => `${name} ${share.toFixed(1)}`).join(', ')});` +
-                ` the browser's other processes ${(restCpu * 100).toFixed(1)} %`);
+    const whole = byKind.reduce((sum, k) => sum + k.share, 0);
+    console.log(`browser CPU without automation, all its processes: ${whole.toFixed(1)} % of a core`);
+    for (const { kind, share, threads } of byKind.filter((k) => k.share >= 0.05))
+      console.log(`  ${kind.padEnd(8)} ${share.toFixed(1).padStart(5)} %  (${threads.map(([name, t]) => `${name} ${t.toFixed(1)}`).join(', ')})`);
     console.log(`page CPU under Playwright (its renderer processes): ${((page1 - page0) / wall * 100).toFixed(1)} % of a core; ` +
                 `main thread busy ${share('TaskDuration')} % of the time (script ${share('ScriptDuration')}, ` +
                 `layout ${share('LayoutDuration')})`);

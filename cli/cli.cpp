@@ -274,6 +274,8 @@ namespace {
 
 std::string tool_name = "tool";
 
+constexpr const char* kPackFolder = "Ostrel gauge pack";
+
 bool NamedLikeTheArchive(const std::filesystem::path& folder) {
   std::string name = NativePath(folder.filename());
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -300,7 +302,14 @@ std::optional<SimulatorPlace> FindSimulatorFolder(const std::filesystem::path& c
   const std::filesystem::path above = found->parent_path();
   std::error_code error;
   const bool archive_name = NamedLikeTheArchive(*found);
-  const bool gauges_above = above != *found && std::filesystem::is_directory(above / "gauges", error);
+  // A simulator's own folder holds more than what the archive unpacks.
+  bool only_the_pack = true;
+  for (std::filesystem::directory_iterator it(*found, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = NativePath(it->path().filename());
+    only_the_pack = only_the_pack && (name == "gauges" || name == kPackFolder);
+  }
+  const bool gauges_above =
+      only_the_pack && above != *found && std::filesystem::is_directory(above / "gauges", error);
   if (archive_name || gauges_above) {
 #if defined(_WIN32)
     const char* sep = "\\";

@@ -150,8 +150,9 @@ bool HoldsPackModules(const std::filesystem::path& folder);
 
 // What the rule finds, and when the pack looks unpacked one level too deep
 // (in a folder named like the archive, ostrel-gauges-..., or in a folder
-// whose parent has a gauges folder too), the note that says which folder
-// was taken and where gauges/ and the pack's folder belong.
+// that holds only what the archive unpacks, whose parent has a gauges
+// folder too), the note that says which folder was taken and where
+// gauges/ and the pack's folder belong.
 struct SimulatorPlace {
   std::filesystem::path folder;
   std::string nested;   // empty when nothing looks amiss

@@ -174,6 +174,8 @@ fs::path SaveTarget(const fs::path& target) {
     if (n == 0) return target;
     if (n < final.size()) {
       final.resize(n);
+      // "\\?\C:\..." as "C:\...": the form every call takes.
+      if (final.size() > 6 && final.compare(0, 4, L"\\\\?\\") == 0 && final[5] == L':') final.erase(0, 4);
       return fs::path(final);
     }
     final.resize(n + 1);

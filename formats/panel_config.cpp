@@ -9,150 +9,14 @@
 #include <system_error>
 
 #include "cli/files.h"
+#include "formats/panel_lines.h"
 #include "formats/text_file.h"
 
 namespace formats {
+
+using namespace panel_lines;
+
 namespace {
-
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && Space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && Space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerChar(c);
-  return out;
-}
-
-// What a line says, without its comment: the part before "//".
-std::string_view Content(std::string_view text) {
-  size_t c = text.find("//");
-  return c == std::string_view::npos ? text : text.substr(0, c);
-}
-
-// A name or value quoted in a message: printable ASCII as it is, the rest as
-// \xNN, and cut short, so that a message never carries control bytes.
-std::string Shown(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (out.size() >= 60) return out + "...";
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
-}
-
-std::string WindowKey(int window) {
-  char key[16];
-  std::snprintf(key, sizeof key, "window%02d", window);
-  return key;
-}
-
-// A decimal integer, [+-]digits.  nullopt when the text is not one; out of
-// the int64 range it saturates, which every range check then refuses.
-std::optional<int64_t> ParseInteger(std::string_view s) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return std::nullopt;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (s[i] - '0');
-  }
-  return negative ? -v : v;
-}
-
-// A decimal number, [+-]digits[.digits][e[+-]digits] (digits on one side of
-// the point at least).  NaN, infinities and hexadecimal are not numbers.
-std::optional<double> ParseDecimal(std::string_view s) {
-  size_t i = 0, digits = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++digits;
-  if (i < s.size() && s[i] == '.')
-    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++digits;
-  if (digits == 0) return std::nullopt;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    size_t e = ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t first = i;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    }
-    if (i == first || e == s.size()) return std::nullopt;
-  }
-  if (i != s.size()) return std::nullopt;
-  double v = std::strtod(std::string(s).c_str(), nullptr);   // overflow gives inf, refused by the ranges
-  return v;
-}
-
-// The fields of a key line: where the key, the value and each comma-separated
-// field of the value lie in the line's text (each field trimmed).
-struct Span {
-  size_t begin = 0, end = 0;
-  std::string_view Of(std::string_view text) const { return text.substr(begin, end - begin); }
-};
-
-struct KeyLine {
-  Span              key;
-  std::vector<Span> fields;      // of the value, before any comment
-  std::vector<size_t> commas;    // where the commas between them are
-};
-
-// The line as a key line, or nullopt when it has no '=' before a comment.
-std::optional<KeyLine> SplitKeyLine(std::string_view text) {
-  std::string_view content = Content(text);
-  size_t eq = content.find('=');
-  if (eq == std::string_view::npos) return std::nullopt;
-  auto trimmed = [&](size_t a, size_t b) {
-    while (a < b && Space(text[a])) ++a;
-    while (b > a && Space(text[b - 1])) --b;
-    return Span{a, b};
-  };
-  KeyLine k;
-  k.key = trimmed(0, eq);
-  size_t start = eq + 1;
-  for (size_t i = start;; ++i) {
-    if (i == content.size() || content[i] == ',') {
-      k.fields.push_back(trimmed(start, i));
-      if (i == content.size()) break;
-      k.commas.push_back(i);
-      start = i + 1;
-    }
-  }
-  return k;
-}
-
-// The key's gauge number: 0-99 for "gaugeNN", -1 when the key is no gauge
-// line of the form the simulator reads, -2 for a number of three digits or
-// more (over the file's own numbering).
-int GaugeNumber(std::string_view key) {
-  if (key.size() < 6 || Lower(key.substr(0, 5)) != "gauge") return -1;
-  std::string_view digits = key.substr(5);
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
-  if (digits.size() == 2) return (digits[0] - '0') * 10 + (digits[1] - '0');
-  if (digits.size() > 2 && digits.find_first_not_of('0') < digits.size() - 2) return -2;
-  return -1;
-}
-
-std::string Range(int64_t lo, int64_t hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
 
 // Why a bitmap was not read, without its path when the message begins with it.
 std::string Reason(const PanelBitmap& bitmap) {
@@ -201,9 +65,7 @@ PanelFile ReadPanelFileOrNew(const std::string& path) {
 PanelFile ParsePanelFile(const std::string& path, std::string bytes) {
   PanelFile file;
   file.path = path;
-  if (bytes.size() > kPanelFileLimit)
-    throw PanelError(path + ": over the limit of " + std::to_string(kPanelFileLimit) +
-                     " bytes for a panel configuration");
+  if (bytes.size() > kPanelFileLimit) throw PanelError(OverFileLimit(path));
   file.bytes = std::move(bytes);
   const std::string& b = file.bytes;
   for (size_t begin = 0; begin < b.size();) {
@@ -275,17 +137,7 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
   }
   if (w.section < 0 && !may_be_new) throw PanelError(file.path + ": no section " + label);
 
-  if (int titles = file.Find("window titles"); titles >= 0) {
-    const PanelSection& t = file.sections[titles];
-    for (size_t i = t.header + 1; i < t.end; ++i) {
-      auto k = SplitKeyLine(file.Text(i));
-      if (!k || Lower(k->key.Of(file.Text(i))) != key) continue;
-      std::string_view text = file.Text(i);
-      size_t from = k->fields.front().begin, to = k->fields.back().end;
-      w.title = std::string(text.substr(from, to - from));
-      break;
-    }
-  }
+  w.title = TitleIn(file, key).value_or("");
   if (w.section < 0) return w;
 
   const PanelSection& section = file.sections[w.section];
@@ -304,8 +156,7 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
         w.notes.push_back({line, "file= again (first at line " + std::to_string(w.bitmap_line) + "): the first counts"});
         continue;
       }
-      size_t from = k->fields.front().begin, to = k->fields.back().end;
-      w.bitmap = std::string(text.substr(from, to - from));
+      w.bitmap = ValueOf(*k, text);
       w.bitmap_line = line;
     } else if (name == "size_mm") {
       if (w.size_line) {
@@ -317,7 +168,7 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
         const char* what = f == 0 ? "size_mm" : "size_mm's height";
         std::optional<double> v = ParseDecimal(field(f));
         if (!v) throw PanelError(file.At(i, std::string(what) + " is not a number: " + Shown(field(f))));
-        if (!(*v >= kPanelMinSizeMm && *v <= kPanelMaxSide))
+        if (!SizeInRange(*v))
           throw PanelError(file.At(i, std::string(what) + " " + Shown(field(f)) + " is out of range (" +
                                           Number(kPanelMinSizeMm) + " to " + std::to_string(kPanelMaxSide) + " mm)"));
         (f == 0 ? w.size_mm : w.height_mm) = *v;
@@ -377,7 +228,8 @@ PanelWindow ReadPanelWindow(const PanelFile& file, int window, bool may_be_new) 
 
 std::string PanelBitmapPath(const PanelFile& file, const PanelWindow& window) {
   if (window.bitmap.empty()) return "";
-  std::string name = window.bitmap;
+  // The file the simulator opens by the name's bytes: its name in UTF-8.
+  std::string name = DecodeText(window.bitmap, EncodingOf(file.bytes));
 #ifndef _WIN32
   std::replace(name.begin(), name.end(), '\\', '/');   // written for Windows
 #endif
@@ -564,196 +416,6 @@ std::vector<PanelCheck> CheckPanelLayout(const PanelFile& file, const PanelWindo
     }
   std::stable_sort(checks.begin(), checks.end(), [](const PanelCheck& a, const PanelCheck& b) { return a.line < b.line; });
   return checks;
-}
-
-// ---- the writer -------------------------------------------------------------------
-
-namespace {
-
-void CheckEdit(const PanelGaugeEdit& e, size_t index, const PanelWindow& window) {
-  std::string where = "gauge " + std::to_string(index + 1) + " of the new list";
-  if (e.source < -1 || e.source >= int(window.gauges.size())) throw PanelError(where + ": no such gauge in the window");
-  // A name the file already had stays as it was read; a new one must make a line that reads back.
-  if (e.source < 0 || e.name != window.gauges[e.source].name) {
-    if (e.name.empty() || e.name.size() > size_t(kPanelMaxName))
-      throw PanelError(where + ": a name of 1 to " + std::to_string(kPanelMaxName) + " bytes");
-    auto unfit = [](char c) {
-      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || std::string_view(",!/\\:[=").find(c) != std::string_view::npos;
-    };
-    if (std::any_of(e.name.begin(), e.name.end(), unfit))
-      throw PanelError(where + ": the name " + Shown(e.name) + " holds a character a gauge line cannot");
-    if (Space(e.name.front()) || Space(e.name.back()))
-      throw PanelError(where + ": the name begins or ends with a space");
-  }
-  auto range = [&](int64_t v, int64_t lo, int64_t hi, const char* what) {
-    if (v < lo || v > hi) throw PanelError(where + ": " + what + " " + std::to_string(v) + " out of range (" + Range(lo, hi) + ")");
-  };
-  range(e.x, -kPanelMaxCoordinate, kPanelMaxCoordinate, "x");
-  range(e.y, -kPanelMaxCoordinate, kPanelMaxCoordinate, "y");
-  if (e.width) range(*e.width, 1, kPanelMaxSide, "width");
-}
-
-std::string GaugeKey(std::string_view like, int number) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%02d", number);
-  return std::string(like.empty() ? std::string_view("gauge") : like.substr(0, 5)) + digits;
-}
-
-std::string NewLine(int number, const PanelGaugeEdit& e) {
-  std::string line = GaugeKey("", number) + "=" + e.name + "," + std::to_string(e.x) + "," + std::to_string(e.y);
-  if (e.width) line += "," + std::to_string(*e.width);
-  return line;
-}
-
-// The gauge's line with its number, name, x, y and width made those given;
-// every other byte, and the text of each field whose value stays, as it was.
-std::string Rewritten(std::string_view text, const PanelGauge& g, int number, const PanelGaugeEdit& e) {
-  KeyLine k = *SplitKeyLine(text);
-  struct Change { Span at; std::string with; };
-  std::vector<Change> changes;
-  if (number != g.number) changes.push_back({k.key, GaugeKey(k.key.Of(text), number)});
-  if (e.name != g.name) changes.push_back({k.fields[0], e.name});
-  if (e.x != g.x) changes.push_back({k.fields[1], std::to_string(e.x)});
-  if (e.y != g.y) changes.push_back({k.fields[2], std::to_string(e.y)});
-  if (e.width && *e.width != g.width) {
-    if (k.fields.size() > 3) {
-      changes.push_back({k.fields[3], std::to_string(*e.width)});
-    } else {
-      // A width where the line had none: after y, spaced as the comma before y is.
-      size_t after = k.commas[1] + 1;
-      std::string gap(text.substr(after, k.fields[2].begin - after));
-      size_t at = k.fields[2].end;
-      changes.push_back({{at, at}, "," + gap + std::to_string(*e.width)});
-    }
-  }
-  std::string out(text);
-  std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at.begin > b.at.begin; });
-  for (const Change& c : changes) out.replace(c.at.begin, c.at.end - c.at.begin, c.with);
-  return out;
-}
-
-}  // namespace
-
-namespace {
-
-// size_mm=W, or W,H with a height.
-std::string SizeLine(const PanelNewWindow& fresh) {
-  return "size_mm=" + Number(fresh.size_mm) + (fresh.height_mm > 0 ? "," + Number(fresh.height_mm) : "");
-}
-
-}  // namespace
-
-std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
-                             const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh) {
-  if (gauges.size() > size_t(kPanelMaxGauges))
-    throw PanelError(std::to_string(gauges.size()) + " gauges: a window holds at most " +
-                     std::to_string(kPanelMaxGauges));
-  std::vector<bool> used(window.gauges.size());
-  for (size_t i = 0; i < gauges.size(); ++i) {
-    CheckEdit(gauges[i], i, window);
-    if (gauges[i].source >= 0) {
-      if (used[gauges[i].source]) throw PanelError("gauge " + std::to_string(i + 1) + " of the new list: listed twice");
-      used[gauges[i].source] = true;
-    }
-  }
-  const std::string& eol = file.line_end;
-
-  if (window.section < 0) {
-    // A new window at the end of the file, its title in [Window Titles].
-    std::string key = WindowKey(window.number), label = "Window" + key.substr(6);
-    std::string out = file.bytes;
-    // The title and the bitmap's name in the file's own encoding: a new
-    // file's is Windows-1252, which the simulator reads.
-    const TextEncoding encoding = EncodingOf(file.bytes);
-    auto encoded = [&](const std::string& text, const char* what) {
-      try {
-        return EncodeText(text, encoding, 1);
-      } catch (const TextError& e) {
-        throw PanelError(file.path + ": " + what + ", its character " + std::to_string(e.column) +
-                         " cannot be written in the file's encoding, " + EncodingName(encoding) + ": nothing was saved");
-      }
-    };
-    std::string section = "[" + label + "]" + eol;
-    if (!fresh.bitmap.empty()) section += "file=" + encoded(fresh.bitmap, "the bitmap's name") + eol;
-    if (fresh.size_mm > 0) section += SizeLine(fresh) + eol;
-    for (size_t i = 0; i < gauges.size(); ++i) section += NewLine(int(i), gauges[i]) + eol;
-    int titles = file.Find("window titles");
-    std::string title = fresh.title.empty() ? std::string() : label + "=" + encoded(fresh.title, "the title");
-    if (!title.empty() && titles >= 0) {
-      // After the last line of the titles that is not blank.
-      const PanelSection& t = file.sections[titles];
-      size_t last = t.header;
-      for (size_t i = t.header + 1; i < t.end; ++i)
-        if (!Trim(file.Text(i)).empty()) last = i;
-      const PanelLine& l = file.lines[last];
-      size_t at = l.begin + l.length + l.end_length;
-      out.insert(at, (l.end_length ? "" : eol) + title + eol);
-    }
-    if (!out.empty() && out.back() != '\n') out += eol;
-    if (!out.empty()) out += eol;
-    if (!title.empty() && titles < 0) out += "[Window Titles]" + eol + title + eol + eol;
-    return out + section;
-  }
-
-  // Numbers: kept while the list is the window's gauges in their order with
-  // new ones only after them, and those fit in gauge99.
-  std::vector<int> numbers(gauges.size());
-  bool keep = true;
-  for (size_t i = 0; i < gauges.size(); ++i)
-    keep = keep && (i < window.gauges.size() ? gauges[i].source == int(i) : gauges[i].source == -1);
-  keep = keep && gauges.size() >= window.gauges.size() &&
-         (window.gauges.empty() ? 0 : window.gauges.back().number) + (gauges.size() - window.gauges.size()) <= 99;
-  for (size_t i = 0; i < gauges.size(); ++i)
-    numbers[i] = !keep ? int(i)
-                 : i < window.gauges.size() ? window.gauges[i].number
-                                            : (window.gauges.empty() ? -1 : window.gauges.back().number) +
-                                                  int(i - window.gauges.size()) + 1;
-
-  // What becomes of each line: kept, dropped, or replaced by new text.
-  std::vector<std::optional<std::string>> replaced(file.lines.size());
-  std::vector<bool> dropped(file.lines.size());
-  for (size_t s = 0; s < window.gauges.size(); ++s)
-    if (!used[s]) dropped[window.gauges[s].line] = true;
-  std::string added;
-  for (size_t i = 0; i < gauges.size(); ++i) {
-    if (gauges[i].source < 0) {
-      added += NewLine(numbers[i], gauges[i]) + eol;
-      continue;
-    }
-    const PanelGauge& g = window.gauges[gauges[i].source];
-    std::string text = Rewritten(file.Text(g.line), g, numbers[i], gauges[i]);
-    if (text != file.Text(g.line)) replaced[g.line] = std::move(text);
-  }
-  // A size given replaces the window's size_mm line.
-  std::string size_after_header;
-  if (fresh.size_mm > 0) {
-    if (window.size_line > 0) replaced[size_t(window.size_line - 1)] = SizeLine(fresh);
-    else size_after_header = SizeLine(fresh) + eol;
-  }
-  // New lines go after the window's last gauge line, or its last line that is
-  // not blank or a comment, or its header.
-  const PanelSection& section = file.sections[window.section];
-  size_t after = section.header;
-  for (size_t i = section.header + 1; i < section.end; ++i)
-    if (!Trim(Content(file.Text(i))).empty()) after = i;
-  for (const PanelGauge& g : window.gauges) after = std::max(after, g.line);
-
-  std::string out;
-  out.reserve(file.bytes.size() + added.size() + 64);
-  for (size_t i = 0; i < file.lines.size(); ++i) {
-    const PanelLine& l = file.lines[i];
-    if (!dropped[i]) {
-      if (replaced[i]) out += *replaced[i];
-      else out.append(file.bytes, l.begin, l.length);
-      out.append(file.bytes, l.begin + l.length, l.end_length);
-      if (i == section.header && !size_after_header.empty()) out += (l.end_length ? "" : eol) + size_after_header;
-    }
-    if (i == after && !added.empty()) {
-      if (dropped[i] ? (!out.empty() && out.back() != '\n') : l.end_length == 0) out += eol;
-      out += added;
-    }
-  }
-  return out;
 }
 
 }  // namespace formats

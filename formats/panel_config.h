@@ -9,6 +9,10 @@
 **   formats::PanelLayout layout = formats::LayOutPanelWindow(file, window, bitmap, sizes);
 **   std::vector<formats::PanelCheck> checks = formats::CheckPanelLayout(file, window, layout, sizes, modules);
 **   std::string bytes = formats::WritePanelWindow(file, window, new_gauges);
+**   formats::PanelWritten saved = formats::WrittenPanelWindow(file, window, new_gauges);   // and the window in it
+**
+** The reader, the layout and its checks are in panel_config.cpp, the writer
+** in panel_writer.cpp, the line rules both keep in panel_lines.h.
 **
 ** The file as the simulator reads it: sections "[Name]", a section name and
 ** a key in any letter case; "key=value" lines; "//" starts a comment to the
@@ -185,6 +189,8 @@ std::string PanelBitmapPath(const PanelFile& file, const PanelWindow& window);
 // or as far down as the gauges reach), with a notice naming the bitmap's
 // path.  A gauge without a width is as wide as its width in millimetres at
 // the window's pixels per millimetre, or at its own size without size_mm.
+// What it refuses names the path of `file` and the lines of `window` (the
+// lines a save writes, for a window a writer told).
 PanelLayout LayOutPanelWindow(const PanelFile& file, const PanelWindow& window, const PanelBitmap& bitmap,
                               const std::vector<PanelGaugeSize>& sizes);
 
@@ -228,12 +234,30 @@ struct PanelNewWindow {
   double      height_mm = 0;
 };
 
+// What a save writes: the file's bytes, and the window in them as the
+// reader reads it (ReadPanelWindow of those bytes), told by the writer as it
+// writes the lines, with no reading of them: its number, section, title,
+// bitmap and size_mm with their lines, and its gauges, each with its number,
+// name, x, y, width and line; with each gauge's line as written.  The
+// window's notes are not told (left empty): what the reader kept unread is
+// the file's as read.
+struct PanelWritten {
+  std::string              bytes;
+  PanelWindow              window;
+  std::vector<std::string> lines;   // each gauge's line without its line end, as window.gauges
+};
+
 // The file's bytes with the window's gauge lines made the list given; every
 // other byte as it was.  The gauges keep their numbers while the list keeps
 // their order and only adds at its end; otherwise they are numbered from
 // gauge00 in the list's order.  A line whose gauge did not change keeps its
 // bytes.  A window the file lacks is added at its end, its title in [Window
-// Titles].  PanelError for a list that breaks the reader's limits.
+// Titles].  PanelError for what the reader would refuse of what it writes:
+// a list that breaks its limits, a size_mm out of range, a title or bitmap
+// with a control character, a file over kPanelFileLimit.
+PanelWritten WrittenPanelWindow(const PanelFile& file, const PanelWindow& window,
+                                const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh = {});
+// The same, its bytes only.
 std::string WritePanelWindow(const PanelFile& file, const PanelWindow& window,
                              const std::vector<PanelGaugeEdit>& gauges, const PanelNewWindow& fresh = {});
 

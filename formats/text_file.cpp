@@ -52,12 +52,16 @@ bool NextUtf8(std::string_view text, size_t& at, char32_t& c) {
   return true;
 }
 
+}  // namespace
+
 bool IsUtf8(std::string_view text) {
   char32_t c;
   for (size_t at = 0; at < text.size();)
     if (!NextUtf8(text, at, c)) return false;
   return true;
 }
+
+namespace {
 
 // The lines of a text, each with its end: CR LF, LF or CR; the last line's
 // end empty when the text does not end with one.  No text: no lines.

@@ -87,7 +87,11 @@ TextEncoding EncodingOf(std::string_view bytes);
 std::string EncodeText(std::string_view utf8, TextEncoding encoding, size_t line);
 
 // Bytes of a file in that encoding as UTF-8: for a piece of a file shown on
-// its own, such as a panel window's title.
+// its own, such as a panel window's title.  A piece that is not UTF-8 is
+// read as Windows-1252 whatever the encoding named.
 std::string DecodeText(std::string_view bytes, TextEncoding encoding);
+
+// Whether bytes are UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view bytes);
 
 }  // namespace formats

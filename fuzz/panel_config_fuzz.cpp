@@ -16,6 +16,8 @@
 //     checked, the layout has a placement per gauge inside the caps, or is
 //     refused with a PanelError.
 // A window the file lacks is written as a new one, which must read back.
+// Whatever is written, the window the writer tells of it is the one read
+// back: each gauge's number, name, place, width, line and line text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +45,32 @@ formats::PanelWindow Reread(const std::string& bytes, int window) {
   } catch (const formats::PanelError&) {
     __builtin_trap();   // what the writer wrote must read back
   }
+}
+
+// What the writer tells of the window it writes, checked against what
+// the reader reads of the bytes; the bytes.
+std::string Told(const formats::PanelFile& file, const formats::PanelWindow& w,
+                 const std::vector<formats::PanelGaugeEdit>& edits, const formats::PanelNewWindow& fresh = {}) {
+  formats::PanelWritten told = formats::WrittenPanelWindow(file, w, edits, fresh);
+  formats::PanelFile back;
+  formats::PanelWindow read;
+  try {
+    back = formats::ParsePanelFile("panel.cfg", told.bytes);
+    read = formats::ReadPanelWindow(back, w.number);
+  } catch (const formats::PanelError&) {
+    __builtin_trap();
+  }
+  const formats::PanelWindow& t = told.window;
+  REQUIRE(t.number == read.number && t.section == read.section && t.title == read.title && t.bitmap == read.bitmap);
+  REQUIRE(t.bitmap_line == read.bitmap_line && t.size_line == read.size_line);
+  REQUIRE(t.size_mm == read.size_mm && t.height_mm == read.height_mm);
+  REQUIRE(t.gauges.size() == read.gauges.size() && told.lines.size() == read.gauges.size());
+  for (size_t i = 0; i < read.gauges.size(); ++i) {
+    const formats::PanelGauge &a = t.gauges[i], &b = read.gauges[i];
+    REQUIRE(a.number == b.number && a.name == b.name && a.x == b.x && a.y == b.y && a.width == b.width);
+    REQUIRE(a.line == b.line && told.lines[i] == back.Text(b.line));
+  }
+  return told.bytes;
 }
 
 void Layout(const formats::PanelFile& file, const formats::PanelWindow& w) {
@@ -85,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (w.section < 0) {
-    std::string made = formats::WritePanelWindow(file, w, {{-1, "Pelk.Ostrel_MPH", 20, 30, 100}}, {"New", "panel.bmp", 512});
+    std::string made = Told(file, w, {{-1, "Pelk.Ostrel_MPH", 20, 30, 100}}, {"New", "panel.bmp", 512});
     REQUIRE(made.compare(0, bytes.size(), bytes) == 0 || file.Find("window titles") >= 0);
     formats::PanelWindow fresh = Reread(made, number);
     REQUIRE(fresh.gauges.size() == 1 && fresh.gauges[0].name == "Pelk.Ostrel_MPH" && fresh.gauges[0].width == 100);
@@ -93,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
+  try {
+    Told(file, w, Unchanged(w), {"", "", 300.5, 200});   // its size_mm line made anew, or put after its header
+  } catch (const formats::PanelError&) {
+    // over the file's limit with it
+  }
   REQUIRE(formats::WritePanelWindow(file, w, Unchanged(w)) == bytes);
   Layout(file, w);
   if (w.gauges.empty()) return 0;
@@ -103,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edits[k].x = w.gauges[k].x < 0 ? w.gauges[k].x + 7 : w.gauges[k].x - 7;
   edits[k].y = w.gauges[k].y < 0 ? w.gauges[k].y + 3 : w.gauges[k].y - 3;
   edits[k].width = w.gauges[k].width == 77 ? 78 : 77;
-  std::string moved = formats::WritePanelWindow(file, w, edits);
+  std::string moved = Told(file, w, edits);
   const formats::PanelLine& line = file.lines[w.gauges[k].line];
   size_t after = bytes.size() - (line.begin + line.length);
   REQUIRE(moved.size() >= line.begin + after);
@@ -120,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The list reversed: numbered in its new order.
   std::vector<formats::PanelGaugeEdit> reversed(edits.rbegin(), edits.rend());
-  formats::PanelWindow turned = Reread(formats::WritePanelWindow(file, w, reversed), number);
+  formats::PanelWindow turned = Reread(Told(file, w, reversed), number);
   REQUIRE(turned.gauges.size() == reversed.size());
   for (size_t i = 0; i < reversed.size(); ++i)
     REQUIRE(turned.gauges[i].number == (reversed.size() > 1 ? int(i) : w.gauges[0].number) &&

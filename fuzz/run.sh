@@ -47,7 +47,11 @@ libs=()
 headers=("$source_dir"/cli/*.h "$source_dir"/formats/*.h "$source_dir"/host/*.h "$source_dir/frame/win32.h" "$source_dir/fuzz/memory_files.h")
 seeds=maptable
 dict=maptable
-cli_sources=("$source_dir/cli/cli.cpp" "$source_dir/cli/files.cpp" "$source_dir/cli/files_posix.cpp")
+# Every file of cli/ but the other platform's.
+cli_sources=()
+for file in "$source_dir"/cli/*.cpp; do
+  [[ $file == *_windows.cpp ]] || cli_sources+=("$file")
+done
 case $target_name in
   maptable|maptable_model)
     module_sources=("$source_dir/gauges/boost/maptable.cpp")
@@ -59,11 +63,11 @@ case $target_name in
     extra+=(-DBOOSTGAUGE_IN_CHECKER)
     headers+=("$source_dir"/turvane_check/*.h "$source_dir"/gauges/boost/*.h) ;;
   panel_config)
-    sources=("$source_dir/formats/panel_config.cpp" "$source_dir/formats/text_file.cpp" "${cli_sources[@]}")
-    headers+=("$source_dir/formats/panel_config.h")
+    sources=("$source_dir/formats/panel_config.cpp" "$source_dir/formats/panel_lines.cpp" "$source_dir/formats/panel_writer.cpp" "$source_dir/formats/text_file.cpp" "${cli_sources[@]}")
+    headers+=("$source_dir/formats/panel_config.h" "$source_dir/formats/panel_lines.h")
     seeds=panel_config dict=panel_config ;;
   bmp_file)
-    sources=("$source_dir/formats/bmp_file.cpp" "$source_dir/host/image.cpp" "${cli_sources[@]}")
+    sources=("$source_dir/formats/bmp_file.cpp" "$source_dir/host/image.cpp" "$source_dir/host/png_chunks.cpp" "${cli_sources[@]}")
     libs+=(-lz)   # image.cpp's PNG encoder
     headers+=("$source_dir/formats/bmp_file.h" "$source_dir/host/image.h")
     seeds=bmp dict=bmp ;;

@@ -10,7 +10,6 @@
 
 #include "cli/cli.h"
 #include "cli/files.h"
-#include "formats/bmp_file.h"
 #include "formats/text_file.h"
 #include "host/panel_texture.h"
 #include "host/simulator.h"
@@ -56,20 +55,6 @@ std::vector<std::string> ModuleNames(const std::string& module_dir) {
   return names;
 }
 
-// ---- pictures -----------------------------------------------------------------
-
-std::optional<host::Image> ReadBmp(const std::string& path, std::string& error) {
-  formats::BmpFile file;
-  host::Bitmap bitmap;
-  error = formats::ReadBmpFile(cli::Path(path), file);
-  if (error.empty()) {
-    error = host::DecodeDib(file.dib.data(), file.dib.size(), bitmap);
-    if (!error.empty()) error = path + ": " + error;
-  }
-  if (!error.empty()) return std::nullopt;
-  return bitmap.image;
-}
-
 // ---- setting up ------------------------------------------------------------------
 
 Bench::Bench(const Options& options)
@@ -83,6 +68,7 @@ Bench::Bench(const Options& options)
     Scene s;
     s.name = cli::NativePath(cli::Path(file).stem());
     s.script = scene::Read(file);
+    s.text = cli::ReadTextLines(file);
     scenes_.push_back(std::move(s));
   }
 }
@@ -120,6 +106,14 @@ void Bench::LayOutDefault(const std::string& module_dir) {
   }
   background_ = host::PanelTexture(x, tallest + 2 * kGap);
   for (Gauge& g : gauges_) Place(g);
+}
+
+std::string Bench::ShownText(std::string_view file_text) const {
+  return formats::DecodeText(file_text, formats::EncodingOf(panel_file_.bytes));
+}
+
+std::string Bench::FileText(std::string_view shown, size_t line) const {
+  return formats::EncodeText(shown, formats::EncodingOf(panel_file_.bytes), line);
 }
 
 // A window of a panel configuration, laid out and checked by the host's
@@ -167,7 +161,8 @@ std::optional<host::Image> Bench::ReadPanelBitmap(const std::string& name) {
 Gauge Bench::PanelGauge(const std::string& name) {
   Gauge g;
   g.name = name;
-  g.path = cli::NativePath(cli::Path(module_dir_) / (name + host::kModuleSuffix));
+  // The file the simulator opens by the name's bytes: its name in UTF-8.
+  g.path = cli::NativePath(cli::Path(module_dir_) / cli::Path(ShownText(name) + host::kModuleSuffix));
   bool twice = false;
   for (const Gauge& other : gauges_) twice = twice || other.name == g.name;
   // One module holds one gauge's state: it can stand on a panel once.
@@ -180,15 +175,14 @@ Gauge Bench::PanelGauge(const std::string& name) {
 }
 
 // Places the gauges as edits_ lists them, in the window as the file would
-// hold it with those edits, and checks the layout.  The window is read back
-// from the text a save would write, by the one reader: so the layout is
-// what the simulator will read of the saved file (numbers, names, widths),
-// the checks name the lines a save writes, and a list the reader would
-// refuse is refused here.
+// hold it with those edits, and checks the layout.  The window is the one
+// the writer tells of the text a save would write, which is what the reader
+// reads of it: so the layout is what the simulator will read of the saved
+// file (numbers, names, widths), the checks name the lines a save writes,
+// and a list the reader would refuse is refused here.
 void Bench::ArrangePanel() {
-  formats::PanelFile written =
-      formats::ParsePanelFile(panel_file_.path, formats::WritePanelWindow(panel_file_, window_, edits_, fresh_));
-  formats::PanelWindow shown = formats::ReadPanelWindow(written, window_.number);
+  formats::PanelWritten written = formats::WrittenPanelWindow(panel_file_, window_, edits_, fresh_);
+  const formats::PanelWindow& shown = written.window;
   std::vector<formats::PanelGaugeSize> sizes;
   for (const Gauge& g : gauges_) {
     formats::PanelGaugeSize s;
@@ -205,12 +199,12 @@ void Bench::ArrangePanel() {
     }
     sizes.push_back(std::move(s));
   }
-  formats::PanelLayout layout = formats::LayOutPanelWindow(written, shown, bitmap_, sizes);
-  checks_ = formats::CheckPanelLayout(written, shown, layout, sizes, ModuleNames(module_dir_));
+  // The file read for its path: the lines named are the written window's.
+  formats::PanelLayout layout = formats::LayOutPanelWindow(panel_file_, shown, bitmap_, sizes);
+  checks_ = formats::CheckPanelLayout(panel_file_, shown, layout, sizes, ModuleNames(module_dir_));
   layout_ = std::move(layout);
   notice_ = (new_file() ? panel_file_.path + ": no such file yet: a new file, made by the first save. " : "") +
             layout_.notice;
-  shown_ = std::move(shown);
   written_ = std::move(written);
   // A window without its bitmap is as large as its layout (its size_mm, and
   // as far down as its gauges reach): its panel metal follows.
@@ -263,62 +257,6 @@ void Bench::StartPanelGauge(Gauge& g) {
 void Bench::KillPanelGauge(Gauge& g) {
   if (g.module && g.module->installed()) Guard(g, [&] { g.module->Kill(); });
 }
-
-void Bench::Place(Gauge& g) {
-  g.px = g.x + int(std::floor(g.bounds.x * g.scale));
-  g.py = g.y + int(std::floor(g.bounds.y * g.scale));
-  g.pw = std::max(1, int(std::lround((g.module ? g.bounds.width : 120) * g.scale)));
-  g.ph = std::max(1, int(std::lround((g.module ? g.bounds.height : 120) * g.scale)));
-}
-
-// What a gauge's picture depends on besides its bitmaps: each element's
-// needle direction, icon, text and draw flags, the failures it lists and the
-// highlighted selection.  While these stay the same the picture does too.
-std::string Bench::DrawnState(const Gauge& g) const {
-  std::string state;
-  auto add = [&](const void* data, size_t size) { state.append(static_cast<const char*>(data), size); };
-  add(&host_.selection, sizeof host_.selection);
-  for (const host::Element* e : g.module->elements()) {
-    add(&e->record->draw_flags, sizeof e->record->draw_flags);
-    add(&e->record->x, sizeof e->record->x);
-    add(&e->record->y, sizeof e->record->y);
-    add(&e->direction, sizeof e->direction);
-    add(&e->icon_index, sizeof e->icon_index);
-    state += e->text;
-    state += '\0';
-    for (const frame::FailureRecord* f = e->record->failures; f && f->key; ++f)
-      state += host_.FailureActive(f->key) ? '1' : '0';
-  }
-  return state;
-}
-
-void Bench::Compose(Gauge& g) {
-  if (g.module && g.module->installed() && g.error.empty() && g.version) {
-    std::string drawn = DrawnState(g);
-    if (drawn == g.drawn) return;
-    g.drawn = std::move(drawn);
-  }
-  host::Image picture(g.pw, g.ph);
-  for (int y = 0; y < g.ph; ++y)
-    for (int x = 0; x < g.pw; ++x)
-      if (background_.inside(g.px + x, g.py + y)) picture.at(x, y) = background_.at(g.px + x, g.py + y);
-  if (g.module && g.module->installed() && g.error.empty()) {
-    try {
-      // Drawn over the panel itself at the gauge's own size, so that needle
-      // edges blend into what lies beneath, then scaled to its panel width.
-      host::Image raw = g.module->RenderOver(host::Resized(picture, g.bounds.width, g.bounds.height));
-      if (raw.pixels == g.raw.pixels && g.version) return;
-      g.raw = std::move(raw);
-      picture = host::Resized(g.raw, g.pw, g.ph);
-    } catch (const host::HostError& e) {
-      g.error = e.what();
-      ++revision_;
-    }
-  }
-  g.picture = std::move(picture);
-  ++g.version;
-}
-
 
 void Bench::TakeEvents(const std::string& gauge) {
   if (host_.key_events().empty()) return;
@@ -408,7 +346,7 @@ void Bench::RestartPanel() {
     LoadGauge(g);
   }
   groups_.clear();   // every control back at its starting value
-  BuildControls(true);
+  BuildControls(false);
   StartGauges();
   for (Gauge& g : gauges_) Compose(g);
   ++revision_;

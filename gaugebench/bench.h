@@ -1,10 +1,11 @@
-// The gauge bench's model: the loaded gauges on their panel (bench.cpp), the
-// panel editor (panel_editor.cpp, its merge panel_merge.h), the simulated
-// aircraft (aircraft.cpp: the controls from the gauge table, failures, named
-// variables, the key-event log's names), the climb (climb.cpp), the scene
-// player (scene_player.cpp) and the boost table file (table.cpp).
-// Everything here runs on the server's one thread; the HTTP side
-// (server.cpp) only calls in between two frames.
+// The gauge bench's model: the loaded gauges on their panel (bench.cpp;
+// their pictures gauge_pictures.cpp), the panel editor (panel_editor.cpp,
+// its merge panel_merge.h), the simulated aircraft (aircraft.cpp: the
+// controls from the gauge table, failures, named variables, the key-event
+// log's names), the climb (climb.cpp), the scene player (scene_player.cpp)
+// and the boost table file (table.cpp).  Everything here runs on the
+// server's one thread; the HTTP side (server.cpp) only calls in between two
+// frames.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +99,7 @@ struct Scene {
   std::string               caption;          // the last shot's caption
   std::string               error;
   std::vector<std::string>  skipped;          // "line N: CMD skipped: only for pictures (why)"
+  std::vector<std::string>  text;             // the file's lines, for a recording's comments (recorder.h)
 };
 
 class Bench {
@@ -138,10 +140,11 @@ class Bench {
 
   void StartClimb(double from, double to, double step);
 
-  // Starts the panel afresh, as a new bench starts it: every module loaded
-  // again, the controls at their starting values, no failure, nothing held
-  // or selected, no climb.
+  // Starts the panel afresh, as a new bench without --set starts it: every
+  // module loaded again, the controls at their starting values, no
+  // failure, nothing held or selected, no climb.
   void RestartPanel();
+  const std::vector<Options::StartValue>& start_values() const { return start_values_; }
   // The session recorded as a scene (recorder.h); the bench notes each
   // change it makes there while it records.
   Recorder recorder;
@@ -191,18 +194,24 @@ class Bench {
   // checks (overlaps, outside the window, missing modules, order); what the
   // reader kept without understanding it is in window().notes.
   const formats::PanelFile& panel_file() const { return panel_file_; }
+  // A piece of the panel file (a gauge's name, a line) as the page shows it,
+  // in UTF-8; and the page's text put back in the file's encoding, a
+  // formats::TextError naming `line` when the encoding cannot hold it.
+  std::string ShownText(std::string_view file_text) const;
+  std::string FileText(std::string_view shown, size_t line) const;
   const formats::PanelWindow& window() const { return window_; }
   const formats::PanelLayout& layout() const { return layout_; }
   const std::vector<formats::PanelCheck>& layout_checks() const { return checks_; }
 
   // The panel editor (panel_editor.cpp), with --panel.  The window's gauges
   // as they stand now, each from the file's gauge `source` or new; the file
-  // as a save would write it, and that window in it.
+  // as a save would write it, and that window in it as the writer tells it
+  // (each gauge with its line as written).
   bool editing_panel() const { return !panel_file_.path.empty(); }
   const std::string& module_folder() const { return module_dir_; }
   const std::vector<formats::PanelGaugeEdit>& panel_edits() const { return edits_; }
-  const formats::PanelFile& panel_written() const { return written_; }
-  const formats::PanelWindow& panel_shown() const { return shown_; }
+  const formats::PanelWritten& panel_written() const { return written_; }
+  const formats::PanelWindow& panel_shown() const { return written_.window; }
   // What the file read held, for a save to tell whether it changed since.
   std::string PanelVersion() const;
   // Goes up by one whenever the live layout changes (a list applied, a
@@ -287,8 +296,7 @@ class Bench {
   std::string              module_dir_;
   formats::PanelBitmap        bitmap_;
   std::vector<formats::PanelGaugeEdit> edits_;
-  formats::PanelFile          written_;
-  formats::PanelWindow        shown_;
+  formats::PanelWritten       written_;
   formats::PanelNewWindow     fresh_;
   uint64_t                 background_version_ = 1;
   uint64_t                 frame_ = 0;

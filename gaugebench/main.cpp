@@ -188,7 +188,8 @@ int Main(int argc, char** argv) {
       for (const formats::PanelCheck& c : bench.layout_checks())
         cli::Print(stderr, "gaugebench: %s\n", cli::At(bench.panel_file().path, c.line, c.text).c_str());
       for (const bench::Gauge& g : bench.gauges())
-        if (!g.error.empty()) cli::Print(stderr, "gaugebench: %s: %s\n", g.name.c_str(), g.error.c_str());
+        if (!g.error.empty())
+          cli::Print(stderr, "gaugebench: %s: %s\n", bench.ShownText(g.name).c_str(), g.error.c_str());
       std::fflush(stdout);
       if (browser) OpenBrowser(url);
     });

@@ -153,7 +153,7 @@ std::string Bench::SavePanel(const std::string& version, std::optional<uint64_t>
     } catch (const formats::PanelError& e) {
       throw BadRequest(e.what());
     }
-    PanelMerge merged = MergePanelGauges(panel_file_, window_, written_, shown_, now, window, merge ? *merge : std::map<std::string, std::string>{});
+    PanelMerge merged = MergePanelGauges(panel_file_, window_, written_, now, window, merge ? *merge : std::map<std::string, std::string>{});
     const std::string what = path + (there ? ": changed on disk since the bench read it" : ": removed from disk since the bench read it");
     if (!merge || !merged.unchosen.empty()) throw Conflict(Conflict::kFile, what, merged.conflicts);
     try {
@@ -174,6 +174,7 @@ std::string Bench::SavePanel(const std::string& version, std::optional<uint64_t>
 }
 
 void Bench::SetNewWindow(const formats::PanelNewWindow& window) {
+  recorder.Unsaid("a layout edit (the scene plays on the panel as it was when the recording began)");
   if (!editing_panel()) throw BadRequest("no panel configuration: the bench was started without --panel");
   const bool own = window_.section >= 0;
   if (own && layout_.from_bitmap)
@@ -217,6 +218,7 @@ void Bench::SetNewWindow(const formats::PanelNewWindow& window) {
 }
 
 void Bench::ReloadPanel() {
+  recorder.Unsaid("a layout edit (the scene plays on the panel as it was when the recording began)");
   if (!editing_panel()) throw BadRequest("no panel configuration to read: the bench was started without --panel");
   formats::PanelFile file;
   formats::PanelWindow window;

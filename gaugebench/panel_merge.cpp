@@ -20,7 +20,9 @@ struct Version {
   std::map<std::string, std::string>         lines;
 };
 
-Version Keyed(const formats::PanelFile& file, const formats::PanelWindow& window) {
+// `line(i)`: the line of the window's gauge i.
+template <class LineOf>
+Version Keyed(const formats::PanelWindow& window, LineOf line) {
   Version v;
   std::map<std::string, int> seen;
   for (size_t i = 0; i < window.gauges.size(); ++i) {
@@ -30,7 +32,7 @@ Version Keyed(const formats::PanelFile& file, const formats::PanelWindow& window
     v.order.push_back(key);
     v.places[key] = {g.x, g.y, g.width};
     v.index[key] = int(i);
-    v.lines[key] = std::string(file.Text(g.line));
+    v.lines[key] = std::string(line(i));
   }
   return v;
 }
@@ -60,10 +62,14 @@ std::string NameOf(const std::string& key) { return key.substr(0, key.find('#'))
 }  // namespace
 
 PanelMerge MergePanelGauges(const formats::PanelFile& read_file, const formats::PanelWindow& read,
-                            const formats::PanelFile& mine_file, const formats::PanelWindow& mine,
+                            const formats::PanelWritten& mine,
                             const formats::PanelFile& disk_file, const formats::PanelWindow& disk,
                             const std::map<std::string, std::string>& choices) {
-  const Version base = Keyed(read_file, read), ours = Keyed(mine_file, mine), theirs = Keyed(disk_file, disk);
+  auto in = [](const formats::PanelFile& file, const formats::PanelWindow& window) {
+    return [&](size_t i) { return file.Text(window.gauges[i].line); };
+  };
+  const Version base = Keyed(read, in(read_file, read)), theirs = Keyed(disk, in(disk_file, disk));
+  const Version ours = Keyed(mine.window, [&](size_t i) { return std::string_view(mine.lines[i]); });
   PanelMerge merge;
 
   // What each gauge becomes: its place, or none (taken off).

@@ -33,11 +33,11 @@ struct PanelMerge {
 };
 
 // `read` and `disk` are files with their windows; `mine` the window as the
-// page's layout would write it, in `mine_file`.  The order: the page's,
+// page's layout would write it, with its lines, as the writer tells it.  The order: the page's,
 // where only the page reordered the gauges both hold; else the disk's, the
 // page's new gauges after it.
 PanelMerge MergePanelGauges(const formats::PanelFile& read_file, const formats::PanelWindow& read,
-                            const formats::PanelFile& mine_file, const formats::PanelWindow& mine,
+                            const formats::PanelWritten& mine,
                             const formats::PanelFile& disk_file, const formats::PanelWindow& disk,
                             const std::map<std::string, std::string>& choices);
 

@@ -53,7 +53,8 @@ int WholeField(const json::object& o, const char* name, int min, int max) {
   return int(d);
 }
 
-std::vector<formats::PanelGaugeEdit> GaugeList(const json::object& body, size_t sources) {
+// The page's list of gauges; names in the panel file's encoding.
+std::vector<formats::PanelGaugeEdit> GaugeList(const Bench& b, const json::object& body, size_t sources) {
   const json::value* list = body.if_contains("gauges");
   if (!list || !list->is_array()) throw BadRequest("\"gauges\" must be a list");
   if (list->as_array().size() > size_t(formats::kPanelMaxGauges))
@@ -66,7 +67,12 @@ std::vector<formats::PanelGaugeEdit> GaugeList(const json::object& body, size_t 
     e.source = WholeField(o, "source", -1, int(sources) - 1);
     const json::value* name = o.if_contains("name");
     if (!name || !name->is_string()) throw BadRequest("\"name\" must be a string");
-    e.name = std::string(name->as_string());
+    try {
+      e.name = b.FileText(name->as_string(), 0);
+    } catch (const formats::TextError&) {
+      throw BadRequest("gauge " + std::to_string(out.size()) + ": its name has a letter that " +
+                       formats::EncodingName(formats::EncodingOf(b.panel_file().bytes)) + " cannot hold");
+    }
     e.x = WholeField(o, "x", -formats::kPanelMaxCoordinate, formats::kPanelMaxCoordinate);
     e.y = WholeField(o, "y", -formats::kPanelMaxCoordinate, formats::kPanelMaxCoordinate);
     const json::value* width = o.if_contains("width");
@@ -80,17 +86,18 @@ json::object PanelView(const Bench& b) {
   json::array gauges;
   const auto& edits = b.panel_edits();
   const formats::PanelWindow& shown = b.panel_shown();
+  const formats::TextEncoding encoding = formats::EncodingOf(b.panel_written().bytes);
   for (size_t i = 0; i < edits.size() && i < shown.gauges.size(); ++i) {
     const formats::PanelGauge& g = shown.gauges[i];
     json::value width = nullptr;
     if (g.width > 0) width = g.width;
     json::object o{{"source", edits[i].source},
-                   {"name", g.name},
+                   {"name", b.ShownText(g.name)},
                    {"x", g.x},
                    {"y", g.y},
                    {"width", width},
                    {"line", g.line + 1},
-                   {"text", formats::DecodeText(b.panel_written().Text(g.line), formats::EncodingOf(b.panel_written().bytes))}};
+                   {"text", formats::DecodeText(b.panel_written().lines[i], encoding)}};
     if (i < b.gauges().size()) {
       const Gauge& live = b.gauges()[i];
       bool known = live.module && live.module->installed() && live.bounds.width > 0 && live.error.empty();
@@ -146,12 +153,12 @@ Reply Refused(const Bench& b, const Conflict& e) {
   } else {
     o["reason"] = "file";
     json::array conflicts;
-    auto line = [](const std::optional<std::string>& text) -> json::value {
+    auto line = [&b](const std::optional<std::string>& text) -> json::value {
       if (!text) return nullptr;
-      return json::string(*text);
+      return json::string(b.ShownText(*text));
     };
     for (const PanelMergeConflict& c : e.conflicts)
-      conflicts.push_back(json::object{{"key", c.key}, {"read", line(c.read)}, {"mine", line(c.mine)}, {"disk", line(c.disk)}});
+      conflicts.push_back(json::object{{"key", b.ShownText(c.key)}, {"read", line(c.read)}, {"mine", line(c.mine)}, {"disk", line(c.disk)}});
     o["conflicts"] = std::move(conflicts);
   }
   return Json(o);
@@ -171,7 +178,7 @@ Reply Routes::Panel(const Call&) {
 Reply Routes::PanelLayout(const Call& c) {
   RequirePanel(bench_);
   try {
-    bench_.EditPanel(GaugeList(*c.body, bench_.window().gauges.size()), RevisionField(*c.body));
+    bench_.EditPanel(GaugeList(bench_, *c.body, bench_.window().gauges.size()), RevisionField(*c.body));
   } catch (const Conflict& e) {
     return Refused(bench_, e);
   }
@@ -189,7 +196,13 @@ Reply Routes::PanelSave(const Call& c) {
     for (const auto& [key, choice] : merge->as_object()) {
       if (!choice.is_string() || (choice.as_string() != "mine" && choice.as_string() != "disk"))
         throw BadRequest("\"merge\": the choice for " + std::string(key) + " must be \"mine\" or \"disk\"");
-      choices[std::string(key)] = std::string(choice.as_string());
+      std::string in_file;
+      try {
+        in_file = bench_.FileText(key, 0);
+      } catch (const formats::TextError&) {
+        throw BadRequest("\"merge\": no conflict is named " + std::string(key));
+      }
+      choices[in_file] = std::string(choice.as_string());
     }
   }
   try {

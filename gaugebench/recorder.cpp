@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "cli/cli.h"
 #include "gaugebench/bench.h"
 
 namespace bench {
@@ -15,6 +16,7 @@ namespace {
 
 constexpr uint64_t kShotPause = 18;   // a shot's second on the bench's panel
 constexpr const char* kChecksumMark = "# bench picture crc32 ";
+constexpr const char* kHeadLine = "# A session on the gauge bench, recorded as a scene.";
 
 std::string Hex(uint32_t v, int digits = 1) {
   char text[16];
@@ -59,6 +61,21 @@ bool RecordedChecksum(const std::string& line, uint32_t& checksum) {
   return true;
 }
 
+bool IsRecording(const std::vector<std::string>& text) { return !text.empty() && text[0] == kHeadLine; }
+
+void CheckRecorded(const Bench& bench, const Scene& s) {
+  if (s.next == 0 || s.next > s.script.lines.size()) return;
+  const size_t number = size_t(s.script.lines[s.next - 1].number);
+  uint32_t recorded = 0;
+  if (number > s.text.size() || !RecordedChecksum(s.text[number - 1], recorded)) return;
+  const uint32_t now = PanelChecksum(bench);
+  if (now == recorded) return;
+  char what[160];
+  std::snprintf(what, sizeof what, "the panel drawn here (crc32 %08" PRIx32 ") is not the one the bench drew when it "
+                "recorded the scene (crc32 %08" PRIx32 ")", now, recorded);
+  throw cli::Error(what);
+}
+
 void Recorder::Begin(Bench& bench, const std::string& panel) {
   // What the user set, as the host holds it, to set again once the panel
   // has started afresh.
@@ -82,6 +99,13 @@ void Recorder::Begin(Bench& bench, const std::string& panel) {
         else values.push_back({t, host.Number(t), 0, false, c.label + (c.unit.empty() ? "" : ", " + c.unit)});
       }
     }
+  // The --set values, where no control holds them.
+  for (const Bench::Options::StartValue& v : bench.start_values()) {
+    if (seen[v.token]) continue;
+    seen[v.token] = true;
+    if (v.integer) values.push_back({v.token, 0, host.Integer(v.token), true, "given with --set-int"});
+    else values.push_back({v.token, host.Number(v.token), 0, false, "given with --set"});
+  }
   std::vector<uint32_t> failures;
   for (uint32_t key : bench.failure_keys())
     if (bench.FailureActive(key)) failures.push_back(key);
@@ -91,11 +115,14 @@ void Recorder::Begin(Bench& bench, const std::string& panel) {
   *this = Recorder();
   active_ = true;
   begun_ = bench.frame();
-  head_ = "# A session on the gauge bench, recorded as a scene.\n"
+  head_ = std::string(kHeadLine) + "\n"
           "# The panel: " + panel + ".\n"
           "# The panel started afresh when the recording began; each line runs at the\n"
           "# frame the bench ran it, and each shot's comment is a checksum of the\n"
           "# panel the bench drew there, which gaugeview --bench checks.\n";
+  if (host.repeat_interval != Bench::Options{}.repeat_frames)
+    head_ += "# A held mouse area repeats every " + std::to_string(host.repeat_interval) +
+             " frames, as here: gaugeview --bench --repeat-frames " + std::to_string(host.repeat_interval) + ".\n";
   // The scene's frames and shots need a gauge named, though they run the
   // whole panel.
   std::vector<std::string> lines;

@@ -37,6 +37,12 @@ uint32_t PanelChecksum(const Bench& bench);
 
 // The checksum a shot line carries ("" and false when it carries none).
 bool RecordedChecksum(const std::string& line, uint32_t& checksum);
+// Whether a scene's lines are a recording's (its first line says so).
+bool IsRecording(const std::vector<std::string>& text);
+struct Scene;
+// At a shot of a scene the bench plays: a cli::Error when its line carries
+// a checksum and the panel now is another.
+void CheckRecorded(const Bench& bench, const Scene& scene);
 
 class Recorder {
  public:

@@ -38,13 +38,13 @@ const Routes::Route Routes::kRoutes[] = {
     {"POST", "/api/panel/window", &Routes::PanelNewWindow},
 };
 
-Reply Json(const json::value& value) { return {200, "application/json", json::serialize(value)}; }
+Reply Json(const json::value& value) { return {200, "application/json", Serialize(value)}; }
 
 namespace {
 
 Reply Ok() { return Json(json::object{{"ok", true}}); }
 Reply Fail(int status, const std::string& message) {
-  return {status, "application/json", json::serialize(json::object{{"error", message}})};
+  return {status, "application/json", Serialize(json::object{{"error", message}})};
 }
 
 // The number a request names, finite and not absurd; anything else is refused.

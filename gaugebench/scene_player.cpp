@@ -53,6 +53,7 @@ class Bench::SceneTarget final : public scene::Target {
   void Sandbox() override {}
   void Copy(const std::string&, const std::string&) override {}
   void Shot(const std::string& caption) override {
+    CheckRecorded(bench_, s_);
     s_.caption = caption;
     if (s_.zoom > 1) s_.caption += (caption.empty() ? "(" : " (") + std::to_string(s_.zoom) + "x)";
     if (s_.running) s_.waiting = 18;
@@ -96,6 +97,8 @@ void Bench::RunScene(size_t index, const std::string& how) {
   const size_t length = s.script.lines.size();
   if (how == "run") {
     if (s.next >= length) s.next = 0, s.error.clear(), s.skipped.clear();
+    // A recorded session plays on the panel started afresh, as it was recorded.
+    if (s.next == 0 && IsRecording(s.text)) RestartPanel();
     s.running = true;
   } else if (how == "pause") {
     s.running = false;

@@ -109,7 +109,7 @@ class Server {
     });
   }
 
-  std::string Notice() const { return boost::json::serialize(NoticeView(bench_)); }
+  std::string Notice() const { return Serialize(NoticeView(bench_)); }
 
   Bench& bench_;
   tcp::acceptor acceptor_;

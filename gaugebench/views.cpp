@@ -35,7 +35,35 @@ json::value DescriptionView(const std::string& name) {
                       {"needle", needle}};
 }
 
+// Every string of a view that is not UTF-8 read as Windows-1252, in place.
+void MendStrings(json::value& v) {
+  if (v.is_string()) {
+    json::string& s = v.as_string();
+    if (!formats::IsUtf8(s)) s = formats::DecodeText(s, formats::TextEncoding::kWindows1252);
+  } else if (v.is_array()) {
+    for (json::value& item : v.as_array()) MendStrings(item);
+  } else if (v.is_object()) {
+    json::object mended;
+    for (json::key_value_pair& kv : v.as_object()) {
+      json::value item = std::move(kv.value());
+      MendStrings(item);
+      const std::string_view key = kv.key();
+      mended[formats::IsUtf8(key) ? std::string(key) : formats::DecodeText(key, formats::TextEncoding::kWindows1252)] =
+          std::move(item);
+    }
+    v = std::move(mended);
+  }
+}
+
 }  // namespace
+
+std::string Serialize(const json::value& view) {
+  std::string text = json::serialize(view);
+  if (formats::IsUtf8(text)) return text;
+  json::value mended = view;
+  MendStrings(mended);
+  return json::serialize(mended);
+}
 
 json::array LayoutChecksView(const Bench& b) {
   json::array checks;
@@ -56,7 +84,7 @@ json::array PanelNotesView(const Bench& b) {
 json::object LayoutView(const Bench& b) {
   json::array gauges;
   for (const Gauge& g : b.gauges()) {
-    gauges.push_back(json::object{{"name", g.name},
+    gauges.push_back(json::object{{"name", b.ShownText(g.name)},
                                   {"x", g.px},
                                   {"y", g.py},
                                   {"width", g.pw},
@@ -76,7 +104,7 @@ json::object LayoutView(const Bench& b) {
                                       {"label", c.label}, {"unit", c.unit},           {"min", c.min},
                                       {"max", c.max},     {"step", c.step},           {"readOnly", c.read_only},
                                       {"factor", c.factor}});
-    groups.push_back(json::object{{"gauge", group.gauge}, {"title", group.title}, {"controls", controls}});
+    groups.push_back(json::object{{"gauge", b.ShownText(group.gauge)}, {"title", group.title}, {"controls", controls}});
   }
   json::array failures;
   for (uint32_t key : b.failure_keys()) {
@@ -86,7 +114,7 @@ json::object LayoutView(const Bench& b) {
       bool lists = false;
       for (const host::Element* e : g.module->elements())
         for (const frame::FailureRecord* f = e->record->failures; f && f->key; ++f) lists = lists || f->key == key;
-      if (lists) names.push_back(json::string(g.name));
+      if (lists) names.push_back(json::string(b.ShownText(g.name)));
     }
     failures.push_back(json::object{{"key", key}, {"gauges", names}});
   }
@@ -176,14 +204,14 @@ json::object GaugeView(const Bench& b, size_t index) {
       areas.push_back(json::object{{"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height},
                                    {"cursor", a.record->cursor}, {"help", Hex(a.record->help)}});
   }
-  return json::object{{"name", g.name},         {"path", g.path},   {"error", g.error}, {"missing", g.missing},
+  return json::object{{"name", b.ShownText(g.name)}, {"path", g.path},   {"error", g.error}, {"missing", g.missing},
                       {"gaugeName", g.module ? g.module->gauge_name() : ""},
                       {"elements", elements},   {"areas", areas}};
 }
 
 json::object HitView(const Bench& b, const Bench::Hit& h) {
   return json::object{{"gauge", h.gauge},
-                      {"name", h.gauge >= 0 ? b.gauges()[h.gauge].name : ""},
+                      {"name", h.gauge >= 0 ? b.ShownText(b.gauges()[h.gauge].name) : ""},
                       {"area", h.area},
                       {"cursor", h.cursor},
                       {"help", h.help ? Hex(h.help) : ""}};

@@ -32,6 +32,10 @@ boost::json::object TableView(const Bench& bench);
 boost::json::array WarningsView(const std::vector<TableWarning>& warnings);
 // What tells one text of the table file from another: its length and CRC-32.
 std::string TableVersion(const std::string& text);
+// What the bench sends of a view: JSON, in UTF-8 whatever its strings were
+// made of.  A string that is not UTF-8 (bytes of a user's ANSI file that
+// reached a message) is read as Windows-1252, as the editors read such files.
+std::string Serialize(const boost::json::value& view);
 // The notice the WebSocket carries several times a second (the pictures go
 // as frame messages of their own): the frame, the state's revision and each
 // gauge's needle values.

@@ -120,6 +120,11 @@ int Main(int argc, char** argv) {
               [&](const std::string& v) {
                 animation.panel.window = int(cli::Integer(v, 0, 99, "--window"));
               })
+      .Option({"--repeat-frames"}, "N",
+              "with --bench: frames between two repeats of a held mouse button (default 4), as gaugebench's",
+              [&](const std::string& v) {
+                animation.panel.repeat_frames = int(cli::Integer(v, 1, 1000, "--repeat-frames"));
+              })
       .Switch({"--animated"},
               "also write FOLDER" SEP "<scene name>-animated.png: the scene as an animated PNG, every frame it "
               "runs at 18 a second, each shot held for a second",

@@ -18,16 +18,15 @@ namespace gaugeview {
 struct PanelOptions {
   std::string panel_file;   // empty: the bench's default panel, every gauge of the pack side by side
   int window = 0;           // the window of panel_file
-  int repeat_frames = 4;    // the bench's --repeat: frames between a held area's repeats
+  int repeat_frames = 4;    // the bench's --repeat-frames (its default too): frames between a held area's repeats
 };
 
 // Runs the scene on a bench of its own: each shot the panel as the shot
 // found it, and with on_frame each frame's panel (ticks 1 each: a shot's
 // second is the frames the panel runs meanwhile).  Errors, the scene's own
 // and a gauge stopped by a fault, are cli::Errors naming the file and line;
-// so is a shot whose line carries the checksum of the panel the bench drew
-// when it recorded the scene (gaugebench/recorder.h), when the panel drawn
-// here is another.
+// so is a shot of a recorded session where the panel is not the one the
+// bench drew when it recorded it (gaugebench/recorder.h checks).
 std::vector<Shot> RunOnPanel(const std::string& file, const std::string& module_dir, const PanelOptions& options,
                              const FrameSink& on_frame = nullptr);
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # check-release.sh BUILD-DIR VERSION
 # Packs the release archive from a Windows build (cmake/Package.cmake) and
-# checks it as a panel builder meets it: every file in its place, the texts
-# with CR LF line ends, the changelog's latest entry the pack's version, the
+# checks it as a panel builder meets it: its files those of its list
+# (scripts/release-files), each named by the manual's table, the texts with
+# CR LF line ends, the changelog's latest entry the pack's version, the
 # tools static and stripped.  Then unpacks it, fresh each time, under a
 # folder whose name holds a space and letters outside the ANSI code page,
-# and runs the archive's tools from there under Wine, started from the
-# simulator's folder and from their own (tests/windows/any_folder.py).
+# and runs the archive's tools from there under Wine: started from the
+# simulator's folder and from their own, and unpacked once more one level
+# too deep (tests/windows/any_folder.py); double-clicked and from cmd
+# (tests/windows/double_click.py); and every command block of the released
+# manual, typed as written (tests/windows/manual_commands.py).
 set -euo pipefail
 build_dir=$(cd "$1" && pwd) version=$2
 scripts=$(cd "$(dirname "$0")" && pwd)

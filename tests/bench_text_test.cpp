@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gaugebench/bench.h"
+#include "host/host.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
@@ -80,6 +81,40 @@ TEST(BenchText, AnAnsiWindowTitleIsShownAsItReads) {
   options.window = 0;
   bench::Bench b(options);
   EXPECT_EQ(b.panel_title(), "Tableau r\xC3\xA9gl\xC3\xA9");
+}
+
+// The names in an ANSI panel file are the files the simulator opens by those
+// bytes: a module and a bitmap named with accents are found by their names in
+// UTF-8, and shown so.
+TEST(BenchText, AnAnsiPanelsNamesAreTheFilesTheyName) {
+  testing_support::ScratchDirectory scratch("bench_text_");
+  const fs::path modules = scratch.path() / "modules";
+  fs::create_directory(modules);
+  const std::string suffix = host::kModuleSuffix;
+  fs::copy_file(fs::path(testing_support::ModuleDir()) / ("Pelk.Ostrel_MPH" + suffix),
+                modules / fs::u8path("An\xC3\xA9mom\xC3\xA8tre" + suffix));
+  // A grey 24-bit bitmap of 320 x 200: its rows are 960 bytes, a multiple of four.
+  std::string bmp = "BM";
+  auto word = [&bmp](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp += char((v >> (8 * i)) & 0xff);
+  };
+  word(54 + 960 * 200, 4), word(0, 4), word(54, 4);
+  word(40, 4), word(320, 4), word(200, 4), word(1, 2), word(24, 2), word(0, 4), word(960 * 200, 4);
+  word(2835, 4), word(2835, 4), word(0, 4), word(0, 4);
+  bmp.append(size_t(960) * 200, '\x40');
+  std::ofstream(fs::u8path("fond r\xC3\xA9gl\xC3\xA9.bmp"), std::ios::binary) << bmp;
+  std::ofstream("panel.cfg", std::ios::binary) << "[Window00]\r\nfile=fond r\xE9gl\xE9.bmp\r\nsize_mm=640\r\n"
+                                                  "gauge00=An\xE9mom\xE8tre,0,0,100\r\n";
+  bench::Bench::Options options;
+  options.module_dir = modules.string();
+  options.panel_file = "panel.cfg";
+  options.window = 0;
+  bench::Bench b(options);
+  EXPECT_EQ(b.width(), 320) << b.warning();   // the bitmap's pixels, not one a millimetre
+  ASSERT_EQ(b.gauges().size(), 1u);
+  EXPECT_EQ(b.gauges()[0].error, "");
+  EXPECT_FALSE(b.gauges()[0].missing);
+  EXPECT_EQ(b.ShownText(b.gauges()[0].name), "An\xC3\xA9mom\xC3\xA8tre");
 }
 
 }  // namespace bench_text_test

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/options.h"
 #include "host/host.h"
 #include "tests/support/scratch_directory.h"
 
@@ -129,6 +130,12 @@ TEST(Cli, TheSimulatorFolderIsFoundByOneRule) {
   // Unpacked into a folder of another name, beside the simulator's gauges/.
   fs::create_directories("real/Downloads/gauges");
   std::ofstream(std::string("real/Downloads/gauges/boostgauge") + host::kModuleSuffix) << "";
+  fs::create_directories("real/Downloads/Ostrel gauge pack/tools");
+  // A simulator of its own (its aircraft beside its gauges) inside a folder
+  // that has a gauges/ too: nothing amiss.
+  fs::create_directories("real/Simulator/aircraft");
+  fs::create_directories("real/Simulator/gauges");
+  std::ofstream(std::string("real/Simulator/gauges/boostgauge") + host::kModuleSuffix) << "";
   const fs::path here = fs::current_path();
   const struct {
     const char* name;
@@ -145,6 +152,7 @@ TEST(Cli, TheSimulatorFolderIsFoundByOneRule) {
        "real/ostrel-gauges-1.2.0", "named like the pack's archive"},
       {"beside the simulator's gauges", here, here / "real/Downloads/Ostrel gauge pack/tools", "real/Downloads",
        "has a gauges"},
+      {"a simulator inside a folder with gauges", here / "real/Simulator", here, "real/Simulator", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +205,50 @@ TEST(Cli, RedirectedOutputIsUtf8) {
   got.resize(std::fread(got.data(), 1, got.size(), file));
   std::fclose(file);
   EXPECT_EQ(got, want);
+}
+
+// One option table reads the command line and writes the usage: every
+// option once, its help wrapped within the window's 79 columns without a
+// word lost, and the arguments that are no option kept in order.
+TEST(Cli, TheOptionTableParsesAndDescribes) {
+  std::string size, seen;
+  bool quiet = false;
+  cli::CommandLine line("mytool", {"[options] FILE..."}, "Does what it does to each FILE.");
+  line.Option({"--size"}, "N",
+              "how large each of the many things it makes is, in pixels of the background bitmap, whatever the "
+              "zoom, which may take a long text to say",
+              [&](const std::string& v) { size = v, seen += "s"; })
+      .Switch({"--quiet", "-q"}, "say nothing", [&] { quiet = true, seen += "q"; });
+  const std::string usage = line.Usage();
+  std::istringstream lines(usage);
+  std::string words;
+  for (std::string l; std::getline(lines, l);) {
+    EXPECT_LE(l.size(), 79u) << l;
+    words += " " + l;
+  }
+  for (const char* word : {"usage: mytool [options] FILE...", "--size N", "--quiet, -q", "--version", "Exit status"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  std::istringstream flat(words);
+  std::string joined;
+  for (std::string w; flat >> w;) joined += w + " ";
+  EXPECT_NE(joined.find("in pixels of the background bitmap, whatever the zoom, which may take a long text to say"),
+            std::string::npos) << usage;
+
+  std::vector<std::string> given = {"mytool", "a.cfg", "-q", "--size", "12", "b.cfg"};
+  std::vector<char*> argv;
+  for (std::string& a : given) argv.push_back(a.data());
+  EXPECT_EQ(line.Parse(int(argv.size()), argv.data()), std::nullopt);
+  EXPECT_EQ(line.operands(), (std::vector<std::string>{"a.cfg", "b.cfg"}));
+  EXPECT_EQ(size, "12");
+  EXPECT_TRUE(quiet);
+  EXPECT_EQ(seen, "qs");
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"mytool", "--sise", "3"},
+                                                std::vector<std::string>{"mytool", "a.cfg", "--size"}}) {
+    std::vector<std::string> copy = wrong;
+    std::vector<char*> bad;
+    for (std::string& a : copy) bad.push_back(a.data());
+    EXPECT_THROW(line.Parse(int(bad.size()), bad.data()), cli::UsageError) << wrong[1];
+  }
 }
 
 // A path with spaces given unquoted: the pieces that make an existing path

@@ -85,6 +85,11 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"frames backwards", {"--animated", "--frames", "5-2", "{scene}"}, "", 2, {}, {"--frames takes FROM-TO", "not 5-2"}},
     {"frames beyond the scene", {"--modules", "{modules}", "-o", "{dir}", "--animated", "--frames", "3-4", "{scene}"},
      mph + "start\nframes 2\nshot\n", 1, {}, {"s.scene: frames 3 to 4 are not in the scene, which runs 2 frames"}},
+    {"on the bench's panel", {"--bench", "--modules", "{modules}", "-o", "{dir}", "{scene}"},
+     mph + "set 0x3d 100\nframes 2\nshot\n", 0, {sep + "s.png\n"}, {}},
+    {"a recorded picture that differs", {"--bench", "--modules", "{modules}", "-o", "{dir}", "{scene}"},
+     "# A session on the gauge bench, recorded as a scene.\n" + mph + "frames 2\nshot   # bench picture crc32 00000000\n",
+     1, {}, {"s.scene:4: the panel drawn here", "is not the one the bench drew"}},
     {"a scene named like another's animation", {"--animated", "{scene}", "{dir}/run/s-animated.scene"}, "", 2, {},
      {"would write the same picture"}},
     // Notepad's byte-order mark and line ends; the output folder is made.

@@ -68,14 +68,7 @@ Calls Join(std::initializer_list<Calls> parts) {
 }
 
 // A row for a module that has left the pack.
-TEST(LifecycleRows, NameOnlyModulesOfThePack) {
-  for (const Row& row : kRows) {
-    EXPECT_NE(std::find_if(std::begin(ostrel::kPackModules), std::end(ostrel::kPackModules),
-                           [&](const char* name) { return std::string(name) == row.module; }),
-              std::end(ostrel::kPackModules))
-        << row.module;
-  }
-}
+TEST(LifecycleRows, NameOnlyModulesOfThePack) { testing_support::ExpectRowsNameOnlyPackModules(kRows); }
 
 class Lifecycle : public ::testing::TestWithParam<const char*> {
  protected:
@@ -86,16 +79,9 @@ class Lifecycle : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(Lifecycle, EachRoutineMakesTheCommonCallsAndTheGaugesOwn) {
-  const Row* row = nullptr;
-  for (const Row& r : kRows) {
-    if (std::string(r.module) == GetParam()) row = &r;
-  }
+  const Row* row = testing_support::RowFor(kRows, GetParam());
   ASSERT_NE(row, nullptr) << GetParam() << " has no row in this test";
-  for (const char* before : ostrel::kPackModules) {
-    if (std::string(before) == GetParam()) break;
-    host_.Load(testing_support::ModulePath(before)).Start();
-  }
-  host::Module& gauge = host_.Load(testing_support::ModulePath(GetParam()));
+  host::Module& gauge = testing_support::LoadAfterThoseBefore(host_, GetParam());
 
   const Calls query = {"QueryElements(root)"};
   const Calls install = Join({{"InstallElements(root, module)"}, row->after_install_elements,
@@ -126,13 +112,6 @@ TEST_P(Lifecycle, EachRoutineMakesTheCommonCallsAndTheGaugesOwn) {
   EXPECT_THAT(host_.CallsDuring([&] { gauge.Frame(); }), ElementsAreArray(frame));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, Lifecycle, ::testing::ValuesIn(ostrel::kPackModules),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Modules, Lifecycle, ::testing::ValuesIn(ostrel::kPackModules), testing_support::ModuleTestName);
 
 }  // namespace lifecycle_test

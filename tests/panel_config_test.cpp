@@ -270,6 +270,22 @@ TEST(PanelConfig, ChecksOverlapOutsideMissingAndOrder) {
   EXPECT_EQ(unlike[0].text.find("did you mean"), std::string::npos);
 }
 
+// Gauges that only touch do not overlap, and one that ends exactly at the
+// window's edge is inside it: 200 x 200 pixels each, side by side, the last
+// in the window's corner.
+TEST(PanelConfig, GaugesThatOnlyTouchOrEndAtTheEdgeAreNotFlagged) {
+  formats::PanelFile file = formats::ParsePanelFile("panel.cfg",
+                                                    "[Window00]\nfile=panel.bmp\nsize_mm=512\n"
+                                                    "gauge00=A,0,0\ngauge01=B,200,0\ngauge02=C,0,200\n"
+                                                    "gauge03=D,824,568\n");
+  formats::PanelWindow w = formats::ReadPanelWindow(file, 0);
+  std::vector<formats::PanelGaugeSize> sizes(4, Known());
+  formats::PanelLayout layout = formats::LayOutPanelWindow(file, w, {"/p/panel.bmp", 1024, 768, ""}, sizes);
+  ASSERT_EQ(std::make_tuple(layout.gauges[3].px + layout.gauges[3].pw, layout.gauges[3].py + layout.gauges[3].ph),
+            std::make_tuple(1024, 768));
+  EXPECT_THAT(formats::CheckPanelLayout(file, w, layout, sizes, {"A", "B", "C", "D"}), testing::IsEmpty());
+}
+
 // ---- the writer ---------------------------------------------------------------
 
 // Files shaped as panel builders' are: each with the window to edit.

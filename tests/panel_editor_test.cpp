@@ -129,6 +129,51 @@ TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
   EXPECT_EQ(b.gauges()[0].x, 30);
 }
 
+// The checks and the editor's lines name the lines of the file a save
+// writes, not of the file read: a gauge line taken off moves those after it.
+TEST(PanelEditor, ChecksNameTheLinesASaveWrites) {
+  testing_support::ScratchDirectory scratch("panel_editor_");
+  Put("panel.cfg", kPanel);
+  bench::Bench::Options options;
+  options.module_dir = testing_support::ModuleDir();
+  options.panel_file = "panel.cfg";
+  bench::Bench b(options);
+  auto lines_of = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+    return lines;
+  };
+  // The airspeed off, a new gauge at the end: the knob still before its crank.
+  b.EditPanel({{1, "Pelk.Ostrel_ADF_Knob2", 300, 10}, {2, "Pelk.Ostrel_ADF_Crank", 400, 10}, {-1, "Pelk.Ostrel_EGT", 10, 300}});
+  // A list refused for a gauge drawn over the pixel cap names its line as a save would write it.
+  try {
+    b.EditPanel({{1, "Pelk.Ostrel_ADF_Knob2", 300, 10, 8192}, {2, "Pelk.Ostrel_ADF_Crank", 400, 10}});
+    ADD_FAILURE() << "a gauge over the cap laid out";
+  } catch (const bench::BadRequest& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 38), "panel.cfg:9: gauge00 Pelk.Ostrel_ADF_K") << e.what();
+  }
+  const std::vector<formats::PanelCheck> checks = b.layout_checks();
+  const std::vector<formats::PanelGauge> shown = b.panel_shown().gauges;
+  const std::vector<std::string> told = b.panel_written().lines;
+  b.SavePanel(b.PanelVersion());
+  const std::vector<std::string> saved = lines_of(Slurp("panel.cfg"));
+  ASSERT_TRUE(HasCheck(b, "order"));
+  for (const formats::PanelCheck& c : checks) {
+    ASSERT_GT(c.line, 0);
+    ASSERT_LE(size_t(c.line), saved.size());
+    EXPECT_NE(saved[c.line - 1].find(shown.at(c.gauges.at(0)).name), std::string::npos) << c.text;
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  ASSERT_EQ(told.size(), 3u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_LT(shown[i].line, saved.size());
+    EXPECT_EQ(saved[shown[i].line], told[i]);
+    EXPECT_NE(told[i].find(shown[i].name), std::string::npos) << told[i];
+  }
+  EXPECT_EQ(saved[shown[0].line], "gauge00=Pelk.Ostrel_ADF_Knob2,300,10");
+}
+
 TEST(PanelEditor, AddsAndRemovesGauges) {
   testing_support::ScratchDirectory scratch("panel_editor_");
   Put("panel.cfg", "[Window00]\nsize_mm=600\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_ADF_Knobb,300,10\n");

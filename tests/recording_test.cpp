@@ -1,8 +1,8 @@
 // A bench session recorded as a scene (gaugebench/recorder.h) and played
-// again on a new bench's panel by gaugeview --bench: every shot of the
-// recording is the panel the bench drew at that frame, checked by the
-// checksum each shot line carries, and the last is the panel as it was at
-// Stop, pixel for pixel.
+// again, on a bench that has run a while and on a new bench's panel by
+// gaugeview --bench: every shot of the recording is the panel the bench
+// drew at that frame, checked by the checksum each shot line carries, and
+// the last is the panel as it was at Stop, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,6 +39,8 @@ TEST(Recording, ASessionReplaysOnANewPanelToThePicturesTheBenchDrew) {
   bench::Bench::Options options;
   options.module_dir = testing_support::ModuleDir();
   options.scenes = {played};
+  // Started with the engine off, and a variable no control sets.
+  options.start_values = {{0x83, 0, false}, {0x999, 5, false}};
   // The live bench goes before the replay's loads the same modules.
   auto live = std::make_unique<bench::Bench>(options);
   bench::Bench& b = *live;
@@ -74,8 +76,25 @@ TEST(Recording, ASessionReplaysOnANewPanelToThePicturesTheBenchDrew) {
       << "what was set before the recording";
   EXPECT_NE(text.find("module Pelk.Ostrel_ADF_Knob2\npress "), std::string::npos);
   EXPECT_NE(text.find("set 0x90 2400   # from a scene"), std::string::npos);
+  EXPECT_NE(text.find("set 0x83 0   # Engine running"), std::string::npos) << "a --set value, on a control";
+  EXPECT_NE(text.find("set 0x999 5   # given with --set"), std::string::npos);
   const std::string file = (scratch.path() / "recorded.scene").string();
   std::ofstream(file) << text;
+  {
+    // Played on a bench that has run a while: Run starts the panel afresh,
+    // and every shot's checksum holds, the last one's the panel at Stop.
+    bench::Bench::Options again;
+    again.module_dir = testing_support::ModuleDir();
+    again.scenes = {file};
+    bench::Bench replay(again);
+    Steps(replay, 40);
+    replay.SetControl("var-0x3d", 300);
+    replay.RunScene(0, "run");
+    for (int i = 0; i < 400 && replay.scenes()[0].running; ++i) replay.Step();
+    EXPECT_EQ(replay.scenes()[0].error, "");
+    EXPECT_FALSE(replay.scenes()[0].running);
+    EXPECT_EQ(replay.scenes()[0].next, replay.scenes()[0].script.lines.size());
+  }
   std::vector<gaugeview::Shot> shots;
   try {
     shots = gaugeview::RunOnPanel(file, testing_support::ModuleDir(), {});

@@ -211,14 +211,7 @@ const Row kRows[] = {
 };
 
 // A row for a module that has left the pack.
-TEST(RecordRows, NameOnlyModulesOfThePack) {
-  for (const Row& row : kRows) {
-    EXPECT_NE(std::find_if(std::begin(ostrel::kPackModules), std::end(ostrel::kPackModules),
-                           [&](const char* name) { return std::string(name) == row.module; }),
-              std::end(ostrel::kPackModules))
-        << row.module;
-  }
-}
+TEST(RecordRows, NameOnlyModulesOfThePack) { testing_support::ExpectRowsNameOnlyPackModules(kRows); }
 
 class Records : public ::testing::TestWithParam<const char*> {
  protected:
@@ -229,16 +222,9 @@ class Records : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(Records, LieAsTheHostReadsThem) {
-  const Row* row = nullptr;
-  for (const Row& r : kRows) {
-    if (std::string(r.module) == GetParam()) row = &r;
-  }
+  const Row* row = testing_support::RowFor(kRows, GetParam());
   ASSERT_NE(row, nullptr) << GetParam() << " has no row in this test";
-  for (const char* before : ostrel::kPackModules) {
-    if (std::string(before) == GetParam()) break;
-    host_.Load(testing_support::ModulePath(before)).Start();
-  }
-  host::Module& gauge = host_.Load(testing_support::ModulePath(GetParam()));
+  host::Module& gauge = testing_support::LoadAfterThoseBefore(host_, GetParam());
   gauge.Start();
 
   EXPECT_EQ(gauge.gauge_name(), row->gauge_name);
@@ -282,13 +268,6 @@ TEST_P(Records, LieAsTheHostReadsThem) {
   if (row->more) row->more(gauge);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, Records, ::testing::ValuesIn(ostrel::kPackModules),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Modules, Records, ::testing::ValuesIn(ostrel::kPackModules), testing_support::ModuleTestName);
 
 }  // namespace records_test

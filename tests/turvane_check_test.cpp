@@ -362,6 +362,10 @@ TEST_F(TurvaneCheck, ExitStatusesAndWhereTheTextGoes) {
     if (*e.err) EXPECT_THAT(o.err, ::testing::HasSubstr(e.err));
     else EXPECT_EQ(o.err, "");
   }
+  // A file it could not write is named in full, as is the table file.
+  const Outcome o = RunTool({"--csv", "no-such-folder/x.csv", "clean.cfg"});
+  EXPECT_THAT(o.err, ::testing::HasSubstr(cli::NativePath(fs::current_path() / "no-such-folder" / "x.csv")));
+  EXPECT_THAT(o.out, ::testing::HasSubstr("table file " + cli::NativePath(fs::current_path() / "clean.cfg")));
 }
 
 // The profile's numbers at three altitudes, against the module's own output

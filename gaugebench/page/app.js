@@ -18,6 +18,7 @@
 //   state.js      the state push and what it shows
 //   editor.js     the panel editor (edit mode)
 //   record.js     a session recorded as a scene
+//   strip_csv.js  the strip chart's values as a CSV download
 import { bench, $ } from './bench.js';
 import { get, beforeReload } from './transport.js';
 import { savePlace, restorePlace } from './place.js';
@@ -33,6 +34,7 @@ import { showLayoutNotices } from './notices.js';
 import { buildLog, fetchState, keepFetching } from './state.js';
 import { startEditor } from './editor.js';
 import './record.js';   // Record and Stop: a session as a scene
+import './strip_csv.js';   // the strip chart as a CSV download
 
 async function start() {
   const place = restorePlace();

@@ -8,6 +8,7 @@ export const bench = {
   details: [],      // GET /api/gauge/N, by gauge
   canvases: [],     // the gauges' canvases, as laid out
   needles: null,    // the needle values the last notice brought
+  frame: 0,         // the last frame count a notice brought
   logNext: 0,       // the first key event not shown yet
   chart: null,      // the climb's chart
   strip: null,      // the strip chart

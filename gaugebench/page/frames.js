@@ -10,8 +10,11 @@ let drawn = [], received = 0, messages = 0;
 // A gauge's canvas is given pixels, not drawn on with paths: kept in
 // memory (the browser's choice for a canvas read often), a rectangle put on
 // it is a copy, where on the graphics side each one goes through the GPU
-// process first.
-const context = (canvas) => canvas.getContext('2d', { willReadFrequently: true });
+// process first.  A gauge's picture is opaque, and so is its canvas: the
+// browser then composites the canvas alone, not the panel beneath it too.
+// (A missing gauge's canvas, which gets no picture, stays clear.)
+let opaque = [];
+const context = (canvas, i) => canvas.getContext('2d', { willReadFrequently: true, alpha: !opaque[i] });
 
 // The browser's own inflater, off the script.
 async function inflate(bytes) {
@@ -60,6 +63,7 @@ function takeFrame(buffer) {
       }
       if (!shows) continue;
       contexts[r.gauge].putImageData(pictures[r.gauge], 0, 0, r.x, r.y, r.w, r.h);
+      if (!drawn[r.gauge]) postMessage({ shown: r.gauge });
       drawn[r.gauge] = (drawn[r.gauge] || 0) + 1;
     }
   });
@@ -98,9 +102,13 @@ onmessage = ({ data }) => {
     // Laid out afresh: what a gauge of the same name and size showed stays
     // on show until the new socket brings its picture, whole.
     const old = new Map(names.map((name, i) => [name, canvases[i]]));
+    opaque = data.opaque;
     data.canvases.forEach((c, i) => {
       const was = old.get(data.names[i]);
-      if (was && was.width === c.width && was.height === c.height) context(c).drawImage(was, 0, 0);
+      if (was && was.width === c.width && was.height === c.height) {
+        context(c, i).drawImage(was, 0, 0);
+        postMessage({ shown: i });
+      }
     });
     canvases = data.canvases;
     contexts = canvases.map(context);
@@ -113,6 +121,6 @@ onmessage = ({ data }) => {
     postMessage({ answer: data.id, drawn: [...drawn], received, messages });
   } else if (data.ask === 'pixels') {
     const c = canvases[data.index];
-    postMessage({ answer: data.id, pixels: c ? context(c).getImageData(0, 0, c.width, c.height).data : null });
+    postMessage({ answer: data.id, pixels: c ? contexts[data.index].getImageData(0, 0, c.width, c.height).data : null });
   }
 };

@@ -4,7 +4,7 @@
 import { bench, $ } from './bench.js';
 import { token, benchAway, isAway } from './transport.js';
 
-let frames = null, asked = 0, onNotice = () => {};
+let frames = null, asked = 0, onNotice = () => {}, shownOf = [];
 const answers = new Map();
 
 function ask(question) {
@@ -25,6 +25,8 @@ function onFrames({ data }) {
   // Until the first frame count: the counter, once shown, stays.
   if (data.open) { if (!isAway() && !bench.state) $('#status').textContent = 'connected'; return; }
   if (data.closed) { benchAway(); return; }
+  // An opaque canvas is shown once it has its gauge's picture.
+  if (data.shown !== undefined) { const c = bench.canvases[data.shown]; if (c && c === shownOf[data.shown]) c.style.opacity = ''; return; }
   onNotice(JSON.parse(data.notice));
 }
 
@@ -35,7 +37,12 @@ export function connect() {
     frames = new Worker('/assets/frames.js');
     frames.addEventListener('message', onFrames);
   }
+  // A canvas with a gauge's picture to come is opaque, and clear (opacity
+  // 0, so a screen reader still finds it) until the picture is on it.
+  const opaque = bench.layout.gauges.map((g) => !g.missing);
+  shownOf = [...bench.canvases];
+  bench.canvases.forEach((c, i) => { if (opaque[i]) c.style.opacity = '0'; });
   const offscreen = bench.canvases.map((c) => c.transferControlToOffscreen());
-  frames.postMessage({ url: `ws://${location.host}/ws?token=${token}`, canvases: offscreen,
+  frames.postMessage({ url: `ws://${location.host}/ws?token=${token}`, canvases: offscreen, opaque,
                        names: bench.canvases.map((c) => c.dataset.gauge) }, offscreen);
 }

@@ -42,7 +42,7 @@ afterChange(() => fetchState(true));
 // not before the first state is shown: a counter says the page is current.
 let frameToShow = 0;
 function showFrame(frame) {
-  frameToShow = Math.max(frameToShow, frame);
+  bench.frame = frameToShow = Math.max(frameToShow, frame);
   if (bench.state) showSoon('frame', showCounter);
 }
 function showCounter() { if (!isAway()) setText($('#status'), `frame ${frameToShow}`); }

@@ -1,7 +1,8 @@
 // CPU time of a browser's processes, from /proc: the page's own (its
 // renderer processes: script, layout, paint and raster threads, and its
-// workers) and the rest of the browser's.  For the browser test's figure
-// and bench/wire_bench.js.
+// workers) and the rest of the browser's, by kind of process (the browser
+// process, the GPU process with the display compositor, the network
+// service).  For the browser test's figure and bench/wire_bench.js.
 'use strict';
 const fs = require('fs');
 
@@ -29,6 +30,23 @@ function browserProcesses(top) {
   return { renderer, rest: all.filter((pid) => !renderer.includes(pid)) };
 }
 
+// The processes of a browser whose browser process is `top`, by kind:
+// browser, renderer, gpu, network, utility (the other services) and zygote.
+function processKinds(top) {
+  const { renderer, rest } = browserProcesses(top);
+  const kinds = { browser: [top], renderer, gpu: [], network: [], utility: [], zygote: [] };
+  for (const pid of rest) {
+    let line = '';
+    try { line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'); } catch { continue; }
+    const type = (/--type=([\w-]+)/.exec(line) || [])[1];
+    if (type === 'gpu-process') kinds.gpu.push(pid);
+    else if (type === 'utility') kinds[/NetworkService/.test(line) ? 'network' : 'utility'].push(pid);
+    else if (type === 'zygote') kinds.zygote.push(pid);
+    else kinds.utility.push(pid);   // a helper of no type of its own (crashpad)
+  }
+  return kinds;
+}
+
 // CPU seconds so far of the processes that are still there.
 const cpuOf = (pids) => pids.reduce((sum, pid) => { try { return sum + cpuSeconds(pid); } catch { return sum; } }, 0);
 
@@ -50,4 +68,4 @@ function threadCpu(pids) {
   return by;
 }
 
-module.exports = { cpuSeconds, browserProcesses, cpuOf, threadCpu };
+module.exports = { cpuSeconds, browserProcesses, processKinds, cpuOf, threadCpu };

@@ -1,71 +1,14 @@
 // The panel editor on the bench page: gauges dragged, sized, added,
-// reordered, removed, aligned and snapped; saved into the panel file, which
-// changes only in the lines moved; a file changed on disk; a new file.
+// reordered, removed, aligned and snapped, by the mouse and the keyboard;
+// saved into the panel file, which changes only in the lines moved; a new
+// file; a window without a bitmap.
 const fs = require('fs');
 const path = require('path');
-const {
-  test, expect, poll, startBench,
-} = require('./fixture');
+const { test, expect, poll, startBench } = require('./fixture');
+const { describeEditor } = require('./editor_fixture');
 
-test.describe('the panel editor', () => {
-  // A panel builder's file: CR LF, comments between and after the gauge
-  // lines, another window after this one, spaces after commas, a width on
-  // one line only, and the knob listed before its crank.
-  const original =
-    '// my panel\r\n[Window Titles]\r\nWindow00=Main\r\nWindow01=Radio\r\n\r\n[Window00]\r\nsize_mm=700,420\r\n' +
-    'gauge00=Pelk.Ostrel_MPH, 20, 30 // airspeed\r\n// the radio\r\ngauge01=Pelk.Ostrel_ADF_Knob2,300,40,90\r\n' +
-    'gauge02=Pelk.Ostrel_EGT,420,200\r\n\r\n[Window01]\r\nsize_mm=200\r\ngauge00=Pelk.Ostrel_ADF_Ident,0,0\r\n';
-  let bench;
-
-  test.beforeEach(async () => {
-    bench = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg', '--window', '00'],
-                             { 'panel.cfg': original });
-  });
-  test.afterEach(async ({ page }) => {
-    try {
-      await page.goto('about:blank');   // the page would find the bench gone
-    } finally {
-      await bench.stop();
-    }
-  });
-
-  const file = () => fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1');
-  const view = async (page) => (await page.request.get(bench.base + 'api/panel')).json();
-
-  // The page in edit mode, snapping off unless asked for; where a point of
-  // the panel (its pixels) is on the screen.
-  async function edit(page, { snap = false } = {}) {
-    await page.goto(bench.base);
-    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
-    await page.locator('#edit-layout').click();
-    await expect(page.locator('#panel-editor')).toBeVisible();
-    if (!snap) {
-      await page.locator('#ed-snap-grid').uncheck();
-      await page.locator('#ed-snap-gauges').uncheck();
-    }
-    const v = await view(page);
-    const zoom = (await page.locator('#panel').boundingBox()).width / v.width;
-    // The editor's controls are below the panel: the panel is scrolled back first.
-    const at = async (x, y) => {
-      await page.evaluate(() => scrollTo(0, 0));
-      const box = await page.locator('#panel').boundingBox();
-      return { x: box.x + x * zoom, y: box.y + y * zoom };
-    };
-    return { zoom, at };
-  }
-
-  async function dragBy(page, from, dx, dy) {
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    await page.mouse.move(from.x + dx / 2, from.y + dy / 2, { steps: 3 });
-    await page.mouse.move(from.x + dx, from.y + dy, { steps: 3 });
-    await page.mouse.up();
-  }
-
-  // Every change the page made has been answered and drawn.
-  const settled = (page) => page.evaluate(async () => (await import('/assets/editor_edits.js')).settle());
-  // The gauge the focus is on (its box's data-gauge), or the focused element's tag.
-  const focused = (page) => page.evaluate(() => document.activeElement.dataset.gauge || document.activeElement.tagName);
+describeEditor('the panel editor', (editor) => {
+  const { original, file, view, edit, dragBy, settled, focused } = editor;
 
   test('the keyboard goes on working after each change: focus stays on the gauge, Tab goes on from it', async ({ page }) => {
     const { at, zoom } = await edit(page);
@@ -127,7 +70,7 @@ test.describe('the panel editor', () => {
     await expect(page.locator('#ed-line')).toHaveText('gauge00=Pelk.Ostrel_MPH, 40, 50 // airspeed');
     await expect(page.locator('#ed-x')).toHaveValue('40');
     // The page's own picture of the gauge went with it, laid out afresh.
-    const drawnAt = (await (await page.request.get(bench.base + 'api/layout')).json()).gauges[0];
+    const drawnAt = (await (await page.request.get(editor.bench.base + 'api/layout')).json()).gauges[0];
     expect(drawnAt.originX).toBe(40);
     await poll(() => page.evaluate(async () => {
       const c = (await import('/assets/bench.js')).bench.canvases[0];
@@ -137,7 +80,7 @@ test.describe('the panel editor', () => {
     await page.locator('#ed-save').click();
     await expect(page.locator('#ed-state')).toHaveText(/Saved/);
     expect(file()).toBe(original.replace('gauge00=Pelk.Ostrel_MPH, 20, 30', 'gauge00=Pelk.Ostrel_MPH, 40, 50'));
-    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg.bak'), 'latin1')).toBe(original);
+    expect(fs.readFileSync(path.join(editor.bench.home, 'panel.cfg.bak'), 'latin1')).toBe(original);
 
     await page.locator('#ed-undo').click();
     await poll(async () => (await view(page)).gauges[0]).toMatchObject({ x: 20, y: 30 });
@@ -161,12 +104,12 @@ test.describe('the panel editor', () => {
     await box.press('Shift+ArrowDown');
     await poll(async () => (await view(page)).gauges[2]).toMatchObject({ x: 421, y: 210 });
     const theirs = original.replace('420,200', '400,100');
-    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), theirs);
+    fs.writeFileSync(path.join(editor.bench.home, 'panel.cfg'), theirs);
     await page.locator('#ed-save').click();
     await expect(page.locator('#ed-conflict')).toBeVisible();
     await expect(page.locator('#ed-conflict')).toContainText('changed on disk');
     expect(file()).toBe(theirs);
-    expect(fs.existsSync(path.join(bench.home, 'panel.cfg.bak'))).toBe(false);
+    expect(fs.existsSync(path.join(editor.bench.home, 'panel.cfg.bak'))).toBe(false);
     await page.locator('#ed-take').click();
     await expect(page.locator('#ed-conflict')).toBeHidden();
     await poll(async () => (await view(page)).gauges[2]).toMatchObject({ x: 400, y: 100 });
@@ -258,7 +201,7 @@ test.describe('the panel editor', () => {
       added.push(name);
     }
     // What the bench lays out now has its controls and failure switches on the page.
-    const layout = await (await page.request.get(bench.base + 'api/layout')).json();
+    const layout = await (await page.request.get(editor.bench.base + 'api/layout')).json();
     expect(layout.groups.map((g) => g.gauge)).toContain('Pelk.Ostrel_Autopilot');
     await expect(page.locator('#controls fieldset')).toHaveCount(layout.groups.length);
     expect(await page.locator('#controls fieldset').evaluateAll((sets) => sets.map((f) => f.dataset.gauge)))
@@ -278,102 +221,6 @@ test.describe('the panel editor', () => {
     await page.getByRole('button', { name: 'Remove Pelk.Ostrel_Autopilot' }).click();
     await settled(page);
     await expect(page.locator('input[type=checkbox][data-control="var-0x67"]')).toHaveCount(0);
-  });
-
-  test('a refused save puts the page\'s edits onto the file as it is now; where both moved a gauge, the user chooses', async ({ page }) => {
-    await edit(page);
-    const box = (i) => page.locator('#editor-layer .ed-gauge').nth(i);
-    await box(0).focus();
-    await box(0).press('ArrowRight');
-    await settled(page);
-    // Another program moved the EGT and added a comment: no gauge changed on both sides.
-    const theirs = original.replace('420,200', '400,100').replace('// the radio', '// the radio, by hand');
-    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), theirs);
-    await page.locator('#ed-save').click();
-    await expect(page.locator('#ed-conflict')).toContainText('changed on disk');
-    await expect(page.locator('#ed-conflict li')).toHaveCount(0);
-    await page.locator('#ed-merge').click();
-    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
-    expect(file()).toBe(theirs.replace('Pelk.Ostrel_MPH, 20, 30', 'Pelk.Ostrel_MPH, 21, 30'));
-    // Later saves go through.
-    await box(0).focus();
-    await box(0).press('ArrowDown');
-    await settled(page);
-    await page.locator('#ed-save').click();
-    await expect(page.locator('#ed-state')).toHaveText(/Saved/);
-    expect(file()).toContain('Pelk.Ostrel_MPH, 21, 31');
-
-    // Both moved the knob: which line is which is shown; the disk's chosen.
-    await box(1).focus();
-    await box(1).press('ArrowLeft');
-    await settled(page);
-    fs.writeFileSync(path.join(bench.home, 'panel.cfg'), file().replace('Knob2,300,40,90', 'Knob2,310,40,90'));
-    await page.locator('#ed-save').click();
-    const item = page.locator('#ed-conflict li[data-key="Pelk.Ostrel_ADF_Knob2"]');
-    await expect(item).toContainText('read as "gauge01=Pelk.Ostrel_ADF_Knob2,300,40,90"');
-    await expect(item.locator('code')).toHaveText(['gauge01=Pelk.Ostrel_ADF_Knob2,299,40,90', 'gauge01=Pelk.Ostrel_ADF_Knob2,310,40,90']);
-    await item.getByLabel(/on disk/).check();
-    await page.locator('#ed-merge').click();
-    await expect(page.locator('#ed-state')).toHaveText(/Saved|not saved/);
-    await poll(() => file()).toContain('Knob2,310,40,90');
-    expect(file()).toContain('Pelk.Ostrel_MPH, 21, 31');
-  });
-
-  test('two pages: a move made on each, and the save keeps both', async ({ page }) => {
-    await edit(page);
-    const other = await page.context().browser().newPage();
-    try {
-      await other.goto(bench.base);
-      await poll(() => other.locator('#status').textContent()).toMatch(/frame \d+/);
-      await other.locator('#edit-layout').click();
-      await other.locator('#editor-layer .ed-gauge').nth(2).focus();
-      await other.keyboard.press('ArrowUp');
-      await settled(other);
-      // This page's move is put onto the other's, and so is its save.
-      const knob = page.locator('#editor-layer .ed-gauge').nth(1);
-      await knob.focus();
-      await knob.press('ArrowDown');
-      await settled(page);
-      await poll(async () => (await view(page)).gauges.map((g) => g.y)).toEqual([30, 41, 199]);
-      await page.locator('#ed-save').click();
-      await expect(page.locator('#ed-state')).toHaveText(/Saved/);
-      expect(file()).toContain('Knob2,300,41,90');
-      expect(file()).toContain('EGT,420,199');
-    } finally {
-      await other.close();
-    }
-  });
-
-  test('changes made while the bench is slow to answer each go through, in order', async ({ page }) => {
-    await edit(page);
-    await page.route('**/api/panel/layout', async (route) => {
-      await new Promise((resolve) => setTimeout(resolve, 150));
-      await route.continue();
-    });
-    try {
-      await page.getByRole('button', { name: 'Move Pelk.Ostrel_MPH down' }).click();
-      await page.getByRole('button', { name: 'Move Pelk.Ostrel_MPH down' }).click();
-      await settled(page);
-      expect((await view(page)).gauges.map((g) => g.name)).toEqual(
-        ['Pelk.Ostrel_ADF_Knob2', 'Pelk.Ostrel_EGT', 'Pelk.Ostrel_MPH']);
-      await expect(page.locator('#ed-conflict')).toBeHidden();
-    } finally {
-      await page.unroute('**/api/panel/layout');
-    }
-  });
-
-  test('the layout and its history outlive a reload of the page', async ({ page }) => {
-    await edit(page);
-    const box = page.locator('#editor-layer .ed-gauge').nth(2);
-    await box.focus();
-    await box.press('ArrowRight');
-    await settled(page);
-    await page.reload();
-    await expect(page.locator('#panel-editor')).toBeVisible();
-    await expect(page.locator('#ed-undo')).toBeEnabled();
-    expect((await view(page)).gauges[2].x).toBe(421);
-    await page.locator('#ed-undo').click();
-    await poll(async () => (await view(page)).gauges[2].x).toBe(420);
   });
 
   test('the sample panel in edit mode passes its checks; a gauge dragged near another shows the guide it snaps to', async ({ page }, info) => {

@@ -2,7 +2,7 @@
 // fresh bench for each case and one browser page for each worker, which
 // fails a case that leaves an error in the console; starting benches;
 // opening the page; and looks at the bench and the page.  The cases are
-// in gauges, simulator, table, page and editor.test.js.
+// in gauges, simulator, table, page, editor and editor_saves.test.js.
 //
 // GAUGEBENCH is the program, GAUGEBENCH_MODULES its module folder,
 // GAUGEBENCH_FIXTURES the test modules' and GAUGEBENCH_TABLE the sample boost

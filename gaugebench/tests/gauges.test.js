@@ -23,9 +23,28 @@ test('the airspeed set on the page turns the needle the host places', async ({ p
   }).toEqual([115.1, true]);
   const after = await (await page.request.get(here.base + `frame/${mph}.png`)).body();
   expect(after.equals(before)).toBe(false);
-  // The page shows the new picture.
+  // The page shows the new picture, on its canvas and on the screen (at one
+  // panel pixel a screen pixel, where nothing is resampled).
   await poll(() => canvasPixels(page, mph)).toEqual(await pngPixels(page, mph));
+  await page.locator('#zoom-pixels').click();
+  await poll(() => screenPixels(page, mph)).toEqual(await pngPixels(page, mph));
 });
+
+// What the screen shows of a gauge: RGB bytes, base64, as canvasPixels.
+async function screenPixels(page, index) {
+  const g = (await (await page.request.get(here.base + 'api/layout')).json()).gauges[index];
+  const panel = await page.locator('#panel').boundingBox();
+  const shot = await page.screenshot({ clip: { x: panel.x + g.x, y: panel.y + g.y, width: g.width, height: g.height } });
+  return page.evaluate(async (png) => {
+    const img = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (ch) => ch.charCodeAt(0))]));
+    const c = new OffscreenCanvas(img.width, img.height), g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, img.width, img.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  }, shot.toString('base64'));
+}
 
 test('the knob steps the digit its crank picks, and its readout shows', async ({ page, server }) => {
   const { at } = await openPage(page);

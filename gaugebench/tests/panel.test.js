@@ -116,3 +116,45 @@ test('the layout as the page reads it follows the live panel; a stale change is 
     await bench.stop();
   }
 });
+
+// A panel file saved by Notepad in ANSI, naming a module with an accent: every
+// answer is UTF-8 JSON, the names shown as they read, and a name the page
+// sends back goes into the file in its own bytes.
+test('an ANSI panel: answers in UTF-8, its names saved back as they were', async ({ request }) => {
+  const ansi = '// r\xe9glages\r\n[Window Titles]\r\nWindow00=Tableau r\xe9gl\xe9\r\n\r\n[Window00]\r\nsize_mm=600\r\n' +
+               'gauge00=Pelk.Ostrel_MPH,10,10\r\ngauge01=Jauge_r\xe9gl\xe9e,400,10\r\n';
+  const bench = await startBench({ 'panel.cfg': Buffer.from(ansi, 'latin1') }, ['--panel', 'panel.cfg']);
+  try {
+    const utf8 = new TextDecoder('utf-8', { fatal: true });
+    const text = async (answer) => utf8.decode(await (await answer).body());   // throws on any byte that is not UTF-8
+    const read = async (route) => JSON.parse(await text(request.get(bench.base + route)));
+    const token = (await (await request.get(bench.base)).text()).match(/[0-9a-f]{32}/)[0];
+    const post = async (route, data) =>
+      JSON.parse(await text(request.post(bench.base + 'api/panel/' + route, { data, headers: { 'X-Bench-Token': token } })));
+
+    const layout = await read('api/layout');
+    expect(layout.title).toBe('Tableau réglé');
+    expect(layout.gauges[1].name).toBe('Jauge_réglée');
+    await read('api/state');
+    await read('api/gauge/1');
+    const view = await read('api/panel');
+    expect(view.gauges[1]).toMatchObject({ name: 'Jauge_réglée', text: 'gauge01=Jauge_réglée,400,10' });
+
+    const moved = { gauges: view.gauges.map((g) => ({ source: g.source, name: g.name, x: g.x, y: g.y })),
+                    revision: view.layoutRevision };
+    moved.gauges[0].x = 20;
+    const after = await post('layout', moved);
+    expect(after.gauges[1].name).toBe('Jauge_réglée');
+    expect(await post('save', { version: after.version, revision: after.layoutRevision })).toMatchObject({ ok: true });
+    expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toBe(ansi.replace('MPH,10,10', 'MPH,20,10'));
+
+    // A letter the file's encoding cannot hold is refused, and nothing changes.
+    moved.gauges[1].name = 'Jauge_Ω';
+    moved.revision = after.layoutRevision;
+    const refused = await request.post(bench.base + 'api/panel/layout', { data: moved, headers: { 'X-Bench-Token': token } });
+    expect(refused.status()).toBe(400);
+    expect(JSON.parse(await text(refused)).error).toContain('Windows-1252');
+  } finally {
+    await bench.stop();
+  }
+});

@@ -3,7 +3,8 @@
 // download and saved beside the panel (a second save asks first); then
 // gaugeview --bench plays it on a new panel, and every shot's picture is
 // the one the bench drew there (gaugeview checks the checksum each shot
-// line carries, and exits 1 on the first that differs).
+// line carries, and exits 1 on the first that differs).  And the strip
+// chart's values as a CSV download.
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
@@ -74,4 +75,27 @@ test('a recorded session replays in gaugeview to the pictures the bench drew', a
                            ['--bench', '--modules', process.env.GAUGEBENCH_MODULES, '-o', server.home, saved],
                            { cwd: server.home, encoding: 'utf8' });
   expect(out).toContain('replay.png');
+});
+
+test('the strip chart downloads as a CSV file: time, frame and each value with its unit', async ({ page, server }) => {
+  await openPage(page);
+  await page.locator('#strip-source').selectOption({ label: 'Airspeed (knots)' });
+  await page.locator('input[type=number][data-control="var-0x3d"]').first().fill('120');
+  await page.locator('input[type=number][data-control="var-0x3d"]').first().press('Enter');
+  await page.waitForTimeout(1500);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#strip-csv').click()]);
+  expect(download.suggestedFilename()).toBe('strip-chart.csv');
+  const bytes = fs.readFileSync(await download.path());
+  expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);   // UTF-8, marked
+  const lines = bytes.toString('utf8').slice(1).split('\n').filter((l) => l);
+  const header = lines[0].split(',');
+  expect(header.slice(0, 3)).toEqual(['time (s)', 'frame', 'Airspeed (knots)']);
+  expect(header).toContain('Exhaust temperature (°F)');
+  expect(header.some((h) => /needle reads \(mph\)/.test(h))).toBe(true);
+  const rows = lines.slice(1).map((l) => l.split(','));
+  expect(rows.length).toBeGreaterThan(3);
+  const frames = rows.map((r) => +r[1]);
+  for (let i = 1; i < frames.length; ++i) expect(frames[i]).toBeGreaterThanOrEqual(frames[i - 1]);
+  expect(+rows[rows.length - 1][0]).toBe(0);
+  expect(+rows[rows.length - 1][2]).toBe(120);
 });

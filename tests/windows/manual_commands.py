@@ -18,7 +18,10 @@ stopped: those run in the folder the block's cd commands lead to, with
 --no-browser and --port 0 added, and are stopped with Ctrl-C once they
 serve.  Between the export of the repaint kit and its import the test
 paints a pixel, as the user would.  Any command that fails fails the
-test, naming the block and what it printed."""
+test, naming the block and what it printed; so does a file of the archive
+that the commands changed (they make files of their own, and write over
+none the archive ships)."""
+import hashlib
 import os
 import re
 import shlex
@@ -122,6 +125,17 @@ def paint_a_pixel(folder):
         f.write(b)
 
 
+def shipped(sim):
+    """Every file under sim and its digest."""
+    files = {}
+    for folder, _, names in os.walk(sim):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, sim)] = hashlib.sha256(f.read()).hexdigest()
+    return files
+
+
 def main():
     sim, wine_run = os.path.abspath(sys.argv[1]), sys.argv[2]
     with open(os.path.join(sim, PACK, PACK + ".txt"), "rb") as f:
@@ -132,6 +146,18 @@ def main():
         if tool not in tools:
             fail(f"no command block of the manual runs {tool}; blocks found:", *(" | ".join(b) for b in found))
 
+    # The previews the release archive ships (scripts/build.sh draws them;
+    # a test build's archive goes without): stand-ins where they are missing,
+    # so that a command drawing over one is seen.
+    previews = os.path.join(sim, PACK, "previews")
+    os.makedirs(previews, exist_ok=True)
+    for scene in os.listdir(os.path.join(sim, PACK, "tools", "scenes")):
+        if scene.endswith(".scene"):
+            for name in (scene[:-6] + ".png", scene[:-6] + "-animated.png"):
+                if not os.path.exists(os.path.join(previews, name)):
+                    with open(os.path.join(previews, name), "wb") as f:
+                        f.write(b"the archive's preview")
+    archive = shipped(sim)
     # The simulator's own layout: an aircraft with the sample panel.
     panel = os.path.join(sim, "aircraft", "MyPlane", "panel")
     os.makedirs(panel)
@@ -161,6 +187,10 @@ def main():
                 pending.append(line)
         if [l for l in pending if l not in done_cd]:
             run_batch(sim, wine_run, pending, number)
+    now = shipped(sim)
+    changed = [name for name, digest in archive.items() if now.get(name) != digest]
+    if changed:
+        fail("the manual's commands wrote over files the archive ships:", *changed)
     print(f"manual commands: {len(found)} blocks of the released manual ran as written in "
           f"{windows(sim)}")
 
