@@ -4,7 +4,6 @@
 // pictures the host loaded for them, its mouse areas, and what lies under a
 // few points.  Each module is loaded, as in a panel, after the modules that
 // come before it and then started.
-#include "frame/records.h"
 #include "ostrel/modules.h"
 #include "tests/support/gauge_test.h"
 #include "tests/support/scratch_directory.h"
@@ -34,7 +33,8 @@ enum Word : int {
 struct WordRun { size_t element; int first; Want words; };
 // Words at the address that word `pointer` of element `element`'s record holds.
 struct Behind { size_t element; int pointer; Want words; };
-// Picture `index` of an element, and how many the element has.
+// Picture `index` of an element: its number, size and bits a pixel; and how
+// many pictures an element has.
 struct Picture { size_t element; size_t index; int number, width, height, bit_count; };
 struct PictureCount { size_t element; size_t count; };
 // Words of mouse area `area`'s record from `first` on.
@@ -76,9 +76,9 @@ void KnobReadoutAndHalves(host::Module& knob) {
   EXPECT_EQ(knob.areas()[2].x, 19);
 }
 
-void BoostShowsTheFirstDigitPicture(host::Module& boost) { EXPECT_EQ(boost.element(1).icon_index, 0u); }
+void BoostElementOneShowsItsOnlyIcon(host::Module& boost) { EXPECT_EQ(boost.element(1).icon_index, 0u); }
 
-constexpr uint32_t kShown = 0x40000000;    // the draw flag of a root that shows no picture
+constexpr uint32_t kHidden = 0x40000000;   // draw flag: not drawn, its children still are
 
 const Row kRows[] = {
     {.module = "Pelk.Ostrel_MPH", .gauge_name = "Pelk.Ostrel_MPH.gau", .width_mm = 100, .width = 302,
@@ -146,17 +146,17 @@ const Row kRows[] = {
      .hits = {{151, 152, -1, -1, 0}}},                  // only the empty parent
     {.module = "Pelk.Ostrel_ADF_Crank", .gauge_name = "Pelk.Ostrel_ADF_Crank.gau", .width_mm = 59,
      .width = 59, .height = 54, .elements = 2, .areas = 3,
-     .runs = {{0, kDrawFlags, {kShown}},
+     .runs = {{0, kDrawFlags, {kHidden}},
               {1, kSwitchMode, {3}}},
      .hits = {{10, 10, 1, 1, 0xa501}, {10, 40, 2, 2, 0xa501},
               {45, 20, -1, -1, 0xa501}}},               // right of the handle's swing
     {.module = "Pelk.Ostrel_ADF_Knob2", .gauge_name = "Pelk.Ostrel_ADF_Knob.gau", .width_mm = 38,
      .width = 38, .height = 38, .elements = 3, .areas = 3,
-     .runs = {{0, kDrawFlags, {kShown}},
+     .runs = {{0, kDrawFlags, {kHidden}},
               {1, kIconCount, {10}},
               // the readout: a string of the three variables, its box, colours and font
               {2, kKind, {2, 0xffffffff, uint32_t(-8), 40}},
-              {2, kDrawFlags, {Masked(~kShown, 6u)}},
+              {2, kDrawFlags, {Masked(~kHidden, 6u)}},
               {2, 15, {0x10}},
               {2, 22, {0x12}},
               {2, 29, {0x11}},
@@ -170,7 +170,7 @@ const Row kRows[] = {
      .more = KnobReadoutAndHalves},
     {.module = "Pelk.Ostrel_ADF_Ident", .gauge_name = "Pelk.Ostrel_ADF_Ident.gau", .width_mm = 48,
      .width = 48, .height = 48, .elements = 2, .areas = 2,
-     .runs = {{0, kDrawFlags, {kShown}},
+     .runs = {{0, kDrawFlags, {kHidden}},
               {1, kKind, {4, 101}},
               {1, kDrawFlags, {3}},
               {1, kSource, {0x15}},
@@ -180,25 +180,25 @@ const Row kRows[] = {
      .elements = 7, .areas = 4,
      // Only the switch has failures; the hidden flag comes and goes.
      .runs = {{0, kKind, {0, 0x1000, 0, 0}},
-              {0, kFailures, {0, Masked(~frame::kDrawHidden, 1u)}},
+              {0, kFailures, {0, Masked(~kHidden, 1u)}},
               {1, kKind, {4, 0x2020, 0, 0}},
-              {1, kFailures, {0, Masked(~frame::kDrawHidden, 1u)}},
+              {1, kFailures, {0, Masked(~kHidden, 1u)}},
               {1, kSource, {1}},
               {1, kSwitchMode, {0}},
               {1, kIconCount, {1}},
               {2, kKind, {0, 0x4006, 0, 9}},
-              {2, kFailures, {0, Masked(~frame::kDrawHidden, 7u)}},
+              {2, kFailures, {0, Masked(~kHidden, 7u)}},
               {3, kKind, {0, 0x4003, 0, 9}},
-              {3, kFailures, {0, Masked(~frame::kDrawHidden, 7u)}},
+              {3, kFailures, {0, Masked(~kHidden, 7u)}},
               {4, kKind, {0, 0x4000, 0, 9}},
-              {4, kFailures, {0, Masked(~frame::kDrawHidden, 7u)}},
+              {4, kFailures, {0, Masked(~kHidden, 7u)}},
               {5, kKind, {4, 0x3000, 51, 65}},
-              {5, kFailures, {0, Masked(~frame::kDrawHidden, 7u)}},
+              {5, kFailures, {0, Masked(~kHidden, 7u)}},
               {5, kSource, {5}},
               {5, kSwitchMode, {0}},
               {5, kIconCount, {11}},
               {6, kKind, {4, 0x2000, 12, 29}},
-              {6, kFailures, {kSet, Masked(~frame::kDrawHidden, 3u)}},
+              {6, kFailures, {kSet, Masked(~kHidden, 3u)}},
               {6, kSource, {5}},
               {6, kSwitchMode, {0}},
               {6, kIconCount, {2}}},
@@ -207,7 +207,7 @@ const Row kRows[] = {
      .area_runs = {{1, 0, {2, 15, 23, 46, 56, 5, 0, 0x20000000, 0, kSet, 0}},
                    {2, 0, {2, 0, 75, 21, 21, 5, 0, 0x20000000, 0, kSet, 0}},
                    {3, 0, {2, 51, 65, 25, 25, 5, 0, 0x20000000, 0, kSet, 0}}},
-     .more = BoostShowsTheFirstDigitPicture},
+     .more = BoostElementOneShowsItsOnlyIcon},
 };
 
 // A row for a module that has left the pack.
