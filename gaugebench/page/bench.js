@@ -6,7 +6,8 @@ export const bench = {
   layout: null,     // GET /api/layout
   state: null,      // the last GET /api/state shown
   details: [],      // GET /api/gauge/N, by gauge
-  canvases: [],     // the gauges' canvases, as laid out
+  canvases: [],     // the gauges' labelled places on the panel, as laid out
+  panelCanvas: null, // the one canvas the gauges are drawn on
   needles: null,    // the needle values the last notice brought
   frame: 0,         // the last frame count a notice brought
   logNext: 0,       // the first key event not shown yet

@@ -1,20 +1,13 @@
 // The panel's pictures, drawn off the page's main thread: this worker holds
-// the WebSocket and the gauges' canvases (handed over by app.js), draws each
-// frame itself, and passes the text notices on to the page.  A frame then
-// costs the page no script, layout or paint of its own.
+// the WebSocket and the one canvas all the gauges are drawn on (handed over
+// by pictures.js), draws each frame itself, and passes the text notices on
+// to the page.  A frame then costs the page no script, layout or paint of
+// its own, and the browser one canvas to composite, once.
 'use strict';
 
-let socket = null, canvases = [], contexts = [], names = [], pictures = [];
+// gauges: where each gauge is on the panel, { name, x, y, width, height }.
+let socket = null, canvas = null, panel = null, gauges = [], pictures = [];
 let drawn = [], received = 0, messages = 0;
-
-// A gauge's canvas is given pixels, not drawn on with paths: kept in
-// memory (the browser's choice for a canvas read often), a rectangle put on
-// it is a copy, where on the graphics side each one goes through the GPU
-// process first.  A gauge's picture is opaque, and so is its canvas: the
-// browser then composites the canvas alone, not the panel beneath it too.
-// (A missing gauge's canvas, which gets no picture, stays clear.)
-let opaque = [];
-const context = (canvas, i) => canvas.getContext('2d', { willReadFrequently: true, alpha: !opaque[i] });
 
 // The browser's own inflater, off the script.
 async function inflate(bytes) {
@@ -39,20 +32,20 @@ function takeFrame(buffer) {
   for (let i = 0; i < count && at + 10 <= buffer.byteLength; ++i, at += 10)
     records.push({ gauge: data.getUint16(at, true), x: data.getUint16(at + 2, true), y: data.getUint16(at + 4, true),
                    w: data.getUint16(at + 6, true), h: data.getUint16(at + 8, true) });
-  const pixels = inflate(new Uint8Array(buffer, at)).catch(() => null), shown = canvases;
+  const pixels = inflate(new Uint8Array(buffer, at)).catch(() => null), shown = canvas;
   drawing = drawing.then(async () => {
     const from = await pixels;
     // Laid out afresh meanwhile: the new socket brings every picture.
-    if (!from || shown !== canvases) return;
+    if (!from || shown !== canvas) return;
     let k = 0;
     for (const r of records) {
       // A gauge this page does not have (or not at that size) is passed over.
-      const canvas = canvases[r.gauge], W = canvas ? canvas.width : 0;
-      const shows = canvas && r.x + r.w <= W && r.y + r.h <= canvas.height;
-      // Each gauge's picture as drawn is kept here, as the image the canvas
-      // is given: a row's opaque pixels replace what was there; then the
-      // rectangle of it is put on the canvas.
-      if (shows && !pictures[r.gauge]) pictures[r.gauge] = new ImageData(W, canvas.height);
+      const g = gauges[r.gauge], W = g ? g.width : 0;
+      const shows = g && r.x + r.w <= W && r.y + r.h <= g.height;
+      // Each gauge's picture as drawn is kept here: a row's opaque pixels
+      // replace what was there; then the rectangle of it is put on the
+      // panel's canvas.
+      if (shows && !pictures[r.gauge]) pictures[r.gauge] = new ImageData(W, g.height);
       const to = shows ? new Uint32Array(pictures[r.gauge].data.buffer) : null;
       for (let row = 0; row < r.h; ++row) {
         if (k >= from.length) return;
@@ -62,11 +55,24 @@ function takeFrame(buffer) {
         k += 1 + span;
       }
       if (!shows) continue;
-      contexts[r.gauge].putImageData(pictures[r.gauge], 0, 0, r.x, r.y, r.w, r.h);
-      if (!drawn[r.gauge]) postMessage({ shown: r.gauge });
+      put(r.gauge, g.x + r.x, g.y + r.y, r.w, r.h);
       drawn[r.gauge] = (drawn[r.gauge] || 0) + 1;
     }
   });
+}
+
+// Puts a rectangle of the panel (x, y, w, h) from gauge i's picture, and
+// over it what the gauges laid out after it show there: a later gauge lies
+// on top, as it would on a canvas of its own.  A gauge with no picture yet
+// hides nothing.
+function put(i, x, y, w, h) {
+  for (let j = i; j < gauges.length; ++j) {
+    const g = gauges[j];
+    if (!pictures[j]) continue;
+    const left = Math.max(x, g.x), top = Math.max(y, g.y);
+    const right = Math.min(x + w, g.x + g.width), bottom = Math.min(y + h, g.y + g.height);
+    if (left < right && top < bottom) panel.putImageData(pictures[j], g.x, g.y, left - g.x, top - g.y, right - left, bottom - top);
+  }
 }
 
 // The notices go on to the page four times a second at most, the latest
@@ -97,30 +103,50 @@ function connect(url) {
   s.addEventListener('close', () => { if (s === socket) postMessage({ closed: true }); });
 }
 
+// The panel's background as a bitmap, fetched once for each version.
+let backdrop = { url: null, bitmap: null };
+async function backdropOf(url) {
+  if (backdrop.url !== url) {
+    const bitmap = await fetch(url).then((r) => (r.ok ? r.blob() : null)).then((b) => b && createImageBitmap(b)).catch(() => null);
+    backdrop = { url, bitmap };
+  }
+  return backdrop.bitmap;
+}
+
 onmessage = ({ data }) => {
-  if (data.canvases) {
+  if (data.canvas) {
     // Laid out afresh: what a gauge of the same name and size showed stays
     // on show until the new socket brings its picture, whole.
-    const old = new Map(names.map((name, i) => [name, canvases[i]]));
-    opaque = data.opaque;
-    data.canvases.forEach((c, i) => {
-      const was = old.get(data.names[i]);
-      if (was && was.width === c.width && was.height === c.height) {
-        context(c, i).drawImage(was, 0, 0);
-        postMessage({ shown: i });
-      }
+    const old = new Map(gauges.map((g, i) => [g.name, pictures[i]]));
+    canvas = data.canvas;
+    // The canvas is given pixels, not drawn on with paths: kept in memory
+    // (the browser's choice for a canvas read often), a rectangle put on it
+    // is a copy, where on the graphics side each one goes through the GPU
+    // process first.  It is opaque, the panel's background drawn on it
+    // first, so the browser composites it alone, not the page beneath it
+    // too.
+    panel = canvas.getContext('2d', { willReadFrequently: true, alpha: false });
+    gauges = data.gauges;
+    pictures = gauges.map((g) => {
+      const was = old.get(g.name);
+      return was && was.width === g.width && was.height === g.height ? was : undefined;
     });
-    canvases = data.canvases;
-    contexts = canvases.map(context);
-    names = data.names;
-    pictures = [];
     drawn = [];
+    const shown = canvas;
+    drawing = drawing.then(async () => {
+      const bitmap = await backdropOf(data.background);
+      if (shown !== canvas) return;
+      if (bitmap) panel.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
+      gauges.forEach((g, i) => { if (pictures[i]) put(i, g.x, g.y, g.width, g.height); });
+      postMessage({ shown: data.layout });
+    });
     if (socket) { const s = socket; socket = null; s.close(); }
     connect(data.url);
   } else if (data.ask === 'counts') {
     postMessage({ answer: data.id, drawn: [...drawn], received, messages });
   } else if (data.ask === 'pixels') {
-    const c = canvases[data.index];
-    postMessage({ answer: data.id, pixels: c ? contexts[data.index].getImageData(0, 0, c.width, c.height).data : null });
+    // What the panel's canvas shows of the gauge.
+    const g = gauges[data.index];
+    postMessage({ answer: data.id, pixels: g ? panel.getImageData(g.x, g.y, g.width, g.height).data : null });
   }
 };

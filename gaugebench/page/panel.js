@@ -1,5 +1,6 @@
-// The panel: its background, a canvas for each gauge where the layout puts
-// it, and each gauge's note (stopped, or its module missing).  The panel
+// The panel: its background, the one canvas the gauges' pictures are drawn
+// on, a labelled place for each gauge where the layout puts it, and each
+// gauge's note (stopped, or its module missing).  The panel
 // editor lays the window out afresh through relayout().
 import { bench, $, setText, titleOf, addToPanel } from './bench.js';
 import { get } from './transport.js';
@@ -24,16 +25,24 @@ export function buildPanel() {
 
 function placeGauges() {
   const L = bench.layout;
+  // One canvas over the whole panel, not one a gauge: the browser then
+  // composites one picture a frame.
+  const canvas = bench.panelCanvas = document.createElement('canvas');
+  canvas.className = 'pictures';
+  canvas.setAttribute('aria-hidden', 'true');
+  Object.assign(canvas, { width: L.width, height: L.height });
+  Object.assign(canvas.style, { left: '0px', top: '0px', width: `${L.width}px`, height: `${L.height}px`,
+                                visibility: 'hidden' });
+  addToPanel(canvas);
   bench.canvases = L.gauges.map((g) => {
-    const canvas = document.createElement('canvas');
-    canvas.className = 'gauge';
-    canvas.dataset.gauge = g.name;
-    Object.assign(canvas, { width: g.width, height: g.height });
-    Object.assign(canvas.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, height: `${g.height}px` });
-    canvas.setAttribute('role', 'img');
-    canvas.setAttribute('aria-label', titleOf(g.name));
-    addToPanel(canvas);
-    return canvas;
+    const place = document.createElement('div');
+    place.className = 'gauge';
+    place.dataset.gauge = g.name;
+    Object.assign(place.style, { left: `${g.x}px`, top: `${g.y}px`, width: `${g.width}px`, height: `${g.height}px` });
+    place.setAttribute('role', 'img');
+    place.setAttribute('aria-label', titleOf(g.name));
+    addToPanel(place);
+    return place;
   });
   L.gauges.forEach((g) => {
     // It grows to show its whole text, and Tab reaches it while shown.
@@ -63,7 +72,7 @@ export async function relayout() {
       if (layout.layoutRevision !== undefined && layout.layoutRevision === bench.layout.layoutRevision) continue;
       const was = bench.layout;
       bench.layout = layout;
-      for (const el of $('#panel').querySelectorAll('canvas.gauge, .gauge-error, .area')) el.remove();
+      for (const el of $('#panel').querySelectorAll('canvas.pictures, .gauge, .gauge-error, .area')) el.remove();
       if (layout.width !== was.width || layout.height !== was.height || layout.backgroundVersion !== was.backgroundVersion) {
         $('#panel img').src = `/background.png?v=${encodeURIComponent(layout.backgroundVersion ?? '')}`;
         Object.assign($('#panel img').style, { width: `${layout.width}px`, height: `${layout.height}px` });

@@ -1,10 +1,11 @@
 // The page's side of the frame worker (frames.js), which holds the socket
-// and the canvases, so a frame costs the page's main thread nothing: the
-// canvases handed over at each layout, and the text notices passed on.
+// and the panel's canvas, so a frame costs the page's main thread nothing:
+// the canvas and where the gauges are on it handed over at each layout, and
+// the text notices passed on.
 import { bench, $ } from './bench.js';
 import { token, benchAway, isAway } from './transport.js';
 
-let frames = null, asked = 0, onNotice = () => {}, shownOf = [];
+let frames = null, asked = 0, onNotice = () => {}, layouts = 0;
 const answers = new Map();
 
 function ask(question) {
@@ -25,8 +26,8 @@ function onFrames({ data }) {
   // Until the first frame count: the counter, once shown, stays.
   if (data.open) { if (!isAway() && !bench.state) $('#status').textContent = 'connected'; return; }
   if (data.closed) { benchAway(); return; }
-  // An opaque canvas is shown once it has its gauge's picture.
-  if (data.shown !== undefined) { const c = bench.canvases[data.shown]; if (c && c === shownOf[data.shown]) c.style.opacity = ''; return; }
+  // The canvas is opaque: it is shown once the background is on it.
+  if (data.shown !== undefined) { if (data.shown === layouts) bench.panelCanvas.style.visibility = ''; return; }
   onNotice(JSON.parse(data.notice));
 }
 
@@ -37,12 +38,8 @@ export function connect() {
     frames = new Worker('/assets/frames.js');
     frames.addEventListener('message', onFrames);
   }
-  // A canvas with a gauge's picture to come is opaque, and clear (opacity
-  // 0, so a screen reader still finds it) until the picture is on it.
-  const opaque = bench.layout.gauges.map((g) => !g.missing);
-  shownOf = [...bench.canvases];
-  bench.canvases.forEach((c, i) => { if (opaque[i]) c.style.opacity = '0'; });
-  const offscreen = bench.canvases.map((c) => c.transferControlToOffscreen());
-  frames.postMessage({ url: `ws://${location.host}/ws?token=${token}`, canvases: offscreen, opaque,
-                       names: bench.canvases.map((c) => c.dataset.gauge) }, offscreen);
+  const canvas = bench.panelCanvas.transferControlToOffscreen();
+  const gauges = bench.layout.gauges.map(({ name, x, y, width, height }) => ({ name, x, y, width, height }));
+  frames.postMessage({ url: `ws://${location.host}/ws?token=${token}`, canvas, gauges, layout: ++layouts,
+                       background: $('#panel img').src }, [canvas]);
 }

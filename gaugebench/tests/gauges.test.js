@@ -27,12 +27,35 @@ test('the airspeed set on the page turns the needle the host places', async ({ p
   // panel pixel a screen pixel, where nothing is resampled).
   await poll(() => canvasPixels(page, mph)).toEqual(await pngPixels(page, mph));
   await page.locator('#zoom-pixels').click();
-  await poll(() => screenPixels(page, mph)).toEqual(await pngPixels(page, mph));
+  await poll(() => screenPixels(page, here.base, mph)).toEqual(await pngPixels(page, mph));
+});
+
+test('a gauge laid over another stays on top of it while the one beneath changes', async ({ page }) => {
+  // The exhaust gauge's left half over the airspeed indicator's right half,
+  // its needle's hub among it.
+  const panel = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+    'panel.cfg': '[Window00]\nsize_mm=400\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_EGT,60,10\n',
+  });
+  try {
+    await page.goto(panel.base);
+    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+    await page.locator('#zoom-pixels').click();
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    await page.request.post(panel.base + 'api/set', { data: { id: 'var-0x3d', value: 100 }, headers: { 'X-Bench-Token': token } });
+    await poll(async () => {
+      const needle = (await (await page.request.get(panel.base + 'api/gauge/0')).json()).elements.find((e) => e.kind === 'needle');
+      return Math.abs(needle.direction - needle.target) < 1e-9 && needle.value > 100;
+    }).toBe(true);
+    await poll(() => screenPixels(page, panel.base, 1)).toEqual(await pngPixels(page, 1));
+  } finally {
+    await page.goto('about:blank');
+    await panel.stop();
+  }
 });
 
 // What the screen shows of a gauge: RGB bytes, base64, as canvasPixels.
-async function screenPixels(page, index) {
-  const g = (await (await page.request.get(here.base + 'api/layout')).json()).gauges[index];
+async function screenPixels(page, base, index) {
+  const g = (await (await page.request.get(base + 'api/layout')).json()).gauges[index];
   const panel = await page.locator('#panel').boundingBox();
   const shot = await page.screenshot({ clip: { x: panel.x + g.x, y: panel.y + g.y, width: g.width, height: g.height } });
   return page.evaluate(async (png) => {
