@@ -15,10 +15,12 @@ Control Number(uint32_t token, std::string label, std::string unit, double min, 
   return Control{id, ControlKind::kNumber, token, std::move(label), std::move(unit), min, max, step, initial, factor};
 }
 
-Control Toggle(uint32_t token, std::string label, double initial) {
+Control Toggle(uint32_t token, std::string label, double initial, std::string note = "") {
   char id[32];
   std::snprintf(id, sizeof id, "var-0x%x", token);
-  return Control{id, ControlKind::kSwitch, token, std::move(label), "", 0, 1, 1, initial};
+  Control c{id, ControlKind::kSwitch, token, std::move(label), "", 0, 1, 1, initial};
+  c.note = std::move(note);
+  return c;
 }
 
 Control Engine(uint32_t offset, std::string label, std::string unit, double initial, bool read_only) {
@@ -41,7 +43,8 @@ std::vector<GaugeDescription> Table() {
       {"Pelk.Ostrel_EGT", "Exhaust-gas temperature", 302, 302, NeedleReading{"°F", 0.6, 0},
        {Number(0x90, "Exhaust temperature", "°F", 0, 600, 1, 0, 48 / 0.6),
         Number(0x15e, "Exhaust temperature, coarse term", "°F", 0, 614.4, 15.36, 0, 1 / (256 * 0.6)),
-        Toggle(0x83, "Engine running", 1)}},
+        Toggle(0x83, "Engine running", 1,
+               "while on, the needle's warm-up term climbs one scale unit a frame to 593 (356 °F); off, it sinks to 0")}},
       {"Pelk.Ostrel_Dial", "Radio compass tuning dial", 302, 302, NeedleReading{"kHz", 1, 1},
        {frequency, extension}},
       {"Pelk.Ostrel_ADF_Crank", "Radio compass digit crank", 59, 54, std::nullopt, {}},
@@ -57,9 +60,10 @@ std::vector<GaugeDescription> Table() {
         Number(0x80, "Throttle (base input, 16384 full)", "", 0, 16384, 64, 16384),
         Number(0x88, "Scale value N (full boost at the peak, 10000 from a start)", "", 0, 65535, 100, 10000),
         Number(0x98, "Check value H (written only above it)", "1/1024 inHg", 0, 65535, 64, 0),
-        Toggle(0x83, "Engine running", 1),
+        Toggle(0x83, "Engine running", 1, "while on, the boost peak follows the scale value N"),
         Engine(12, "Engine running word (boost written while not 0)", "", 1, false),
-        Engine(52, "Manifold pressure the gauge writes", "1/1024 inHg", 0, true)}},
+        Engine(52, "Manifold pressure the gauge writes", "1/1024 inHg", 0, true)},
+       /*climb=*/true},
   };
 }
 

@@ -29,6 +29,7 @@ struct Control {
   double      initial;     // in the control's unit
   double      factor = 1;  // stored = shown x factor
   bool        read_only = false;
+  std::string note;        // what the gauge makes of it, said beside it ("" for nothing)
 };
 
 // What the first needle's value reads: (value x factor) with `digits`
@@ -45,6 +46,7 @@ struct GaugeDescription {
   int                          width = 0, height = 0;   // its own picture, gauge pixels
   std::optional<NeedleReading> needle;    // none: the page shows the raw value
   std::vector<Control>         controls;
+  bool                         climb = false;   // the climb charts the manifold pressure it writes
 };
 
 // Every gauge of the pack, in the pack's load order.

@@ -32,7 +32,8 @@ json::value DescriptionView(const std::string& name) {
     needle = json::object{{"unit", d->needle->unit}, {"factor", d->needle->factor}, {"digits", d->needle->digits}};
   return json::object{{"title", d->title},
                       {"size", json::object{{"width", d->width}, {"height", d->height}}},
-                      {"needle", needle}};
+                      {"needle", needle},
+                      {"climb", d->climb}};
 }
 
 // Every string of a view that is not UTF-8 read as Windows-1252, in place.
@@ -103,7 +104,7 @@ json::object LayoutView(const Bench& b) {
       controls.push_back(json::object{{"id", c.id},       {"kind", KindName(c.kind)}, {"token", Hex(c.token)},
                                       {"label", c.label}, {"unit", c.unit},           {"min", c.min},
                                       {"max", c.max},     {"step", c.step},           {"readOnly", c.read_only},
-                                      {"factor", c.factor}});
+                                      {"factor", c.factor}, {"note", c.note}});
     groups.push_back(json::object{{"gauge", b.ShownText(group.gauge)}, {"title", group.title}, {"controls", controls}});
   }
   json::array failures;

@@ -9,7 +9,7 @@ import { buildTable, loadTable } from './table.js';
 let lastClimb = null;
 
 export function buildBoost(place) {
-  const present = bench.layout.gauges.some((g) => g.name === 'boostgauge' && !g.missing);
+  const present = bench.layout.gauges.some((g) => g.bench?.climb && !g.missing);
   if (!present) { $('#boost').style.display = 'none'; return; }
   const box = $('#chart');
   const size = () => ({ width: Math.max(240, box.clientWidth), height: 280 });

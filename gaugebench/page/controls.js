@@ -105,7 +105,6 @@ function controlRow(group, c) {
   const note = document.createElement('div');
   note.className = 'shows';
   note.dataset.shows = c.id;
-  note.dataset.gauge = group.gauge;
   note.control = c;
   row.appendChild(note);
   row.appendChild(error);
@@ -131,7 +130,7 @@ export function showValues(values, asked) {
     }
   }
   for (const box of document.querySelectorAll('[data-shows]')) {
-    const s = shows(box.control, values, box.dataset.gauge);
+    const s = shows(box.control, values);
     const text = typeof s === 'string' ? s : s.text, note = typeof s === 'string' ? '' : s.note;
     if (box.dataset.text === text + note) continue;
     box.dataset.text = text + note;

@@ -18,17 +18,16 @@ export function frequencyShown(khz, extension) {
 }
 
 // What a control means beside its number: the raw variable, and what the
-// gauge will show for it.  A string, or { text, note }.
-export function shows(c, values, gauge) {
+// gauge will show for it (a switch: what the gauge makes of it, from the
+// bench's description).  A string, or { text, note }.
+export function shows(c, values) {
   const v = values[c.id];
   if (v === undefined) return '';
+  if (c.kind === 'switch') return c.note ?? '';
   const factor = c.factor ?? 1;
   switch (c.id) {
     case 'var-0x90': return `${c.token} = ${round(v * factor, 2)}: needle term ${(v).toFixed(0)} °F`;
     case 'var-0x15e': return `${c.token} = ${round(v * factor, 4)}: needle term ${(v).toFixed(0)} °F`;
-    case 'var-0x83':
-      return gauge === 'boostgauge' ? 'while on, the boost peak follows the scale value N'
-        : "while on, the needle's warm-up term climbs one scale unit a frame to 593 (356 °F); off, it sinks to 0";
     case 'adf-frequency': {
       const f = frequencyShown(v, values['var-0x11']);
       const words = `0x10 = 0x${f.main.toString(16).padStart(4, '0')}, 0x12 = 0x${f.ext.toString(16).padStart(4, '0')}`;

@@ -77,7 +77,7 @@ test('the layout as the page reads it follows the live panel; a stale change is 
     let L = await layout();
     // Each gauge's bench description comes with it.
     expect(L.gauges[0].bench).toEqual({ title: 'Airspeed indicator', size: { width: 302, height: 338 },
-                                        needle: { unit: 'mph', factor: 1, digits: 1 } });
+                                        needle: { unit: 'mph', factor: 1, digits: 1 }, climb: false });
     expect(L.groups.map((g) => g.gauge)).toEqual(['Pelk.Ostrel_MPH']);
     const read = L.layoutRevision;
     let view = await (await request.get(bench.base + 'api/panel')).json();

@@ -3,7 +3,7 @@
 // needle's reading on its scale.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frequencyShown, reading } from '../page/readings.js';
+import { frequencyShown, reading, shows } from '../page/readings.js';
 
 test('the radio shows hundreds, tens and ones, and the rest only with the extension switch', () => {
   // [kHz, extension, main word, extension word, shown, ignored]
@@ -20,4 +20,12 @@ test('a needle reads in the unit its description gives, or as a bare number', ()
   assert.equal(reading({ unit: '°F', factor: 0.6, digits: 0 }, 500), '300 °F');
   assert.equal(reading({ unit: 'mph', factor: 1, digits: 1 }, 138.06), '138.1 mph');
   assert.equal(reading(null, 1.23456), '1.23');
+});
+
+test("a switch says what its gauge makes of it, a number its stored word", () => {
+  const values = { 'var-0x83': 1, 'var-0x11': 0, 'var-0x156': 1013.25 };
+  assert.equal(shows({ id: 'var-0x83', kind: 'switch', note: 'while on, it climbs' }, values), 'while on, it climbs');
+  assert.equal(shows({ id: 'var-0x11', kind: 'switch', note: '' }, values), '');
+  assert.equal(shows({ id: 'var-0x156', kind: 'number', token: '0x156', factor: 16 }, values), '0x156 = 16212');
+  assert.equal(shows({ id: 'var-0x83', kind: 'switch', note: 'x' }, {}), '', 'nothing before the first state');
 });

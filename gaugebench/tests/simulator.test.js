@@ -90,6 +90,10 @@ testEngineOff('controls speak the instrument: the needle in its units, the radio
 
 test('the climb charts the manifold pressure the boost gauge writes; the page as a picture', async ({ page, server }, info) => {
   await openPage(page);
+  // The engine switch says what each gauge makes of it, as the bench describes the gauge.
+  await expect(page.locator('[data-gauge="boostgauge"] [data-shows="var-0x83"]'))
+    .toHaveText('while on, the boost peak follows the scale value N');
+  await expect(page.locator('[data-gauge="Pelk.Ostrel_EGT"] [data-shows="var-0x83"]')).toContainText('warm-up term');
   await page.locator('#climb-from').fill('0');
   await page.locator('#climb-to').fill('20000');
   await page.locator('#climb-step').fill('1000');
