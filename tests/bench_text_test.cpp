@@ -13,17 +13,16 @@
 
 #include "gaugebench/bench.h"
 #include "host/host.h"
+#include "tests/support/bench_files.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
 namespace bench_text_test {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing_support::PanelOptions;
+using testing_support::Put;
+using testing_support::Slurp;
 
 // "réglées à la main" as Notepad saves it in ANSI: é E9, à E0.
 const std::string kAnsiTable =
@@ -75,11 +74,7 @@ TEST(BenchText, AnAnsiWindowTitleIsShownAsItReads) {
   testing_support::ScratchDirectory scratch("bench_text_");
   std::ofstream("panel.cfg", std::ios::binary) << "[Window Titles]\r\nWindow00=Tableau r\xE9gl\xE9\r\n\r\n"
                                                   "[Window00]\r\nsize_mm=640\r\n";
-  bench::Bench::Options options;
-  options.module_dir = testing_support::ModuleDir();
-  options.panel_file = "panel.cfg";
-  options.window = 0;
-  bench::Bench b(options);
+  bench::Bench b(PanelOptions("panel.cfg"));
   EXPECT_EQ(b.panel_title(), "Tableau r\xC3\xA9gl\xC3\xA9");
 }
 

@@ -11,21 +11,16 @@
 #include <vector>
 
 #include "gaugebench/bench.h"
+#include "tests/support/bench_files.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
 namespace panel_editor_test {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing_support::PanelOptions;
+using testing_support::Put;
+using testing_support::Slurp;
 
 std::vector<std::string> Names(const bench::Bench& b) {
   std::vector<std::string> names;
@@ -50,10 +45,7 @@ const std::string kPanel =
 TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
   testing_support::ScratchDirectory scratch("panel_editor_");
   Put("panel.cfg", kPanel);
-  bench::Bench::Options options;
-  options.module_dir = testing_support::ModuleDir();
-  options.panel_file = "panel.cfg";
-  bench::Bench b(options);
+  bench::Bench b(PanelOptions("panel.cfg"));
   // At one pixel a millimetre, the notice naming where the bitmap was looked for.
   EXPECT_EQ(b.width(), 600);
   EXPECT_NE(b.warning().find((fs::current_path() / "absent.bmp").string()), std::string::npos) << b.warning();
@@ -134,10 +126,7 @@ TEST(PanelEditor, EditsLiveAndSavesOnlyWhatChanged) {
 TEST(PanelEditor, ChecksNameTheLinesASaveWrites) {
   testing_support::ScratchDirectory scratch("panel_editor_");
   Put("panel.cfg", kPanel);
-  bench::Bench::Options options;
-  options.module_dir = testing_support::ModuleDir();
-  options.panel_file = "panel.cfg";
-  bench::Bench b(options);
+  bench::Bench b(PanelOptions("panel.cfg"));
   auto lines_of = [](const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -177,10 +166,7 @@ TEST(PanelEditor, ChecksNameTheLinesASaveWrites) {
 TEST(PanelEditor, AddsAndRemovesGauges) {
   testing_support::ScratchDirectory scratch("panel_editor_");
   Put("panel.cfg", "[Window00]\nsize_mm=600\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_ADF_Knobb,300,10\n");
-  bench::Bench::Options options;
-  options.module_dir = testing_support::ModuleDir();
-  options.panel_file = "panel.cfg";
-  bench::Bench b(options);
+  bench::Bench b(PanelOptions("panel.cfg"));
   ASSERT_TRUE(HasCheck(b, "missing"));
   for (const formats::PanelCheck& c : b.layout_checks())
     if (c.kind == "missing") {
@@ -198,11 +184,7 @@ TEST(PanelEditor, AddsAndRemovesGauges) {
 
 TEST(PanelEditor, StartsANewFileAndWritesItsWindowWhole) {
   testing_support::ScratchDirectory scratch("panel_editor_");
-  bench::Bench::Options options;
-  options.module_dir = testing_support::ModuleDir();
-  options.panel_file = "new.cfg";
-  options.window = 2;
-  bench::Bench b(options);
+  bench::Bench b(PanelOptions("new.cfg", 2));
   EXPECT_TRUE(b.gauges().empty());
   EXPECT_EQ(b.width(), int(bench::Bench::kNewWindowMm));
   b.EditPanel({{-1, "Pelk.Ostrel_MPH", 20, 20}});

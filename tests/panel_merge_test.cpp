@@ -17,28 +17,16 @@
 #include <vector>
 
 #include "gaugebench/bench.h"
+#include "tests/support/bench_files.h"
 #include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
 namespace panel_merge_test {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-bench::Bench::Options PanelOptions(const std::string& file) {
-  bench::Bench::Options options;
-  options.module_dir = testing_support::ModuleDir();
-  options.panel_file = file;
-  return options;
-}
+using testing_support::PanelOptions;
+using testing_support::Put;
+using testing_support::Slurp;
 
 // The conflict a save is refused with, or none when it is not refused so.
 std::optional<bench::Conflict> Refusal(bench::Bench& b, const std::map<std::string, std::string>* merge = nullptr,
