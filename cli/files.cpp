@@ -1,8 +1,10 @@
 // The rules of cli/files.h that are the same on every platform: names of new
-// files, reading a whole file, the same-file check, device names.  Opening,
-// reading and saving are each platform's: files_windows.cpp, files_posix.cpp.
+// files, reading a file to its end, the steps of a save, the same-file check,
+// device names.  Opening a file, one read and each step of a save are each
+// platform's: files_windows.cpp, files_posix.cpp.
 #include "cli/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -11,9 +13,6 @@
 #include "cli/files_internal.h"
 
 namespace cli {
-
-namespace fs = std::filesystem;
-
 namespace files_detail {
 
 namespace {
@@ -66,8 +65,6 @@ bool IsNewFileOf(const std::string& name, const std::string& file) {
 
 }  // namespace files_detail
 
-using files_detail::Name;
-
 namespace {
 
 std::string LimitText(uint64_t limit) {
@@ -87,6 +84,48 @@ void InterceptSaveFlush(std::function<bool(const std::function<bool()>& flush)> 
 }
 
 void SimulateFullDisk(std::optional<uint64_t> bytes) { files_detail::full_disk_after = bytes ? int64_t(*bytes) : -1; }
+
+bool RegularFile::ReadAt(uint64_t offset, size_t length, std::string* out) const {
+  const size_t start = out->size();
+  out->resize(start + length);
+  size_t got = 0;
+  bool read = true;
+  while (got < length && read) {
+    size_t n = 0;
+    read = ReadSome(offset + got, &(*out)[start + got], length - got, &n);
+    if (read && n == 0) break;
+    got += n;
+  }
+  out->resize(start + got);
+  return read;
+}
+
+void SaveFile(const fs::path& target, std::string_view data) {
+  static const char kDiskFull[] = "the disk is full";
+  const fs::path file = files_detail::SaveTarget(target);
+  files_detail::RemoveStaleCopies(file);
+  files_detail::NewFile out;
+  if (!out.Create(file)) throw Error(Name(target) + ": cannot save: " + out.Problem());
+  auto fail = [&](const std::string& problem) {
+    out.Discard();
+    throw Error(Name(target) + ": cannot save: " + problem + " (the old file is kept)");
+  };
+  const int64_t full_after = files_detail::FullDiskAfter();
+  uint64_t written = 0;
+  while (written < data.size()) {
+    size_t chunk = size_t(std::min<uint64_t>(data.size() - written, 1 << 20));
+    if (full_after >= 0 && written + chunk > uint64_t(full_after)) {
+      if (written >= uint64_t(full_after)) fail(kDiskFull);
+      chunk = size_t(uint64_t(full_after) - written);
+    }
+    size_t put = 0;
+    if (!out.Write(data.data() + written, chunk, &put)) fail(out.Problem());
+    if (put == 0) fail(kDiskFull);
+    written += put;
+  }
+  if (!out.Flush() || !out.Replace(file)) fail(out.Problem());
+  if (!out.Finish()) throw Error(Name(target) + ": saved, but closing it failed: " + out.Problem());
+}
 
 std::string ReadRegularFile(const fs::path& path, uint64_t limit) {
   const RegularFile file = OpenRegularFile(path);

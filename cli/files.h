@@ -62,6 +62,9 @@ class RegularFile {
  private:
   friend RegularFile OpenRegularFile(const std::filesystem::path& path);
   RegularFile() = default;
+  // One read of at most `length` bytes at `offset` into `to` (each
+  // platform's): *got of them, 0 at the end of the file.
+  bool ReadSome(uint64_t offset, char* to, size_t length, size_t* got) const;
 #if defined(_WIN32)
   void* handle_ = nullptr;
 #else

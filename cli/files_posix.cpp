@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -15,12 +14,6 @@
 #include "cli/files_internal.h"
 
 namespace cli {
-
-namespace fs = std::filesystem;
-
-using files_detail::Name;
-using files_detail::NotOpenedAs;
-
 namespace {
 
 std::string SystemMessage(int code) {
@@ -89,34 +82,22 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
   return *this;
 }
 
-bool RegularFile::ReadAt(uint64_t offset, size_t length, std::string* out) const {
-  const size_t start = out->size();
-  out->resize(start + length);
-  size_t got = 0;
-  while (got < length) {
-    ssize_t n = pread64(fd_, &(*out)[start + got], length - got, off64_t(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int code = errno;
-      out->resize(start + got);
-      errno = code;
-      return false;
+bool RegularFile::ReadSome(uint64_t offset, char* to, size_t length, size_t* got) const {
+  for (;;) {
+    const ssize_t n = pread64(fd_, to, length, off64_t(offset));
+    if (n >= 0) {
+      *got = size_t(n);
+      return true;
     }
-    if (n == 0) break;
-    got += size_t(n);
+    if (errno != EINTR) return false;
   }
-  out->resize(start + got);
-  return true;
 }
 
 std::string files_detail::LastReadError() { return SystemMessage(errno); }
 
-namespace {
-
-// The file a save at target replaces: target itself, or, when it is a link,
-// the file at the end of its links (which need not exist yet).  Anything
-// there but a regular file is refused, a loop of links too.
-fs::path SaveTarget(const fs::path& target) {
+// Follows the links itself, so that a loop or what lies at their end is
+// told apart from a file not there yet.
+fs::path files_detail::SaveTarget(const fs::path& target) {
   fs::path at = target;
   for (int links = 0;; ++links) {
     struct stat st;
@@ -136,10 +117,9 @@ fs::path SaveTarget(const fs::path& target) {
   }
 }
 
-// Removes what interrupted saves of `file` left beside it: each of its new
-// files that no save holds locked (a save holds its own from the moment it
-// makes it until after its rename).
-void RemoveStaleCopies(const fs::path& file) {
+// A save holds its new file locked from the moment it makes it until after
+// its rename: what no lock holds is left over.
+void files_detail::RemoveStaleCopies(const fs::path& file) {
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   const std::string name = file.filename().string();
   std::error_code error;
@@ -153,58 +133,78 @@ void RemoveStaleCopies(const fs::path& file) {
   }
 }
 
-}  // namespace
+using files_detail::NewFile;
 
-void SaveFile(const fs::path& target, std::string_view data) {
-  const fs::path file = SaveTarget(target);
-  RemoveStaleCopies(file);
-  fs::path beside;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    beside = files_detail::NewFileBeside(file);
-    fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+bool NewFile::Create(const fs::path& file) {
+  for (int attempt = 0; attempt < 100 && handle_ < 0; ++attempt) {
+    path_ = files_detail::NewFileBeside(file);
+    handle_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (handle_ < 0 && errno != EEXIST && errno != EINTR) break;
   }
-  if (fd < 0)
-    throw Error(Name(target) + ": cannot save: " + (errno == ENOENT ? "no such folder" : SystemMessage(errno)));
-  // Held until the rename is done: a later save sees that this new file is
-  // not left over.
-  flock(fd, LOCK_EX | LOCK_NB);
-  auto fail = [&](int code) {
-    if (fd >= 0) close(fd);
-    unlink(beside.c_str());
-    throw Error(Name(target) + ": cannot save: " + SystemMessage(code) + " (the old file is kept)");
-  };
-  // The old file's permissions carry over.
+  if (handle_ < 0) {
+    problem_ = errno == ENOENT ? "no such folder" : SystemMessage(errno);
+    return false;
+  }
+  made_ = true;
+  const int fd = int(handle_);
+  flock(fd, LOCK_EX | LOCK_NB);   // held until the rename is done (RemoveStaleCopies)
   struct stat old;
   if (stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-  const int64_t full_after = files_detail::FullDiskAfter();
-  uint64_t written = 0;
-  while (written < data.size()) {
-    size_t chunk = size_t(std::min<uint64_t>(data.size() - written, 1 << 20));
-    if (full_after >= 0 && written + chunk > uint64_t(full_after)) {
-      if (written >= uint64_t(full_after)) fail(ENOSPC);
-      chunk = size_t(uint64_t(full_after) - written);
+  return true;
+}
+
+bool NewFile::Write(const char* data, size_t length, size_t* put) {
+  for (;;) {
+    const ssize_t n = write(int(handle_), data, length);
+    if (n >= 0) {
+      *put = size_t(n);
+      return true;
     }
-    ssize_t put = write(fd, data.data() + written, chunk);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail(errno);
-    if (put == 0) fail(ENOSPC);
-    written += uint64_t(put);
+    if (errno != EINTR) {
+      problem_ = SystemMessage(errno);
+      return false;
+    }
   }
-  errno = EIO;
-  if (!files_detail::Flush([&] { return fsync(fd) == 0; })) fail(errno);
-  if (rename(beside.c_str(), file.c_str()) != 0) fail(errno);
-  const int closed = close(fd);
-  fd = -1;
-  if (closed != 0) throw Error(Name(target) + ": saved, but closing it failed: " + SystemMessage(errno));
+}
+
+bool NewFile::Flush() {
+  errno = EIO;   // what a flush a test refused says
+  if (files_detail::Flush([&] { return fsync(int(handle_)) == 0; })) return true;
+  problem_ = SystemMessage(errno);
+  return false;
+}
+
+bool NewFile::Replace(const fs::path& file) {
+  if (rename(path_.c_str(), file.c_str()) != 0) {
+    problem_ = SystemMessage(errno);
+    return false;
+  }
+  replaced_ = true;
+  return true;
+}
+
+bool NewFile::Finish() {
+  const int closed = close(int(handle_));
+  handle_ = -1;
+  if (closed != 0) {
+    problem_ = SystemMessage(errno);
+    return false;
+  }
   // The rename itself reaches the disk with the folder.
-  fs::path folder = file.parent_path();
-  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const fs::path folder = path_.parent_path();
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
   }
+  return true;
+}
+
+void NewFile::Discard() {
+  if (handle_ >= 0) close(int(handle_));
+  handle_ = -1;
+  if (made_ && !replaced_) unlink(path_.c_str());
+  made_ = false;
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {

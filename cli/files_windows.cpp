@@ -10,12 +10,6 @@
 #include "cli/files_internal.h"
 
 namespace cli {
-
-namespace fs = std::filesystem;
-
-using files_detail::Name;
-using files_detail::NotOpenedAs;
-
 namespace {
 
 std::string SystemMessage(DWORD code) {
@@ -48,7 +42,6 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return h_; }
-  void close() { if (ok()) CloseHandle(h_); h_ = INVALID_HANDLE_VALUE; }
   void release() { h_ = INVALID_HANDLE_VALUE; }
  private:
   HANDLE h_;
@@ -123,40 +116,21 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
   return *this;
 }
 
-bool RegularFile::ReadAt(uint64_t offset, size_t length, std::string* out) const {
-  const size_t start = out->size();
-  out->resize(start + length);
-  size_t got = 0;
-  while (got < length) {
-    OVERLAPPED at{};
-    const uint64_t position = offset + got;
-    at.Offset = DWORD(position);
-    at.OffsetHigh = DWORD(position >> 32);
-    DWORD n = 0;
-    const DWORD want = DWORD(length - got < (1u << 20) ? length - got : (1u << 20));
-    if (!ReadFile(handle_, &(*out)[start + got], want, &n, &at)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_HANDLE_EOF) break;
-      out->resize(start + got);
-      SetLastError(code);
-      return false;
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  out->resize(start + got);
-  return true;
+bool RegularFile::ReadSome(uint64_t offset, char* to, size_t length, size_t* got) const {
+  OVERLAPPED at{};
+  at.Offset = DWORD(offset);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD n = 0;
+  const bool read = ReadFile(handle_, to, DWORD(std::min<size_t>(length, 1u << 20)), &n, &at);
+  *got = read ? n : 0;
+  return read || GetLastError() == ERROR_HANDLE_EOF;
 }
 
 std::string files_detail::LastReadError() { return SystemMessage(GetLastError()); }
 
-namespace {
-
-// The file a save at target replaces: target itself, or, when it is a link,
-// the file at the end of its links, as the system names it.  Anything there
-// but a file on a disk is refused, a loop of links too.  Opened without
+// The end of the links as the system names it, from a handle opened without
 // access, so that a named pipe is not waited on.
-fs::path SaveTarget(const fs::path& target) {
+fs::path files_detail::SaveTarget(const fs::path& target) {
   Handle look(CreateFileW(target.wstring().c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!look.ok()) {
@@ -182,11 +156,10 @@ fs::path SaveTarget(const fs::path& target) {
   }
 }
 
-// Removes what interrupted saves of `file` left beside it: each of its new
-// files that no save has open (a save opens its own for itself alone).  A
-// save between closing its new file and renaming it loses it so, and says
-// that it could not save, the old file kept.
-void RemoveStaleCopies(const fs::path& file) {
+// A save opens its new file for itself alone: what opens for deletion is
+// left over.  A save between closing its new file and renaming it loses it
+// so, and says that it could not save, the old file kept.
+void files_detail::RemoveStaleCopies(const fs::path& file) {
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   const std::string name = NativePath(file.filename());
   std::error_code error;
@@ -198,47 +171,63 @@ void RemoveStaleCopies(const fs::path& file) {
   }
 }
 
+using files_detail::NewFile;
+
+namespace {
+HANDLE Of(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 }  // namespace
 
-void SaveFile(const fs::path& target, std::string_view data) {
-  const fs::path file = SaveTarget(target);
-  RemoveStaleCopies(file);
-  fs::path beside;
-  HANDLE created = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-    beside = files_detail::NewFileBeside(file);
-    created = CreateFileW(beside.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
-    if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+bool NewFile::Create(const fs::path& file) {
+  for (int attempt = 0; attempt < 100 && handle_ == -1; ++attempt) {
+    path_ = files_detail::NewFileBeside(file);
+    handle_ = reinterpret_cast<intptr_t>(CreateFileW(path_.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle_ == -1 && GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  Handle out(created);
-  if (!out.ok()) throw Error(Name(target) + ": cannot save: " + SystemMessage(GetLastError()));
-  auto fail = [&](DWORD code) {
-    out.close();
-    DeleteFileW(beside.wstring().c_str());
-    throw Error(Name(target) + ": cannot save: " + SystemMessage(code) + " (the old file is kept)");
-  };
-  const int64_t full_after = files_detail::FullDiskAfter();
-  uint64_t written = 0;
-  while (written < data.size()) {
-    DWORD chunk = DWORD(std::min<uint64_t>(data.size() - written, 1 << 20));
-    if (full_after >= 0 && written + chunk > uint64_t(full_after)) {
-      if (written >= uint64_t(full_after)) fail(ERROR_DISK_FULL);
-      chunk = DWORD(uint64_t(full_after) - written);
-    }
-    DWORD put = 0;
-    if (!WriteFile(out.get(), data.data() + written, chunk, &put, nullptr)) fail(GetLastError());
-    if (put == 0) fail(ERROR_DISK_FULL);
-    written += put;
+  if (handle_ == -1) {
+    problem_ = SystemMessage(GetLastError());
+    return false;
   }
-  SetLastError(ERROR_WRITE_FAULT);
-  if (!files_detail::Flush([&] { return FlushFileBuffers(out.get()) != 0; })) fail(GetLastError());
-  out.close();
-  if (!MoveFileExW(beside.wstring().c_str(), file.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD code = GetLastError();
-    DeleteFileW(beside.wstring().c_str());
-    throw Error(Name(target) + ": cannot save: " + SystemMessage(code) + " (the old file is kept)");
+  made_ = true;
+  return true;
+}
+
+bool NewFile::Write(const char* data, size_t length, size_t* put) {
+  DWORD n = 0;
+  if (!WriteFile(Of(handle_), data, DWORD(length), &n, nullptr)) {
+    problem_ = SystemMessage(GetLastError());
+    return false;
   }
+  *put = n;
+  return true;
+}
+
+bool NewFile::Flush() {
+  SetLastError(ERROR_WRITE_FAULT);   // what a flush a test refused says
+  if (files_detail::Flush([&] { return FlushFileBuffers(Of(handle_)) != 0; })) return true;
+  problem_ = SystemMessage(GetLastError());
+  return false;
+}
+
+// Closed first: a file open for writing is not moved.
+bool NewFile::Replace(const fs::path& file) {
+  CloseHandle(Of(handle_));
+  handle_ = -1;
+  if (!MoveFileExW(path_.wstring().c_str(), file.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    problem_ = SystemMessage(GetLastError());
+    return false;
+  }
+  replaced_ = true;
+  return true;
+}
+
+bool NewFile::Finish() { return true; }   // closed before its move, which wrote through
+
+void NewFile::Discard() {
+  if (handle_ != -1) CloseHandle(Of(handle_));
+  handle_ = -1;
+  if (made_ && !replaced_) DeleteFileW(path_.wstring().c_str());
+  made_ = false;
 }
 
 namespace {
