@@ -6,7 +6,6 @@
 // panel loads before it (the knob finds its crank), every variable at 0.
 #include "ostrel/modules.h"
 #include "tests/support/gauge_test.h"
-#include "tests/support/scratch_directory.h"
 
 namespace lifecycle_test {
 
@@ -70,18 +69,12 @@ Calls Join(std::initializer_list<Calls> parts) {
 // A row for a module that has left the pack.
 TEST(LifecycleRows, NameOnlyModulesOfThePack) { testing_support::ExpectRowsNameOnlyPackModules(kRows); }
 
-class Lifecycle : public ::testing::TestWithParam<const char*> {
- protected:
-  // Declared first: entered before the host exists, left after it is gone
-  // (the boost gauge reads and writes its files in the current folder).
-  testing_support::ScratchDirectory scratch_{"ostrel_lifecycle_"};
-  host::Host host_;
-};
+using Lifecycle = testing_support::PackModuleTest;
 
 TEST_P(Lifecycle, EachRoutineMakesTheCommonCallsAndTheGaugesOwn) {
   const Row* row = testing_support::RowFor(kRows, GetParam());
   ASSERT_NE(row, nullptr) << GetParam() << " has no row in this test";
-  host::Module& gauge = testing_support::LoadAfterThoseBefore(host_, GetParam());
+  host::Module& gauge = LoadModule();
 
   const Calls query = {"QueryElements(root)"};
   const Calls install = Join({{"InstallElements(root, module)"}, row->after_install_elements,

@@ -6,7 +6,6 @@
 // come before it and then started.
 #include "ostrel/modules.h"
 #include "tests/support/gauge_test.h"
-#include "tests/support/scratch_directory.h"
 
 namespace records_test {
 
@@ -213,18 +212,12 @@ const Row kRows[] = {
 // A row for a module that has left the pack.
 TEST(RecordRows, NameOnlyModulesOfThePack) { testing_support::ExpectRowsNameOnlyPackModules(kRows); }
 
-class Records : public ::testing::TestWithParam<const char*> {
- protected:
-  // Declared first: entered before the host exists, left after it is gone
-  // (the boost gauge reads and writes its files in the current folder).
-  testing_support::ScratchDirectory scratch_{"ostrel_records_"};
-  host::Host host_;
-};
+using Records = testing_support::PackModuleTest;
 
 TEST_P(Records, LieAsTheHostReadsThem) {
   const Row* row = testing_support::RowFor(kRows, GetParam());
   ASSERT_NE(row, nullptr) << GetParam() << " has no row in this test";
-  host::Module& gauge = testing_support::LoadAfterThoseBefore(host_, GetParam());
+  host::Module& gauge = LoadModule();
   gauge.Start();
 
   EXPECT_EQ(gauge.gauge_name(), row->gauge_name);

@@ -4,7 +4,7 @@
 // file; a window without a bitmap.
 const fs = require('fs');
 const path = require('path');
-const { test, expect, poll, startBench } = require('./fixture');
+const { test, expect, poll, startBench, withPanelBench } = require('./fixture');
 const { describeEditor } = require('./editor_fixture');
 
 describeEditor('the panel editor', (editor) => {
@@ -225,36 +225,34 @@ describeEditor('the panel editor', (editor) => {
 
   test('the sample panel in edit mode passes its checks; a gauge dragged near another shows the guide it snaps to', async ({ page }, info) => {
     const root = path.join(__dirname, '..', '..');
-    const sample = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+    const files = {
       'panel.cfg': fs.readFileSync(path.join(root, 'panel.cfg.sample')),
       'panel.bmp': fs.readFileSync(path.join(root, 'resources', 'panel', 'panel.bmp')),
-    });
+    };
     await page.setViewportSize({ width: 1100, height: 1500 });
     try {
-      await page.goto(sample.base);
-      await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
-      await page.locator('#edit-layout').click();
-      await expect(page.locator('#ed-checks li')).toHaveText(['None: the layout passes.']);
-      const v = await (await page.request.get(sample.base + 'api/panel')).json();
-      const egt = v.gauges.findIndex((g) => g.name === 'Pelk.Ostrel_EGT');
-      const [ex, ey, ew, eh] = v.gauges[egt].picture, top = v.gauges[0].picture[1];
-      const box = await page.locator('#panel').boundingBox(), zoom = box.width / v.width;
-      await page.locator('#editor-layer .ed-gauge').nth(egt).click();
-      await page.mouse.move(box.x + (ex + ew / 2) * zoom, box.y + (ey + eh / 2) * zoom);
-      await page.mouse.down();
-      await page.mouse.move(box.x + (ex + ew / 2 + 17) * zoom, box.y + (ey + eh / 2 + top - ey + 3) * zoom, { steps: 4 });
-      await expect(page.locator('#editor-layer .ed-guide.h')).toHaveCount(1);
-      await page.screenshot({ path: info.outputPath('gaugebench-editor.png') });
-      // GAUGEBENCH_EDITOR_SCREENSHOT=docs/gaugebench-editor.png renews the manual's picture.
-      if (process.env.GAUGEBENCH_EDITOR_SCREENSHOT)
-        await page.screenshot({ path: process.env.GAUGEBENCH_EDITOR_SCREENSHOT, clip: { x: 0, y: 0, width: 1100, height: 1180 } });
-      await page.mouse.up();
-      await poll(async () => (await (await page.request.get(sample.base + 'api/panel')).json()).gauges[egt].picture[1])
-        .toBe(top);
+      await withPanelBench(page, files, async (sample) => {
+        await page.locator('#edit-layout').click();
+        await expect(page.locator('#ed-checks li')).toHaveText(['None: the layout passes.']);
+        const v = await (await page.request.get(sample.base + 'api/panel')).json();
+        const egt = v.gauges.findIndex((g) => g.name === 'Pelk.Ostrel_EGT');
+        const [ex, ey, ew, eh] = v.gauges[egt].picture, top = v.gauges[0].picture[1];
+        const box = await page.locator('#panel').boundingBox(), zoom = box.width / v.width;
+        await page.locator('#editor-layer .ed-gauge').nth(egt).click();
+        await page.mouse.move(box.x + (ex + ew / 2) * zoom, box.y + (ey + eh / 2) * zoom);
+        await page.mouse.down();
+        await page.mouse.move(box.x + (ex + ew / 2 + 17) * zoom, box.y + (ey + eh / 2 + top - ey + 3) * zoom, { steps: 4 });
+        await expect(page.locator('#editor-layer .ed-guide.h')).toHaveCount(1);
+        await page.screenshot({ path: info.outputPath('gaugebench-editor.png') });
+        // GAUGEBENCH_EDITOR_SCREENSHOT=docs/gaugebench-editor.png renews the manual's picture.
+        if (process.env.GAUGEBENCH_EDITOR_SCREENSHOT)
+          await page.screenshot({ path: process.env.GAUGEBENCH_EDITOR_SCREENSHOT, clip: { x: 0, y: 0, width: 1100, height: 1180 } });
+        await page.mouse.up();
+        await poll(async () => (await (await page.request.get(sample.base + 'api/panel')).json()).gauges[egt].picture[1])
+          .toBe(top);
+      });
     } finally {
       await page.setViewportSize(test.info().project.use.viewport);
-      await page.goto('about:blank');
-      await sample.stop();
     }
   });
 
@@ -318,12 +316,9 @@ test('a panel file yet to be made: a new window of a chosen bitmap and size, wri
 });
 
 test('a window without a bitmap is given its size in the editor, and the save writes it', async ({ page }) => {
-  const bench = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+  await withPanelBench(page, {
     'panel.cfg': '[Window00]\nsize_mm=500,200\ngauge00=Pelk.Ostrel_ADF_Knob2,10,10\n',
-  });
-  try {
-    await page.goto(bench.base);
-    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+  }, async (bench) => {
     await page.locator('#edit-layout').click();
     await expect(page.getByLabel('width, mm')).toHaveValue('500');
     await expect(page.getByLabel('height, mm')).toHaveValue('200');
@@ -336,8 +331,5 @@ test('a window without a bitmap is given its size in the editor, and the save wr
     await page.locator('#ed-save').click();
     await expect(page.locator('#ed-state')).toHaveText(/Saved/);
     expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toMatch(/size_mm=500,320\r?\n/);
-  } finally {
-    await page.goto('about:blank');
-    await bench.stop();
-  }
+  });
 });

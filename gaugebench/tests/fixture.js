@@ -91,6 +91,21 @@ async function startBench(args, files = {}, { port: wantedPort = 0 } = {}) {
   };
 }
 
+// Runs body(bench) with the page open on a bench of its own that serves
+// panel.cfg, given with any other files in `files`; the bench stops after,
+// however the body ends.
+async function withPanelBench(page, files, body) {
+  const bench = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], files);
+  try {
+    await page.goto(bench.base);
+    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+    await body(bench);
+  } finally {
+    await page.goto('about:blank');   // the page would find the bench gone
+    await bench.stop();
+  }
+}
+
 async function openPage(page) {
   await page.goto(here.base);
   await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
@@ -196,7 +211,7 @@ async function expectNothingHeld(page) {
 }
 
 module.exports = {
-  test, testEngineOff, testAtPanelRate, expect, poll, here, startBench, openPage,
+  test, testEngineOff, testAtPanelRate, expect, poll, here, startBench, withPanelBench, openPage,
   hex, state, gauge, post, loggedEvents, served, brightPixels, canvasPixels, pngPixels,
   clickSteps, slowPresses, expectNothingHeld,
 };

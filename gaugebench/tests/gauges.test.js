@@ -6,7 +6,7 @@ const fs = require('fs');
 const path = require('path');
 const os = require('os');
 const {
-  test, expect, poll, here, startBench, openPage, state, gauge, loggedEvents, brightPixels, canvasPixels,
+  test, expect, poll, here, startBench, withPanelBench, openPage, state, gauge, loggedEvents, brightPixels, canvasPixels,
   pngPixels, clickSteps, slowPresses, expectNothingHeld,
 } = require('./fixture');
 
@@ -33,12 +33,9 @@ test('the airspeed set on the page turns the needle the host places', async ({ p
 test('a gauge laid over another stays on top of it while the one beneath changes', async ({ page }) => {
   // The exhaust gauge's left half over the airspeed indicator's right half,
   // its needle's hub among it.
-  const panel = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+  await withPanelBench(page, {
     'panel.cfg': '[Window00]\nsize_mm=400\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_EGT,60,10\n',
-  });
-  try {
-    await page.goto(panel.base);
-    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+  }, async (panel) => {
     await page.locator('#zoom-pixels').click();
     const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
     await page.request.post(panel.base + 'api/set', { data: { id: 'var-0x3d', value: 100 }, headers: { 'X-Bench-Token': token } });
@@ -47,10 +44,7 @@ test('a gauge laid over another stays on top of it while the one beneath changes
       return Math.abs(needle.direction - needle.target) < 1e-9 && needle.value > 100;
     }).toBe(true);
     await poll(() => screenPixels(page, panel.base, 1)).toEqual(await pngPixels(page, 1));
-  } finally {
-    await page.goto('about:blank');
-    await panel.stop();
-  }
+  });
 });
 
 // What the screen shows of a gauge: RGB bytes, base64, as canvasPixels.

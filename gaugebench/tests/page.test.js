@@ -5,18 +5,15 @@ const os = require('os');
 const path = require('path');
 const { browserProcesses, cpuOf } = require('./browser_cpu');
 const {
-  test, testAtPanelRate, expect, poll, here, startBench, openPage, state, post,
+  test, testAtPanelRate, expect, poll, here, startBench, withPanelBench, openPage, state, post,
 } = require('./fixture');
 
 test('a window without its bitmap: one pixel a millimetre, and the layout checks stay on the page', async ({ page }) => {
-  const panel = await startBench(['--modules', process.env.GAUGEBENCH_MODULES, '--panel', 'panel.cfg'], {
+  await withPanelBench(page, {
     'panel.cfg': '[Window00]\nfile=not_drawn_yet.bmp\nsize_mm=500,200\n' +
                  'gauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_ADF_Knob2,200,40\n' +
                  'gauge02=Pelk.Ostrel_ADF_Crank,300,40\n',
-  });
-  try {
-    await page.goto(panel.base);
-    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+  }, async (panel) => {
     const layout = await (await page.request.get(panel.base + 'api/layout')).json();
     expect([layout.width, layout.height]).toEqual([500, 200]);
     const mph = layout.gauges.find((g) => g.name === 'Pelk.Ostrel_MPH');
@@ -30,10 +27,7 @@ test('a window without its bitmap: one pixel a millimetre, and the layout checks
     await poll(async () => (await (await page.request.get(panel.base + 'api/state')).json()).values['var-0x3d']).toBe(50);
     await expect(notices.locator('[data-kind="order"]')).toBeVisible();
     await expect(notices.locator('[data-kind="notice"]')).toBeVisible();
-  } finally {
-    await page.goto('about:blank');   // the page would find the bench gone
-    await panel.stop();
-  }
+  });
 });
 
 test('at 390 pixels nothing overflows, and axe finds no serious fault', async ({ page, server }) => {

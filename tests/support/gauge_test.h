@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "ostrel/modules.h"
 #include "tests/support/module_path.h"
+#include "tests/support/scratch_directory.h"
 
 namespace testing_support {
 
@@ -75,6 +76,19 @@ inline host::Module& LoadAfterThoseBefore(host::Host& host, const std::string& m
   }
   return host.Load(ModulePath(module));
 }
+
+// A test run once for each module of the pack (INSTANTIATE_TEST_SUITE_P over
+// ostrel::kPackModules), in a scratch folder of its own.
+class PackModuleTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  // This run's module, loaded after those before it, not started.
+  host::Module& LoadModule() { return LoadAfterThoseBefore(host_, GetParam()); }
+
+  // Declared first: entered before the host exists, left after it is gone
+  // (the boost gauge reads and writes its files in the current folder).
+  ScratchDirectory scratch_{"ostrel_module_"};
+  host::Host host_;
+};
 
 // A test name for a module: its name with every letter or digit kept, the rest '_'.
 inline std::string ModuleTestName(const ::testing::TestParamInfo<const char*>& info) {
