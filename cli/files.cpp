@@ -127,6 +127,8 @@ void SaveFile(const fs::path& target, std::string_view data) {
   if (!out.Finish()) throw Error(Name(target) + ": saved, but closing it failed: " + out.Problem());
 }
 
+void RefuseUnsavable(const fs::path& target) { files_detail::SaveTarget(target); }
+
 std::string ReadRegularFile(const fs::path& path, uint64_t limit) {
   const RegularFile file = OpenRegularFile(path);
   if (file.size() > limit) TooLarge(path, limit);

@@ -98,6 +98,12 @@ RegularFile OpenRegularFile(const std::filesystem::path& path);
 // replacing the regular file there.
 void SaveFile(const std::filesystem::path& target, std::string_view data);
 
+// Refuses, as SaveFile would, a target that is anything but a regular file
+// or nothing (cli::FileRefused, exit 2, naming what it is): a tool that
+// writes several files asks first for each, so that it writes none of them
+// when one is refused.
+void RefuseUnsavable(const std::filesystem::path& target);
+
 // The saves of one run of an editor (the bench's): the first save of each
 // file in the run keeps the file as it is on disk then in "<file>.bak"
 // (beside the name given), saved whole before the file itself is replaced,
