@@ -165,6 +165,18 @@ void EditSession::Save(const fs::path& target, std::string_view data) {
   SaveFile(target, data);
 }
 
+namespace files_detail {
+
+fs::path FullName(const fs::path& path) {
+  std::error_code error;
+  const fs::path full = fs::absolute(path, error);
+  if (error) return path.lexically_normal();
+  const fs::path resolved = fs::weakly_canonical(full, error);
+  return error ? full.lexically_normal() : resolved;
+}
+
+}  // namespace files_detail
+
 void RefuseSameFile(const fs::path& output, std::initializer_list<fs::path> inputs) {
   for (const fs::path& input : inputs)
     if (SameFile(output, input))

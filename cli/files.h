@@ -124,6 +124,13 @@ class EditSession {
 // other spellings of a path count).  False when either does not exist.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether a and b name one place by their names, whether or not anything is
+// there: the same full path, its "." and ".." and the links of the part
+// that exists resolved, letters compared as the system's file names
+// compare them (under Windows regardless of case).  For files that may not
+// exist yet; SameFile for those that do.
+bool SameName(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // FileRefused (exit 2) when output is the same file as one of the inputs.
 void RefuseSameFile(const std::filesystem::path& output, std::initializer_list<std::filesystem::path> inputs);
 

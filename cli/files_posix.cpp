@@ -207,6 +207,8 @@ void NewFile::Discard() {
   made_ = false;
 }
 
+bool SameName(const fs::path& a, const fs::path& b) { return files_detail::FullName(a) == files_detail::FullName(b); }
+
 bool SameFile(const fs::path& a, const fs::path& b) {
   // The 64-bit call: the 32-bit one fails on a file past 2 GiB, which would
   // then never be the same as anything.

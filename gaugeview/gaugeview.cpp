@@ -174,7 +174,7 @@ int Main(int argc, char** argv) {
     for (size_t j = 0; j < i; ++j)
       for (const fs::path& mine : Outputs("", scenes[i], animated))
         for (const fs::path& theirs : Outputs("", scenes[j], animated))
-          if (mine == theirs)
+          if (cli::SameName(mine, theirs))
             throw cli::UsageError(cli::NativePath(Absolute(scenes[j])) + " and " + cli::NativePath(Absolute(scenes[i])) +
                                   " would write the same picture");
   for (const std::string& scene : scenes) {

@@ -63,6 +63,10 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"unknown option", {"--frobnicate"}, "", 2, {}, {"unknown option --frobnicate"}},
     {"option without its value", {"{scene}", "-o"}, "", 2, {}, {"-o needs a value"}},
     {"two scenes, one picture", {"{scene}", "{dir}/run/s.scene"}, "", 2, {}, {"would write the same picture"}},
+#if defined(_WIN32)
+    {"two scenes, one picture in other letters", {"{scene}", "{dir}/run/S.scene"}, "", 2, {},
+     {"would write the same picture"}},
+#endif
     {"missing scene", {"--modules", "{modules}", "-o", "{dir}", "{dir}/missing.scene"}, "", 1, {},
      {"missing.scene: no such file"}},
     {"not a module", {"--info", "{scene}"}, "not a DLL\n", 1, {}, {"cannot load gauge module", "s.scene"}},
