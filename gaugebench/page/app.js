@@ -39,6 +39,7 @@ import './strip_csv.js';   // the strip chart as a CSV download
 async function start() {
   const place = restorePlace();
   beforeReload(savePlace);
+  addEventListener('pagehide', savePlace);
   const layout = await get('/api/layout');
   if (!layout) return;
   bench.layout = layout;

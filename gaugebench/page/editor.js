@@ -18,7 +18,7 @@ import { bench, $ } from './bench.js';
 import { get, beforeReload } from './transport.js';
 import { afterRelayout } from './panel.js';
 import { ed, render } from './editor_state.js';
-import { takeView, settle, undo, redo, busy, sendKept } from './editor_edits.js';
+import { takeView, settle, undo, redo, busy, sendKept, editsOntoFile } from './editor_edits.js';
 import { pointerMove, pointerUp, previewGauges } from './editor_layer.js';
 import { buildSide } from './editor_side.js';
 import { clone, same } from './editor_geometry.js';
@@ -47,17 +47,23 @@ async function setEditing(on) {
   render();
 }
 
-// The work kept from before a reload (editor_keep.js), for the file as it
-// is: the unsaved layout sent to the bench again (a bench restarted has the
-// file's), its history, and edit mode if the page was in it.
+// The work kept from before a reload (editor_keep.js): the unsaved layout
+// sent to the bench again (a bench restarted has the file's; one whose file
+// changed meanwhile gets the edits put onto it), its history, and edit mode
+// if the page was in it, or if the page asks about the edits.
 async function restore() {
   const kept = keptEdits();
   if (!kept) return;
   const view = await get('/api/panel');
-  if (!view || view.version !== kept.version || view.window !== kept.window) { forgetEdits(); return; }
+  if (!view || view.window !== kept.window) { forgetEdits(); return; }
   Object.assign(ed, { items: kept.items, history: kept.history, saved: kept.saved, savedOnce: kept.savedOnce,
                       uid: kept.uid });
   const items = ed.items;
+  if (view.version !== kept.version) {
+    const asks = !(await editsOntoFile(view, kept.saved || items, items));
+    if (kept.on || asks) await setEditing(true);
+    return;
+  }
   takeView(view);
   if (!same(items, ed.items)) {
     ed.items = items;

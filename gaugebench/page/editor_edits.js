@@ -78,8 +78,11 @@ export async function relayout() {
 // Another page changed the layout since this page's last answer: this
 // page's edits are put onto it, gauge by gauge (editor_merge.js); where both
 // changed one gauge, the user chooses.  Resolves to whether it merged
-// without asking; `then` runs once the merged list is sent.
-async function layoutChanged(answer, then = () => {}) {
+// without asking; `then` runs once the merged list is sent.  `words` name
+// the other side in the offer.
+const otherPage = { text: 'Another page changed the layout since this page read it: the gauges below changed on both.',
+                    other: "the other page's", take: "Take the other page's layout" };
+async function layoutChanged(answer, then = () => {}, words = otherPage) {
   const theirs = fromView(answer.panel, uidsOf(answer.panel, ed.items));
   const base = ed.server, mine = ed.items;
   ed.view = answer.panel;
@@ -96,13 +99,28 @@ async function layoutChanged(answer, then = () => {}) {
   ed.items = clone(theirs);
   render();
   showConflict({
-    text: 'Another page changed the layout since this page read it: the gauges below changed on both.',
+    ...words,
     conflicts: conflicts.map((c) => ({ key: c.key, read: c.read, mine: c.mine, other: c.theirs })),
-    other: "the other page's", take: "Take the other page's layout",
     merge: (choices) => put(Object.fromEntries(Object.entries(choices).map(([k, v]) => [k, v === 'mine' ? 'mine' : 'theirs']))),
     takeIt: () => { keepEdits(); render(); },
   });
   return false;
+}
+
+// The page's unsaved layout kept from before a bench restart (`mine`, made
+// over `base`, the file as it was read then), when the file changed while
+// the bench was away: put onto the file as the new bench read it (`view`),
+// as onto another page's change.  Resolves to whether it merged without
+// asking.
+export function editsOntoFile(view, base, mine) {
+  takeView(view);
+  ed.saved = clone(ed.items);
+  ed.items = mine;
+  ed.server = clone(base);
+  return layoutChanged({ panel: view, layoutRevision: view.layoutRevision }, () => {}, {
+    text: 'The file changed on disk while the bench was away: your unsaved edits can go onto it as it is now; ' +
+          'the gauges below changed on both.',
+    other: 'on disk', take: 'Take the file as it is on disk' });
 }
 
 // Every change goes through here: the list before it is kept for undo.

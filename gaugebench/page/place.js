@@ -1,6 +1,7 @@
-// The user's place, kept in sessionStorage across the reload that follows a
-// bench restart: the scroll, the zoom, the open sections, the strip chart's
-// value, the climb's numbers and an unsaved table.
+// The user's place, kept in sessionStorage across a reload of the page (the
+// user's, or the one that follows a bench restart): the scroll, the zoom,
+// the open sections, the strip chart's value, the climb's numbers and an
+// unsaved table, with the version of the file it was typed over.
 import { $ } from './bench.js';
 import { view } from './zoom.js';
 import { table } from './table.js';
@@ -14,7 +15,7 @@ export function savePlace() {
     strip: $('#strip-source').value,
     climb: ['#climb-from', '#climb-to', '#climb-step'].map((s) => $(s).value),
   };
-  if (table.dirty) place.table = $('#table-text').value;
+  if (table.dirty) Object.assign(place, { table: $('#table-text').value, tableVersion: table.version });
   sessionStorage.setItem(placeKey, JSON.stringify(place));
 }
 

@@ -31,6 +31,8 @@ export function buildTable(place, saved) {
   loadTable(true).then(() => {
     if (place && place.table !== undefined) {
       text.value = place.table;
+      // A save is held to the file the text was typed over, not to the one read now.
+      if ('tableVersion' in place) table.version = place.tableVersion;
       table.dirty = true;
       numberLines();
       checkTable();

@@ -172,4 +172,56 @@ test.describe(() => {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   });
+
+  test('a panel file changed while the bench was away: the unsaved layout goes onto it, and where both moved a gauge the user chooses', async ({ page }) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-restart-'));
+    const file = path.join(dir, 'panel.cfg');
+    const original = '[Window00]\r\nsize_mm=600,300\r\ngauge00=Pelk.Ostrel_MPH,10,10\r\ngauge01=Pelk.Ostrel_EGT,300,10\r\n';
+    fs.writeFileSync(file, original);
+    const args = ['--modules', process.env.GAUGEBENCH_MODULES, '--panel', file];
+    const view = async (bench) => (await page.request.get(bench.base + 'api/panel')).json();
+    const places = async (bench) => (await view(bench)).gauges.map((g) => [g.x, g.y]);
+    let bench = await startBench(args), running = true;
+    // The bench stopped, the file changed meanwhile, the bench started again on its port.
+    const restart = async (text) => {
+      running = false;
+      await bench.stop();
+      await expect(page.locator('#away')).toBeVisible();
+      fs.writeFileSync(file, text);
+      bench = await startBench(args, {}, { port: bench.port });
+      running = true;
+    };
+    try {
+      await page.goto(bench.base);
+      await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+      await page.locator('#edit-layout').click();
+      const egt = page.locator('#editor-layer .ed-gauge').nth(1);
+      await egt.focus();
+      await page.keyboard.press('ArrowRight');
+      await page.evaluate(async () => (await import('/assets/editor_edits.js')).settle());
+      // Another program moved the airspeed and added a comment.
+      const theirs = original.replace('MPH,10,10', 'MPH,10,20') + '// by hand\r\n';
+      await restart(theirs);
+      await poll(() => places(bench), { timeout: 5000 }).toEqual([[10, 20], [301, 10]]);
+      await expect(page.locator('#panel-editor')).toBeVisible();
+      await page.locator('#ed-save').click();
+      await expect(page.locator('#ed-state')).toHaveText(/Saved/);
+      expect(fs.readFileSync(file, 'latin1')).toBe(theirs.replace('EGT,300,10', 'EGT,301,10'));
+
+      // Both moved the exhaust gauge: the page asks, showing both lines.
+      await egt.focus();
+      await page.keyboard.press('ArrowDown');
+      await page.evaluate(async () => (await import('/assets/editor_edits.js')).settle());
+      await restart(fs.readFileSync(file, 'latin1').replace('EGT,301,10', 'EGT,350,10'));
+      const item = page.locator('#ed-conflict li[data-key="Pelk.Ostrel_EGT"]');
+      await expect(item.locator('code')).toHaveText(['gauge01=Pelk.Ostrel_EGT,301,11', 'gauge01=Pelk.Ostrel_EGT,350,10'],
+                                                     { timeout: 5000 });
+      await page.locator('#ed-merge').click();
+      await poll(() => places(bench)).toEqual([[10, 20], [301, 11]]);
+    } finally {
+      await page.goto('about:blank');   // the page would find the bench gone
+      if (running) await bench.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
 });

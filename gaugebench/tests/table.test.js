@@ -118,3 +118,24 @@ test('the table editor: warnings as typed, nothing written; Revert asks; a file 
   await poll(() => fs.readFileSync(file, 'utf8')).toBe(original);
   await expect(page.locator('#table-conflict')).toBeHidden();
 });
+
+// The page's unsaved text outlives a reload (and the reload a restarted
+// bench makes), still held to the file it was typed over: a file changed
+// on disk meanwhile is not saved over.
+test('an unsaved table outlives a reload of the page, and a file changed meanwhile is not overwritten', async ({ page, server }) => {
+  await openPage(page);
+  const file = path.join(server.home, 'gauges', 'turvane.cfg');
+  const original = fs.readFileSync(file, 'utf8');
+  const text = page.locator('#table-text');
+  const mine = original.replace('alt0=2000,9.0,0.0', 'alt0=2000,8.0,0.0');
+  await text.fill(mine);
+  const theirs = original.replace('[maptable2]', '// by hand\n[maptable2]');
+  fs.writeFileSync(file, theirs);
+  await page.reload();
+  await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+  await expect(text).toHaveValue(mine);
+  await expect(page.locator('#table-save')).toBeEnabled();
+  await page.locator('#table-save').click();
+  await expect(page.locator('#table-conflict')).toBeVisible();
+  expect(fs.readFileSync(file, 'utf8')).toBe(theirs);
+});
