@@ -94,7 +94,7 @@ if [ "$stale" = 1 ]; then
   objects=()
   for f in "${module_sources[@]}"; do
     o=$build_dir/$target_name.$(basename "$f" .cpp).o
-    clang++ "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -O2 -march=i686 -mno-sse -c "$f" -o "$o"
+    clang++ "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -O2 -march=pentium -mno-sse -c "$f" -o "$o"
     objects+=("$o")
   done
   clang++ "${flags[@]}" "${extra[@]}" "$harness" "${sources[@]}" "${objects[@]}" "${libs[@]}" -o "$target.tmp"

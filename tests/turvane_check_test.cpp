@@ -603,10 +603,34 @@ TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
                                                " is the same file as the input .*turvane.cfg\n"));
     EXPECT_EQ(ReadBinary(config), table);
   }
-  EXPECT_EQ(RunTool({"--csv", "same.out", "--plot", "same.out", config.string()}).status, 2);
+  // One output under two names, by its identity or its names: neither is
+  // written.
+  std::ofstream("there.out") << "keep";
+  std::vector<std::pair<std::string, std::string>> one_output = {
+      {"same.out", "same.out"}, {"same.out", "./same.out"}, {"same.out", "gauges/../same.out"},
+      {"there.out", "hard.out"}};
+  fs::create_hard_link("there.out", "hard.out");
+#if defined(_WIN32)
+  one_output.push_back({"Same.Out", "same.out"});
+#endif
+  for (const auto& [csv, plot] : one_output) {
+    SCOPED_TRACE(csv + " and " + plot);
+    Outcome same = RunTool({"--quiet", "--csv", csv, "--plot", plot, config.string()});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_THAT(same.err, ::testing::HasSubstr("--csv and --plot name one file"));
+    EXPECT_FALSE(fs::exists("same.out"));
+    EXPECT_EQ(ReadBinary("there.out"), "keep");
+  }
   fs::remove(config);   // no table file: its name is still never an output
-  EXPECT_EQ(RunTool({"--csv", config.string(), config.string()}).status, 2);
-  EXPECT_FALSE(fs::exists(config));
+  std::vector<std::string> table_names = {config.string(), (fs::path("gauges") / "." / config.filename()).string()};
+#if defined(_WIN32)
+  table_names.push_back("GAUGES\\TURVANE.CFG");
+#endif
+  for (const std::string& name : table_names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunTool({"--csv", name, config.string()}).status, 2);
+    EXPECT_TRUE(fs::is_empty("gauges")) << "the profile became the table file";
+  }
   WriteConfig(table);
 
   fs::create_directory("folder.csv");
