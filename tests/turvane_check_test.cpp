@@ -578,6 +578,24 @@ TEST_F(TurvaneCheck, OnlyRegularFilesAreRead) {
   }
 }
 
+// A report that did not reach its file ends in failure, as a --csv file
+// that cannot be written does.
+TEST_F(TurvaneCheck, AReportThatCannotBeWrittenFails) {
+  WriteConfig("[maptable0]\nalt0=65535,9.0,1.0\n");
+  std::ofstream("read-only.txt") << "";
+  std::string arg0 = "turvane-check", arg1 = config.string();
+  char* argv[] = {arg0.data(), arg1.data()};
+  std::FILE* out = std::fopen("read-only.txt", "rb");   // every write to it fails
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(turvane_check::Run(2, argv, out, err), 2);
+  std::fclose(out);
+  std::rewind(err);
+  std::string said(256, '\0');
+  said.resize(std::fread(said.data(), 1, said.size(), err));
+  std::fclose(err);
+  EXPECT_THAT(said, ::testing::HasSubstr("turvane-check: its output could not be written"));
+}
+
 // An output is never the table file, however it is named; and an output is
 // written whole beside its target and renamed over it: a link there is
 // followed to the file it names, and a target that is not a file is

@@ -40,7 +40,7 @@ constexpr const char* kNotes =
     "Exit status: 0 no warnings, 1 warnings (on standard error), 2 the file\n"
     "cannot be read or is not a regular file (a missing file: the built-in\n"
     "table is shown), a --csv or --plot file is the table file or cannot be\n"
-    "written, or the command line is wrong.\n";
+    "written, the report itself cannot be written, or the command line is wrong.\n";
 
 struct Options {
   std::string file, csv, plot;
@@ -298,14 +298,15 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
 }  // namespace
 
 int Run(int argc, char** argv, FILE* out, FILE* err) {
+  int status = 2;
   try {
-    return RunChecked(argc, argv, out, err);
+    status = RunChecked(argc, argv, out, err);
   } catch (const std::exception& e) {
     cli::Print(err, "turvane-check: %s\n", e.what());
   } catch (...) {
     cli::Print(err, "turvane-check: unexpected failure\n");
   }
-  return 2;
+  return cli::OutputWritten("turvane-check", out, err, status, 2);
 }
 
 }  // namespace turvane_check
