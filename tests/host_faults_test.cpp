@@ -47,6 +47,9 @@ const Misuse kMisuses[] = {
     { 5, "UpdateGauge",     "a text callback wrote more than 4 characters and the terminator" },
     { 6, "InstallGauge",    "element 1: calibration values are not ascending" },
     { 7, "InstallGauge",    "InstallElements was given a handle that is not the module's" },
+    // The host's unit, as gauge code is entered: all exceptions masked,
+    // double precision, rounding to nearest.
+    {13, "UpdateGauge",     "the x87 control word was left changed, 0x027f to 0x0e7f" },
 };
 
 TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
