@@ -38,8 +38,17 @@ std::string Reported(const std::string& message) {
 
 }  // namespace
 
-int Run(const char* tool, const std::function<int()>& body) {
-  NameTool(tool);
+int OutputWritten(const char* tool, std::FILE* out, std::FILE* err, int status, int failed) {
+  errno = 0;
+  if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+  Print(err, "%s: its output could not be written%s\n", tool, errno == ENOSPC ? ": the disk is full" : "");
+  return status > failed ? status : failed;
+}
+
+namespace {
+
+// What Run reports of what body throws, and its exit status.
+int Reporting(const char* tool, const std::function<int()>& body) {
   try {
     return body();
   } catch (const FileRefused& e) {
@@ -63,6 +72,13 @@ int Run(const char* tool, const std::function<int()>& body) {
     Print(stderr, "%s: unexpected failure\n", tool);
   }
   return kExitFailed;
+}
+
+}  // namespace
+
+int Run(const char* tool, const std::function<int()>& body) {
+  NameTool(tool);
+  return OutputWritten(tool, stdout, stderr, Reporting(tool, body), kExitFailed);
 }
 
 bool IsHelp(std::string_view arg) {

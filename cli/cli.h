@@ -87,6 +87,12 @@ struct FileRefused : UsageError {
 // (any exception) on standard error and returns its exit code.
 int Run(const char* tool, const std::function<int()>& body);
 
+// What a tool printed has reached `out` (its standard output): status when
+// it has; else, a full disk under "> report.txt" or a closed pipe, says so
+// on err and returns the larger of status and failed, so that a report cut
+// short never ends in success.  cli::Run asks so of stdout.
+int OutputWritten(const char* tool, std::FILE* out, std::FILE* err, int status, int failed);
+
 bool IsHelp(std::string_view arg);     // --help, -h; /? under Windows too
 bool IsVersion(std::string_view arg);  // --version
 bool IsOption(std::string_view arg);   // anything else starting with '-' (but "-" alone)

@@ -127,6 +127,8 @@ void SaveFile(const fs::path& target, std::string_view data) {
   if (!out.Finish()) throw Error(Name(target) + ": saved, but closing it failed: " + out.Problem());
 }
 
+void RefuseUnsavable(const fs::path& target) { files_detail::SaveTarget(target); }
+
 std::string ReadRegularFile(const fs::path& path, uint64_t limit) {
   const RegularFile file = OpenRegularFile(path);
   if (file.size() > limit) TooLarge(path, limit);
@@ -162,6 +164,18 @@ void EditSession::Save(const fs::path& target, std::string_view data) {
   }
   SaveFile(target, data);
 }
+
+namespace files_detail {
+
+fs::path FullName(const fs::path& path) {
+  std::error_code error;
+  const fs::path full = fs::absolute(path, error);
+  if (error) return path.lexically_normal();
+  const fs::path resolved = fs::weakly_canonical(full, error);
+  return error ? full.lexically_normal() : resolved;
+}
+
+}  // namespace files_detail
 
 void RefuseSameFile(const fs::path& output, std::initializer_list<fs::path> inputs) {
   for (const fs::path& input : inputs)

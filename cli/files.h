@@ -98,6 +98,12 @@ RegularFile OpenRegularFile(const std::filesystem::path& path);
 // replacing the regular file there.
 void SaveFile(const std::filesystem::path& target, std::string_view data);
 
+// Refuses, as SaveFile would, a target that is anything but a regular file
+// or nothing (cli::FileRefused, exit 2, naming what it is): a tool that
+// writes several files asks first for each, so that it writes none of them
+// when one is refused.
+void RefuseUnsavable(const std::filesystem::path& target);
+
 // The saves of one run of an editor (the bench's): the first save of each
 // file in the run keeps the file as it is on disk then in "<file>.bak"
 // (beside the name given), saved whole before the file itself is replaced,
@@ -117,6 +123,13 @@ class EditSession {
 // Whether a and b name one file (by its identity on its volume: links and
 // other spellings of a path count).  False when either does not exist.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether a and b name one place by their names, whether or not anything is
+// there: the same full path, its "." and ".." and the links of the part
+// that exists resolved, letters compared as the system's file names
+// compare them (under Windows regardless of case).  For files that may not
+// exist yet; SameFile for those that do.
+bool SameName(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // FileRefused (exit 2) when output is the same file as one of the inputs.
 void RefuseSameFile(const std::filesystem::path& output, std::initializer_list<std::filesystem::path> inputs);

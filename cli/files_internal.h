@@ -38,6 +38,10 @@ bool Flush(const std::function<bool()>& flush);
 // (SimulateFullDisk); -1: off.
 int64_t FullDiskAfter();
 
+// The full path a path names: absolute, "." and ".." gone, the links of the
+// part that exists resolved (SameName compares these).
+std::filesystem::path FullName(const std::filesystem::path& path);
+
 // Why the last RegularFile::ReadAt failed, in words (each platform's).
 std::string LastReadError();
 

@@ -100,8 +100,8 @@ std::string files_detail::LastReadError() { return SystemMessage(errno); }
 fs::path files_detail::SaveTarget(const fs::path& target) {
   fs::path at = target;
   for (int links = 0;; ++links) {
-    struct stat st;
-    if (lstat(at.c_str(), &st) != 0) {
+    struct stat64 st;
+    if (lstat64(at.c_str(), &st) != 0) {
       if (errno == ELOOP) files_detail::RefuseSaveOver(target, {NotOpened::kLinkLoop, SystemMessage(ELOOP)});
       return at;   // nothing there yet; a folder missing on the way is said when the new file is made
     }
@@ -127,8 +127,8 @@ void files_detail::RemoveStaleCopies(const fs::path& file) {
     if (!files_detail::IsNewFileOf(it->path().filename().string(), name)) continue;
     const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(it->path().c_str());
+    struct stat64 st;
+    if (fstat64(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(it->path().c_str());
     close(fd);
   }
 }
@@ -148,8 +148,8 @@ bool NewFile::Create(const fs::path& file) {
   made_ = true;
   const int fd = int(handle_);
   flock(fd, LOCK_EX | LOCK_NB);   // held until the rename is done (RemoveStaleCopies)
-  struct stat old;
-  if (stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  struct stat64 old;
+  if (stat64(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
   return true;
 }
 
@@ -207,9 +207,13 @@ void NewFile::Discard() {
   made_ = false;
 }
 
+bool SameName(const fs::path& a, const fs::path& b) { return files_detail::FullName(a) == files_detail::FullName(b); }
+
 bool SameFile(const fs::path& a, const fs::path& b) {
-  struct stat x, y;
-  if (stat(a.c_str(), &x) != 0 || stat(b.c_str(), &y) != 0) return false;
+  // The 64-bit call: the 32-bit one fails on a file past 2 GiB, which would
+  // then never be the same as anything.
+  struct stat64 x, y;
+  if (stat64(a.c_str(), &x) != 0 || stat64(b.c_str(), &y) != 0) return false;
   return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 

@@ -240,6 +240,13 @@ bool Identity(const fs::path& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+// Letters compared as the file system compares names: without regard to
+// case, by the system's own table of capitals.
+bool SameName(const fs::path& a, const fs::path& b) {
+  const std::wstring x = files_detail::FullName(a).wstring(), y = files_detail::FullName(b).wstring();
+  return CompareStringOrdinal(x.c_str(), int(x.size()), y.c_str(), int(y.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool SameFile(const fs::path& a, const fs::path& b) {
   BY_HANDLE_FILE_INFORMATION x, y;
   if (!Identity(a, x) || !Identity(b, y)) return false;

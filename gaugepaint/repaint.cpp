@@ -142,6 +142,7 @@ Report Export(const fs::path& module_path, const fs::path& folder, bool force) {
   if (gauge) all.push_back(folder / kGuidePicture);
   for (const fs::path& p : all) {
     cli::RefuseSameFile(p, {module_path});
+    cli::RefuseUnsavable(p);
     if (!force && fs::exists(fs::symlink_status(p)))
       throw cli::Error(cli::NativePath(p) + " is there already (it may hold your painting); --force replaces it");
   }
@@ -163,8 +164,6 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
   Report report;
   cli::RefuseSameFile(output, {module_path});
   const ModuleFile module = ReadModule(module_path);
-  if (!force && fs::exists(fs::symlink_status(output)))
-    throw cli::Error(cli::NativePath(output) + " is there already; --force replaces it");
 
   std::error_code error;
   if (!fs::is_directory(folder, error)) throw cli::Error(cli::NativePath(folder) + ": no such folder");
@@ -175,6 +174,11 @@ Report Import(const fs::path& module_path, const fs::path& folder, const fs::pat
   }
   if (error) throw cli::Error(cli::NativePath(folder) + ": " + error.message());
   std::sort(files.begin(), files.end());
+  // The paintings are inputs too: the new module never goes over one.
+  for (const fs::path& file : files) cli::RefuseSameFile(output, {file});
+  cli::RefuseUnsavable(output);
+  if (!force && fs::exists(fs::symlink_status(output)))
+    throw cli::Error(cli::NativePath(output) + " is there already; --force replaces it");
 
   // Every file is checked before anything is written; every refusal is
   // told, with what to do.  The guides export wrote, and the files Explorer

@@ -47,6 +47,9 @@ std::string Notes() {
 void Info(const std::string& given) {
   host::Host host;
   const std::string path = cli::NativePath(fs::absolute(cli::ModulePath(given)));
+  // Only a regular file is a module: a folder, a pipe or a device is refused
+  // as every tool refuses it, a missing file named as such.
+  cli::OpenRegularFile(cli::Path(path));
   host::Module& m = host.Load(path);
   m.Start();
   cli::Print(stdout, "%s: gauge \"%s\", %u mm, %d x %d pixels\n", path.c_str(), m.gauge_name().c_str(), m.width_mm(),
@@ -171,7 +174,7 @@ int Main(int argc, char** argv) {
     for (size_t j = 0; j < i; ++j)
       for (const fs::path& mine : Outputs("", scenes[i], animated))
         for (const fs::path& theirs : Outputs("", scenes[j], animated))
-          if (mine == theirs)
+          if (cli::SameName(mine, theirs))
             throw cli::UsageError(cli::NativePath(Absolute(scenes[j])) + " and " + cli::NativePath(Absolute(scenes[i])) +
                                   " would write the same picture");
   for (const std::string& scene : scenes) {
@@ -186,7 +189,9 @@ int Main(int argc, char** argv) {
   fs::path modules = Absolute(module_dir), out = Absolute(out_dir);
   for (std::string& scene : scenes) scene = cli::NativePath(Absolute(scene));
   std::string& panel = animation.panel.panel_file;
-  if (!panel.empty()) panel = cli::NativePath(Absolute(panel));
+  // The bench starts a panel file that is not there as a new, empty window;
+  // here there is nothing to play on, and the message names the file.
+  if (!panel.empty()) panel = cli::NativePath(Absolute(panel)), cli::OpenRegularFile(cli::Path(panel));
   if (simulator) fs::current_path(*simulator);
   std::error_code error;
   fs::create_directories(out, error);

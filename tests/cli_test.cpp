@@ -4,19 +4,24 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/wait.h>
 #endif
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "host/host.h"
+#include "tests/support/module_path.h"
 #include "tests/support/scratch_directory.h"
 
 namespace cli_test {
@@ -205,6 +210,38 @@ TEST(Cli, RedirectedOutputIsUtf8) {
   got.resize(std::fread(got.data(), 1, got.size(), file));
   std::fclose(file);
   EXPECT_EQ(got, want);
+}
+
+// A report that did not reach its file (a full disk under "> report.txt")
+// never ends in success: the tool says so and fails.
+TEST(Cli, AReportThatCannotBeWrittenFails) {
+  testing_support::ScratchDirectory scratch("cli_output_");
+  std::ofstream("read-only.txt") << "";
+  for (const auto& [status, failed, cut_short] : {std::tuple{0, 1, 1}, {2, 1, 2}, {1, 2, 2}}) {
+    std::FILE* out = std::fopen("read-only.txt", "rb");   // every write to it fails
+    ASSERT_NE(out, nullptr);
+    std::fputs("table 0: found\n", out);
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(cli::OutputWritten("tool", out, err, status, failed), cut_short);
+    EXPECT_GT(std::ftell(err), 0) << "nothing said";
+    std::fclose(err);
+    std::fclose(out);
+    std::FILE* good = std::tmpfile();
+    std::fputs("table 0: found\n", good);
+    EXPECT_EQ(cli::OutputWritten("tool", good, stderr, status, failed), status);
+    std::fclose(good);
+  }
+#if !defined(_WIN32)
+  // Through cli::Run, as every tool but the checker ends (the checker's own
+  // run: turvane_check_test).
+  const std::string help = std::string("'") + testing_support::kGaugeviewProgram + "' --help";
+  EXPECT_EQ(std::system((help + " >/dev/null").c_str()), 0);
+  const int full = std::system((help + " >/dev/full 2>errors.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1) << full;
+  std::ifstream errors("errors.txt");
+  std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "gaugeview: its output could not be written: the disk is full\n");
+#endif
 }
 
 // One option table reads the command line and writes the usage: every

@@ -382,6 +382,13 @@ TEST(Files, AnOutputIsNeverOneOfTheInputs) {
   std::string through_link = Thrown<cli::FileRefused>([&] { cli::RefuseSameFile("link.cfg", {table}); });
   EXPECT_NE(through_link.find("is the same file as the input"), std::string::npos) << through_link;
 
+  // A file past 2 GiB (sparse: it takes no room) is told by its identity too.
+  Put("huge.cfg", "table");
+  fs::resize_file("huge.cfg", (uint64_t(3) << 30));
+  EXPECT_TRUE(cli::SameFile("huge.cfg", scratch.path() / "huge.cfg"));
+  EXPECT_FALSE(cli::SameFile("huge.cfg", table));
+  EXPECT_THROW(cli::RefuseSameFile("huge.cfg", {table, "./huge.cfg"}), cli::FileRefused);
+
   EXPECT_NO_THROW(cli::RefuseSameFile("out.csv", {table, "copy.cfg"}));
   std::string message = Thrown<cli::FileRefused>([&] {
     cli::RefuseSameFile(scratch.path() / "gauges/./turvane.cfg", {"copy.cfg", table});

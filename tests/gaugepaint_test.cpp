@@ -616,6 +616,16 @@ TEST_F(Gaugepaint, NeverWritesOverItsInputOrAnOutputUnlessTold) {
   EXPECT_EQ(ReadAll("new.gau"), (Bytes{1, 2, 3}));
   size_t changed = 0;
   ASSERT_TRUE(ChangeOnePixelKeepingItsColour("paint/102 needle.bmp", changed));
+  // The paintings are inputs too; an output that no save may replace is
+  // refused as such, --force or not.
+  const Bytes painting = ReadAll("paint/102 needle.bmp");
+  EXPECT_THROW(gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "paint/102 needle.bmp", true), cli::FileRefused);
+  EXPECT_TRUE(ReadAll("paint/102 needle.bmp") == painting);
+  fs::create_directory("a folder.gau");
+  EXPECT_THROW(gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "a folder.gau", false), cli::FileRefused);
+  fs::create_directories("paint2/guide.txt");
+  EXPECT_THROW(gaugepaint::Export("Pelk.Ostrel_MPH.gau", "paint2", true), cli::FileRefused);
+  EXPECT_EQ(std::distance(fs::directory_iterator("paint2"), fs::directory_iterator()), 1) << "a picture was written";
   gaugepaint::Import("Pelk.Ostrel_MPH.gau", "paint", "new.gau", true);
   EXPECT_NO_THROW(formats::ReadPeFile("new.gau"));
   EXPECT_TRUE(ReadAll("Pelk.Ostrel_MPH.gau") == original);

@@ -63,9 +63,17 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"unknown option", {"--frobnicate"}, "", 2, {}, {"unknown option --frobnicate"}},
     {"option without its value", {"{scene}", "-o"}, "", 2, {}, {"-o needs a value"}},
     {"two scenes, one picture", {"{scene}", "{dir}/run/s.scene"}, "", 2, {}, {"would write the same picture"}},
+#if defined(_WIN32)
+    {"two scenes, one picture in other letters", {"{scene}", "{dir}/run/S.scene"}, "", 2, {},
+     {"would write the same picture"}},
+#endif
     {"missing scene", {"--modules", "{modules}", "-o", "{dir}", "{dir}/missing.scene"}, "", 1, {},
      {"missing.scene: no such file"}},
     {"not a module", {"--info", "{scene}"}, "not a DLL\n", 1, {}, {"cannot load gauge module", "s.scene"}},
+    {"a module that is a folder", {"--info", "{dir}"}, "", 2, {}, {"is a folder, not a file"}},
+    {"a panel file that is not there",
+     {"--bench", "--panel", "{dir}/missing.cfg", "--modules", "{modules}", "-o", "{dir}", "{scene}"},
+     mph + "frames 2\nshot\n", 1, {}, {sep + "missing.cfg: no such file"}},
     {"scene is a folder", {"--modules", "{modules}", "-o", "{dir}", "{dir}"}, "", 2, {}, {"is a folder"}},
     {"output folder is a file", {"--modules", "{modules}", "-o", "{scene}", "{scene}"}, mph + "start\nshot\n", 1,
      {}, {"cannot make the folder", "s.scene"}},

@@ -578,6 +578,24 @@ TEST_F(TurvaneCheck, OnlyRegularFilesAreRead) {
   }
 }
 
+// A report that did not reach its file ends in failure, as a --csv file
+// that cannot be written does.
+TEST_F(TurvaneCheck, AReportThatCannotBeWrittenFails) {
+  WriteConfig("[maptable0]\nalt0=65535,9.0,1.0\n");
+  std::ofstream("read-only.txt") << "";
+  std::string arg0 = "turvane-check", arg1 = config.string();
+  char* argv[] = {arg0.data(), arg1.data()};
+  std::FILE* out = std::fopen("read-only.txt", "rb");   // every write to it fails
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(turvane_check::Run(2, argv, out, err), 2);
+  std::fclose(out);
+  std::rewind(err);
+  std::string said(256, '\0');
+  said.resize(std::fread(said.data(), 1, said.size(), err));
+  std::fclose(err);
+  EXPECT_THAT(said, ::testing::HasSubstr("turvane-check: its output could not be written"));
+}
+
 // An output is never the table file, however it is named; and an output is
 // written whole beside its target and renamed over it: a link there is
 // followed to the file it names, and a target that is not a file is
@@ -603,10 +621,34 @@ TEST_F(TurvaneCheck, OutputsNeverOverwriteTheTableAndAreReplacedWhole) {
                                                " is the same file as the input .*turvane.cfg\n"));
     EXPECT_EQ(ReadBinary(config), table);
   }
-  EXPECT_EQ(RunTool({"--csv", "same.out", "--plot", "same.out", config.string()}).status, 2);
+  // One output under two names, by its identity or its names: neither is
+  // written.
+  std::ofstream("there.out") << "keep";
+  std::vector<std::pair<std::string, std::string>> one_output = {
+      {"same.out", "same.out"}, {"same.out", "./same.out"}, {"same.out", "gauges/../same.out"},
+      {"there.out", "hard.out"}};
+  fs::create_hard_link("there.out", "hard.out");
+#if defined(_WIN32)
+  one_output.push_back({"Same.Out", "same.out"});
+#endif
+  for (const auto& [csv, plot] : one_output) {
+    SCOPED_TRACE(csv + " and " + plot);
+    Outcome same = RunTool({"--quiet", "--csv", csv, "--plot", plot, config.string()});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_THAT(same.err, ::testing::HasSubstr("--csv and --plot name one file"));
+    EXPECT_FALSE(fs::exists("same.out"));
+    EXPECT_EQ(ReadBinary("there.out"), "keep");
+  }
   fs::remove(config);   // no table file: its name is still never an output
-  EXPECT_EQ(RunTool({"--csv", config.string(), config.string()}).status, 2);
-  EXPECT_FALSE(fs::exists(config));
+  std::vector<std::string> table_names = {config.string(), (fs::path("gauges") / "." / config.filename()).string()};
+#if defined(_WIN32)
+  table_names.push_back("GAUGES\\TURVANE.CFG");
+#endif
+  for (const std::string& name : table_names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunTool({"--csv", name, config.string()}).status, 2);
+    EXPECT_TRUE(fs::is_empty("gauges")) << "the profile became the table file";
+  }
   WriteConfig(table);
 
   fs::create_directory("folder.csv");

@@ -40,7 +40,7 @@ constexpr const char* kNotes =
     "Exit status: 0 no warnings, 1 warnings (on standard error), 2 the file\n"
     "cannot be read or is not a regular file (a missing file: the built-in\n"
     "table is shown), a --csv or --plot file is the table file or cannot be\n"
-    "written, or the command line is wrong.\n";
+    "written, the report itself cannot be written, or the command line is wrong.\n";
 
 struct Options {
   std::string file, csv, plot;
@@ -118,13 +118,8 @@ void RefuseOutput(const std::string& output_name, const std::string& table_name)
   if (output_name.empty()) return;
   const std::filesystem::path output = PathOf(output_name), table = PathOf(table_name);
   cli::RefuseSameFile(output, {table});
-  auto normal = [](const std::filesystem::path& p) {
-    std::error_code error;
-    std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(p, error), error);
-    return error ? std::filesystem::path() : full;
-  };
   std::error_code error;
-  if (!std::filesystem::exists(table, error) && !normal(table).empty() && normal(output) == normal(table))
+  if (!std::filesystem::exists(table, error) && cli::SameName(output, table))
     throw cli::FileRefused("the output " + cli::NativePath(output) + " is the table file " + cli::NativePath(table));
 }
 
@@ -272,7 +267,9 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
     cli::Print(err, "turvane-check: %s\n", e.what());
     return 2;
   }
-  if (!o.csv.empty() && o.csv == o.plot) return usage_error("--csv and --plot name one file");
+  if (!o.csv.empty() && !o.plot.empty() &&
+      (cli::SameName(PathOf(o.csv), PathOf(o.plot)) || cli::SameFile(PathOf(o.csv), PathOf(o.plot))))
+    return usage_error("--csv and --plot name one file");
 
   FileCheck check = CheckFile(PathOf(o.file), o.table);
   if (check.state == FileState::kUnreadable) {
@@ -301,14 +298,15 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
 }  // namespace
 
 int Run(int argc, char** argv, FILE* out, FILE* err) {
+  int status = 2;
   try {
-    return RunChecked(argc, argv, out, err);
+    status = RunChecked(argc, argv, out, err);
   } catch (const std::exception& e) {
     cli::Print(err, "turvane-check: %s\n", e.what());
   } catch (...) {
     cli::Print(err, "turvane-check: unexpected failure\n");
   }
-  return 2;
+  return cli::OutputWritten("turvane-check", out, err, status, 2);
 }
 
 }  // namespace turvane_check

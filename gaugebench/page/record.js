@@ -73,8 +73,13 @@ $('#record-stop').addEventListener('click', async () => {
   if (!ok) return;
   clearInterval(polling), polling = 0;
   show(answer);
+  offer(answer.scene);
+});
+
+// The scene recorded last, to download or to save.
+function offer(scene) {
   // The platform's line ends, as the bench saves it.
-  const text = navigator.platform.startsWith('Win') ? answer.scene.replace(/\n/g, '\r\n') : answer.scene;
+  const text = navigator.platform.startsWith('Win') ? scene.replace(/\n/g, '\r\n') : scene;
   if (download) URL.revokeObjectURL(download);
   download = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
   const name = stamp();
@@ -84,7 +89,7 @@ $('#record-stop').addEventListener('click', async () => {
   $('#record-saved').textContent = '';
   $('#record-ask').hidden = true;
   $('#record-result').hidden = false;
-});
+}
 
 async function save(overwrite) {
   $('#record-ask').hidden = true;
@@ -115,5 +120,11 @@ $('#edit-layout').addEventListener('click', () => {
   if (recording()) note('a layout edit (the scene plays on the panel as it was when the recording began)');
 });
 
-// A recording the bench is making already (a reload of the page).
-poll().then(() => { if (recording()) polling = setInterval(poll, 500); });
+// A recording the bench is making already, or the scene it holds from the
+// last one (a reload of the page).
+get('/api/record').then((view) => {
+  if (!view) return;
+  show(view);
+  if (view.recording) polling = setInterval(poll, 500);
+  else if (view.scene) offer(view.scene);
+});

@@ -77,6 +77,26 @@ test('a recorded session replays in gaugeview to the pictures the bench drew', a
   expect(out).toContain('replay.png');
 });
 
+// The scene a Stop gave is the bench's until the next recording: a reload
+// of the page offers it again.
+test('a recorded scene is still offered after a reload of the page', async ({ page, server }) => {
+  await openPage(page);
+  await page.locator('#record-start').click();
+  await expect(page.locator('#record-status')).toContainText('recording');
+  await page.locator('#record-stop').click();
+  await expect(page.locator('#record-result')).toBeVisible();
+  const [first] = await Promise.all([page.waitForEvent('download'), page.locator('#record-download').click()]);
+  const text = fs.readFileSync(await first.path(), 'utf8');
+  await page.reload();
+  await expect(page.locator('#record-result')).toBeVisible();
+  await expect(page.locator('#record-start')).toBeEnabled();
+  const [again] = await Promise.all([page.waitForEvent('download'), page.locator('#record-download').click()]);
+  expect(again.suggestedFilename()).toMatch(/^session-\d{8}-\d{6}\.scene$/);
+  expect(fs.readFileSync(await again.path(), 'utf8')).toBe(text);
+  await page.locator('#record-save').click();
+  await expect(page.locator('#record-saved')).toContainText('.scene');
+});
+
 test('the strip chart downloads as a CSV file: time, frame and each value with its unit', async ({ page, server }) => {
   await openPage(page);
   await page.locator('#strip-source').selectOption({ label: 'Airspeed (knots)' });
