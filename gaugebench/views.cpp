@@ -232,12 +232,24 @@ std::string TableVersion(const std::string& text) {
 }
 
 json::object TableView(const Bench& b) {
-  const std::string text = b.TableText();
+  json::object view{{"report", b.TableReport()}, {"hint", b.TableHint()}, {"path", b.TablePath()},
+                    {"exists", b.TableExists()}, {"warnings", WarningsView(b.TableWarnings())}};
+  std::string text;
+  try {
+    text = b.TableText();
+  } catch (const std::exception& e) {
+    // A file the bench cannot read (too large, a folder, refused): why, and
+    // nothing to edit; a save is refused for the same reason.
+    view["text"] = "";
+    view["version"] = "";
+    view["error"] = e.what();
+    return view;
+  }
   // Shown as UTF-8 whatever the file's encoding (formats/text_file.h); the
   // version is of the bytes.
-  return json::object{{"text", formats::TextFile::Read(text).Shown()}, {"version", TableVersion(text)}, {"report", b.TableReport()},
-                      {"hint", b.TableHint()}, {"path", b.TablePath()}, {"exists", b.TableExists()},
-                      {"warnings", WarningsView(b.TableWarnings())}};
+  view["text"] = formats::TextFile::Read(text).Shown();
+  view["version"] = TableVersion(text);
+  return view;
 }
 
 json::object NoticeView(const Bench& b) {

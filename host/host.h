@@ -101,13 +101,17 @@ struct Element {
   frame::StringElement* string() const { return reinterpret_cast<frame::StringElement*>(record); }
 };
 
-// One area of an installed mouse-area list, in gauge pixels.
+// One area of an installed mouse-area list, in gauge pixels.  A module's
+// box words are any 32-bit numbers, and its places add up from its parents':
+// the box as they add up is kept in 64 bits and answers the points; x, y,
+// width and height show it, each held within +-2^30.
 struct Area {
   frame::MouseArea* record;
   int x, y, width, height;               // absolute
   int parent;                            // index of the enclosing parent, -1 for none
+  int64_t left, top, box_width, box_height;  // absolute, exactly
   bool contains(int px, int py) const {
-    return px >= x && py >= y && px < x + width && py < y + height;
+    return px >= left && py >= top && px < left + box_width && py < top + box_height;
   }
 };
 

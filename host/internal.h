@@ -22,7 +22,10 @@ void ObserveThreadLibraryCall(void* handle);
 
 // Runs module code: the routine named, a callback or a handler.  The services
 // it calls know the module; it runs at the x87 precision gauges expect; the
-// faults it made are raised as one HostError when it returns to the host.
+// x87 control word must be as it was when the code returns (the unit is the
+// simulator's: a gauge never changes it), or it is a fault, and the word is
+// put back; the faults it made are raised as one HostError when it returns
+// to the host.
 //
 // Run does the same for a caller that holds the precision guard itself (a
 // frame, around its three routines).
@@ -38,7 +41,12 @@ void Module::Run(const char* routine, Call call) {
   const char* outer_routine = routine_;
   active_module = this;
   routine_ = routine;
+  const uint16_t control_word = fpu::ControlWord();
   call();
+  if (const uint16_t left = fpu::ControlWord(); left != control_word) {
+    Fault("the x87 control word was left changed, " + Hex(control_word, 4) + " to " + Hex(left, 4));
+    fpu::SetControlWord(control_word);
+  }
   active_module = outer;
   routine_ = outer_routine;
   if (outer != this && !faults_.empty()) {

@@ -1,11 +1,16 @@
 // Mouse areas of an installed gauge: reading the list, hit-testing a point,
 // clicks, and the repeat of a held button.
+#include <algorithm>
+#include <cstdint>
+
 #include "host/internal.h"
 
 namespace host {
 namespace {
 
 constexpr int kMostAreas = 512;  // a longer list is taken as a missing end record
+
+int Held(int64_t pixels) { return int(std::clamp<int64_t>(pixels, -(int64_t(1) << 30), int64_t(1) << 30)); }
 
 }  // namespace
 
@@ -17,9 +22,14 @@ void Module::InstallAreas(frame::MouseArea* list, int width, int height) {
     Fault("InstallMouseAreas was given no list");
     return;
   }
-  struct Box { int x, y, w, h; };
+  // In 64 bits: 512 nested places of 32 bits each cannot leave them.
+  struct Box { int64_t x, y, w, h; };
   std::vector<int> open;                         // indices of the open parents
   Box gauge{0, 0, width, height};
+  auto add = [&](frame::MouseArea& r, const Box& b) {
+    areas_.push_back({&r, Held(b.x), Held(b.y), Held(b.w), Held(b.h), open.empty() ? -1 : open.back(),
+                      b.x, b.y, b.w, b.h});
+  };
   for (int i = 0;; ++i) {
     if (i == kMostAreas) {
       Fault("the mouse-area list has no end record");
@@ -28,19 +38,19 @@ void Module::InstallAreas(frame::MouseArea* list, int width, int height) {
     }
     frame::MouseArea& r = list[i];
     std::string name = "mouse area " + std::to_string(i + 1);
-    Box outer = open.empty() ? gauge : Box{areas_[open.back()].x, areas_[open.back()].y,
-                                           areas_[open.back()].width, areas_[open.back()].height};
+    Box outer = open.empty() ? gauge : Box{areas_[open.back()].left, areas_[open.back()].top,
+                                           areas_[open.back()].box_width, areas_[open.back()].box_height};
     // A box of no size stands for the whole of the box around it.
     Box box = r.width == 0 && r.height == 0 ? outer : Box{outer.x + r.x, outer.y + r.y, r.width, r.height};
     switch (r.kind) {
       case frame::kAreaParent:
-        areas_.push_back({&r, box.x, box.y, box.w, box.h, open.empty() ? -1 : open.back()});
+        add(r, box);
         open.push_back(int(areas_.size()) - 1);
         break;
       case frame::kAreaChild:
         if (open.empty()) Fault(name + " is a child outside any parent");
         if (r.key_event && r.handler) Fault(name + " names both a key event and a handler");
-        areas_.push_back({&r, box.x, box.y, box.w, box.h, open.empty() ? -1 : open.back()});
+        add(r, box);
         break;
       case frame::kAreaEnd:
         if (open.empty()) Fault(name + " ends a parent that is not open");
@@ -87,7 +97,7 @@ void Module::Press(int x, int y) {
   if (hit.area < 0) return;
   const Area& a = areas_[hit.area];
   if (!(a.record->mouse_flags & frame::kMouseLeftClick)) return;
-  press_point_ = uint32_t(x - a.x) | uint32_t(y - a.y) << 16;
+  press_point_ = uint32_t(x - a.left) | uint32_t(y - a.top) << 16;
   ActOnArea(hit.area);
   if (a.record->mouse_flags & frame::kMouseRepeat) {
     held_area_ = hit.area;

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ const Misuse kMisuses[] = {
     { 5, "UpdateGauge",     "a text callback wrote more than 4 characters and the terminator" },
     { 6, "InstallGauge",    "element 1: calibration values are not ascending" },
     { 7, "InstallGauge",    "InstallElements was given a handle that is not the module's" },
+    // The host's unit, as gauge code is entered: all exceptions masked,
+    // double precision, rounding to nearest.
+    {13, "UpdateGauge",     "the x87 control word was left changed, 0x027f to 0x0e7f" },
 };
 
 TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
@@ -153,6 +157,29 @@ TEST(HostFaults, BehavingRogueRunsItsWholeLifecycle) {
   rogue.Kill();
   EXPECT_FALSE(rogue.installed());
   EXPECT_EQ(FaultOf([&] { host.Unload(rogue); }), "");
+}
+
+// Mouse-area boxes are any 32-bit numbers: areas far outside the gauge,
+// whose places, added up from their parents', leave 32 bits, are no fault
+// and answer no point of the gauge.
+TEST(HostFaults, AreasFarOutsideTheGaugeAnswerNoPointOfIt) {
+  host::Host host;
+  host.SetInteger(kModeToken, 14);
+  host::Module& rogue = host.Load(RoguePath());
+  EXPECT_EQ(FaultOf([&] { rogue.Start(); rogue.Frame(); }), "");
+  ASSERT_EQ(rogue.areas().size(), 3u);
+  for (int x : {0, 150, rogue.width() - 1})
+    for (int y : {0, 150, rogue.height() - 1}) {
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      const host::AreaHit hit = rogue.HitTest(x, y);
+      EXPECT_EQ(std::make_tuple(hit.area, hit.help), std::make_tuple(-1, 0xa201u));
+      rogue.Click(x, y);
+    }
+  EXPECT_TRUE(host.key_events().empty());
+  // Where the far parent lies, and beyond every area.
+  EXPECT_EQ(rogue.HitTest(INT_MAX, INT_MIN + 50).help, 0xa201u);
+  EXPECT_EQ(rogue.HitTest(INT_MAX, INT_MAX).help, 0u);
+  EXPECT_EQ(rogue.HitTest(INT_MIN, INT_MIN).help, 0u);
 }
 
 #if !defined(_WIN32)

@@ -72,10 +72,13 @@ export async function loadTable(text) {
     table.dirty = false;
     $('#table-conflict').hidden = true;
   }
+  // A file the bench cannot read takes no edit: a save would be refused.
+  $('#table-text').readOnly = !!t.error;
+  if (t.error) $('#table-save').disabled = true;
   $('#table-report').textContent = t.report || '(no report yet)';
   $('#table-hint').textContent = t.hint || '';
-  $('#table-path').textContent = t.path ? (t.exists ? t.path
-    : t.path + ' is not there: the gauge uses its built-in table (Save makes the file)') : '';
+  $('#table-path').textContent = t.error ? `${t.error}: it cannot be edited here`
+    : t.path ? (t.exists ? t.path : t.path + ' is not there: the gauge uses its built-in table (Save makes the file)') : '';
   $('#table-hint').hidden = !t.hint;
   showWarnings(t.warnings);
   numberLines();

@@ -4,7 +4,7 @@ const fs = require('fs');
 const path = require('path');
 const os = require('os');
 const {
-  test, expect, poll, here, openPage, state, post,
+  test, expect, poll, here, openPage, state, post, withPanelBench,
 } = require('./fixture');
 
 test('the boost table edited on the page is the one the gauge loads', async ({ page, server }) => {
@@ -138,4 +138,24 @@ test('an unsaved table outlives a reload of the page, and a file changed meanwhi
   await page.locator('#table-save').click();
   await expect(page.locator('#table-conflict')).toBeVisible();
   expect(fs.readFileSync(file, 'utf8')).toBe(theirs);
+});
+
+// A table file the bench cannot read (over its 64 KiB): the editor says why
+// it is empty and takes no edit to save over it; once the file is cut down,
+// Revert reads it.
+test('a table file too large to edit is said so, and never saved over', async ({ page }) => {
+  const big = '[maptable0]\nalt0=65535,9.0,0.0\n' + '// a long note\n'.repeat(5000);
+  await withPanelBench(page, { 'panel.cfg': '[Window00]\nsize_mm=400\ngauge00=boostgauge,10,10,78\n',
+                               'gauges/turvane.cfg': big }, async (bench) => {
+    const text = page.locator('#table-text');
+    await expect(page.locator('#table-path')).toContainText('turvane.cfg: larger than 64 KiB');
+    await expect(text).not.toBeEditable();
+    await expect(page.locator('#table-save')).toBeDisabled();
+    const file = path.join(bench.home, 'gauges', 'turvane.cfg');
+    fs.writeFileSync(file, big.slice(0, 100));
+    await page.locator('#table-revert').click();
+    await expect(text).toHaveValue(big.slice(0, 100));
+    await expect(text).toBeEditable();
+    await expect(page.locator('#table-path')).toHaveText(file);
+  });
 });
