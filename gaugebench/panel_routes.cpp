@@ -18,7 +18,8 @@
 // are answers, not errors, so that the page can offer its choices.
 //
 // The view: the file's path, the window's number, the layout revision, the
-// version of the file as read (a save names it), the modules of the module
+// version of the file as read (a save names it), whether a save would
+// change the file (the live layout is not the file's), the modules of the module
 // folder that can be added, the gauges with where each came from, its line
 // as a save writes it and its picture on the panel (with its scale and its
 // own width, 0 when not known), the layout checks and what the reader kept
@@ -127,6 +128,7 @@ json::object PanelView(const Bench& b) {
                       {"newWindow", fresh}, {"backgroundVersion", b.background_version()},
                       {"notice", b.warning()},
                       {"exists", b.panel_file().exists}, {"version", b.PanelVersion()},
+                      {"unsaved", b.panel_written().bytes != b.panel_file().bytes},
                       {"width", b.width()},           {"height", b.height()},
                       {"gauges", gauges},             {"checks", LayoutChecksView(b)},
                       {"notes", PanelNotesView(b)},   {"modules", modules}};

@@ -101,7 +101,7 @@ std::vector<fs::path> Outputs(const fs::path& out, const std::string& scene, boo
 int Main(int argc, char** argv) {
   std::string module_dir, out_dir = ".", info;
   std::vector<std::string> scenes;
-  bool animated = false;
+  bool animated = false, window = false, repeat = false, range = false, scaled = false;
   gaugeview::AnimationOptions animation;
   cli::CommandLine line("gaugeview", {"[options] SCENE...", "--info " MODULE_FILE},
                         "Runs each scene against the stand-in host and writes FOLDER" SEP "<scene name>.png, the "
@@ -122,23 +122,26 @@ int Main(int argc, char** argv) {
       .Option({"--window"}, "N", "the window of --panel's file (0 to 99)",
               [&](const std::string& v) {
                 animation.panel.window = int(cli::Integer(v, 0, 99, "--window"));
+                window = true;
               })
       .Option({"--repeat-frames"}, "N",
               "with --bench: frames between two repeats of a held mouse button (default 4), as gaugebench's",
               [&](const std::string& v) {
                 animation.panel.repeat_frames = int(cli::Integer(v, 1, 1000, "--repeat-frames"));
+                repeat = true;
               })
       .Switch({"--animated"},
               "also write FOLDER" SEP "<scene name>-animated.png: the scene as an animated PNG, every frame it "
               "runs at 18 a second, each shot held for a second",
               [&] { animated = true; })
       .Option({"--frames"}, "FROM-TO", "animate only those frames (the first is 1)",
-              [&](const std::string& v) { ParseFrames(v, animation); })
+              [&](const std::string& v) { ParseFrames(v, animation), range = true; })
       .Option({"--scale"}, "FACTOR", "the animation's size, times FACTOR (0.1 to 8; default 1)",
               [&](const std::string& value) {
                 char* end = nullptr;
                 animation.scale = std::strtod(value.c_str(), &end);
                 if (value.empty() || *end) animation.scale = 0;   // refused below
+                scaled = true;
               })
       .Option({"--info"}, "FILE",
               "list a module's gauge, elements and mouse areas (a name without " MODULE_SUFFIX " is tried with it)",
@@ -153,6 +156,11 @@ int Main(int argc, char** argv) {
     return cli::kExitOk;
   }
   if (scenes.empty()) throw cli::UsageError("no scene given");
+  // An option that would change nothing is a slip, never passed over.
+  if (window && animation.panel.panel_file.empty()) throw cli::UsageError("--window is a window of --panel's file");
+  if (repeat && !animation.on_panel) throw cli::UsageError("--repeat-frames is for --bench");
+  if ((range || scaled) && !animated)
+    throw cli::UsageError(std::string(range ? "--frames" : "--scale") + " is for --animated");
   if (!(animation.scale >= 0.1 && animation.scale <= 8)) throw cli::UsageError("--scale is a number from 0.1 to 8");
   const std::optional<fs::path> simulator = cli::SimulatorFolder();
   if (module_dir.empty()) {

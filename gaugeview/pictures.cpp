@@ -90,7 +90,10 @@ void Pictures::Copy(const std::string& file, const std::string& dest) {
   std::error_code error;
   if (to.has_parent_path()) fs::create_directories(to.parent_path(), error);
   if (error) throw cli::Error("cannot copy " + file + " to " + dest + ": " + error.message());
-  cli::SaveFile(to, bytes);
+  // Outside a sandbox the folder is the user's (the simulator's): a file
+  // replaced there is kept beside it, as it was before this run, in .bak.
+  static cli::EditSession saves;
+  saves.Save(to, bytes);
 }
 
 host::Image Pictures::Draw() const {

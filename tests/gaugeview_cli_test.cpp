@@ -89,6 +89,10 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"binary file", run, "mo\0dule \x01\xff\xfe garbage\n"s, 1, {}, {"s.scene:1: not a text file"}},
     {"no temporary folder", run, "module boostgauge\nsandbox\n", 1, {}, {"s.scene:2: sandbox: "}, true},
     {"scene with no shot", run, mph + "start\n", 1, {}, {"s.scene: the scene takes no shot"}},
+    {"a window without its panel", {"--bench", "--window", "1", "{scene}"}, "", 2, {}, {"--window is a window of --panel"}},
+    {"repeats off the bench", {"--repeat-frames", "2", "{scene}"}, "", 2, {}, {"--repeat-frames is for --bench"}},
+    {"frames of no animation", {"--frames", "1-200", "{scene}"}, "", 2, {}, {"--frames is for --animated"}},
+    {"scale of no animation", {"--scale", "0.5", "{scene}"}, "", 2, {}, {"--scale is for --animated"}},
     {"animation scaled to nothing", {"--animated", "--scale", "0", "{scene}"}, "", 2, {}, {"--scale is a number from 0.1 to 8"}},
     {"frames backwards", {"--animated", "--frames", "5-2", "{scene}"}, "", 2, {}, {"--frames takes FROM-TO", "not 5-2"}},
     {"frames beyond the scene", {"--modules", "{modules}", "-o", "{dir}", "--animated", "--frames", "3-4", "{scene}"},
@@ -169,6 +173,32 @@ TEST(GaugeviewCli, PicturesFollowLinksAndNeverOverwriteAScene) {
   // Followed: the file the link names holds the picture, the link stays.
   EXPECT_TRUE(cli::SameFile(dir + "/out/t.png", dir + "/kept"));
   EXPECT_GT(fs::file_size(dir + "/kept"), 100u);
+}
+
+// A scene's copy replaces a file of the folder it runs in, which outside a
+// sandbox is the user's: the file as it was before the run is kept beside
+// it, once, however often the run copies over it.
+TEST(GaugeviewCli, ACopyKeepsTheFileItReplaces) {
+  testing_support::ScratchDirectory scratch("gaugeview_cli_");
+  const std::string dir = scratch.path().string();
+  std::ofstream(dir + "/table.cfg", std::ios::binary) << "[maptable0]\r\nalt0=65535,9.0,1.0\r\n";
+  std::ofstream(dir + "/other.cfg", std::ios::binary) << "other";
+  fs::create_directories(dir + "/gauges");   // in the folder it runs in
+  fs::create_directory(dir + "/run");
+  std::ofstream(dir + "/gauges/turvane.cfg", std::ios::binary) << "mine";
+  std::ofstream(dir + "/s.scene", std::ios::binary)
+      << "copy table.cfg gauges/turvane.cfg\ncopy other.cfg gauges/turvane.cfg\n"
+         "module Pelk.Ostrel_MPH\nstart\nshot\n";
+  testing_support::ProgramResult r = testing_support::RunProgram(
+      testing_support::kGaugeviewProgram,
+      {"--animated", "--modules", testing_support::ModuleDir(), "-o", dir, dir + "/s.scene"}, {}, dir + "/run");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(dir + "/gauges/turvane.cfg"), "other");
+  EXPECT_EQ(read(dir + "/gauges/turvane.cfg.bak"), "mine");
 }
 
 }  // namespace gaugeview_cli_test

@@ -150,7 +150,8 @@ function renderSide() {
   }
   $('#ed-undo').disabled = !ed.history.undo.length;
   $('#ed-redo').disabled = !ed.history.redo.length;
-  const dirty = !ed.saved || !same(ed.saved, ed.items);
+  // The bench says whether the file holds its layout; a change on its way is not there yet.
+  const dirty = v.unsaved || !same(ed.items, ed.server);
   $('#ed-state').textContent = dirty ? 'Changes not saved yet.'
     : ed.savedOnce ? 'Saved: the file holds this layout.' : 'As the file holds it.';
 

@@ -120,6 +120,35 @@ describeEditor('the panel editor\'s work kept', (editor) => {
     }
   });
 
+  // Whether the file holds the layout is the bench's word, not the page's
+  // memory: a page opened on a layout another page changed says it is not
+  // saved, and says so no more once it is.
+  test('a page opened on a layout changed and not saved says so', async ({ page }) => {
+    await edit(page);
+    const box = page.locator('#editor-layer .ed-gauge').nth(0);
+    await box.focus();
+    await box.press('ArrowRight');
+    await settled(page);
+    await expect(page.locator('#ed-state')).toHaveText('Changes not saved yet.');
+    const other = await page.context().browser().newPage();
+    try {
+      await other.goto(editor.bench.base);
+      await poll(() => other.locator('#status').textContent()).toMatch(/frame \d+/);
+      await other.locator('#edit-layout').click();
+      await expect(other.locator('#ed-state')).toHaveText('Changes not saved yet.');
+      await other.locator('#ed-save').click();
+      await expect(other.locator('#ed-state')).toHaveText(/^Saved/);
+      expect(file()).toContain('Pelk.Ostrel_MPH, 21, 30');
+      // Moved back: the file no longer holds what the page shows.
+      await other.locator('#editor-layer .ed-gauge').nth(0).focus();
+      await other.keyboard.press('ArrowLeft');
+      await settled(other);
+      await expect(other.locator('#ed-state')).toHaveText('Changes not saved yet.');
+    } finally {
+      await other.close();
+    }
+  });
+
   test('the layout and its history outlive a reload of the page', async ({ page }) => {
     await edit(page);
     const box = page.locator('#editor-layer .ed-gauge').nth(2);
