@@ -49,15 +49,18 @@ async function saveTable() {
     return;
   }
   if (!ok) return;
-  table.dirty = false;
-  // A check of the text as typed, still on its way, is older than the save.
-  clearTimeout(table.checkTimer);
-  ++table.checking;
+  // What was typed while the save was on its way is not saved yet.
+  table.dirty = $('#table-text').value !== text;
+  if (!table.dirty) {
+    // A check of the text as typed, still on its way, is older than the save.
+    clearTimeout(table.checkTimer);
+    ++table.checking;
+  }
   await loadTable(false);
   // Saved, until the next change: then Save has something to save again.
   $('#table-check').textContent = `saved at ${new Date().toLocaleTimeString('en-GB')}` +
-                                  (table.warnings.length ? '' : ': no warning');
-  $('#table-save').disabled = true;
+                                  (table.dirty ? ': changed since' : table.warnings.length ? '' : ': no warning');
+  $('#table-save').disabled = !table.dirty;
   afterSave();
 }
 

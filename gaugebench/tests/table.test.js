@@ -159,3 +159,29 @@ test('a table file too large to edit is said so, and never saved over', async ({
     await expect(page.locator('#table-path')).toHaveText(file);
   });
 });
+
+// What is typed while a save is on its way (the save itself, or the file
+// read after it) stays in the editor, not saved yet: Save stays on for it.
+test('text typed while the table saves stays, to be saved after it', async ({ page, server }) => {
+  await openPage(page);
+  const file = path.join(server.home, 'gauges', 'turvane.cfg');
+  const text = page.locator('#table-text');
+  const original = await text.inputValue();
+  for (const [slow, lo] of [['POST', '8.0'], ['GET', '7.0']]) {
+    await page.route('**/api/table', async (route) => {
+      if (route.request().method() === slow) await new Promise((resolve) => setTimeout(resolve, 300));
+      await route.continue();
+    });
+    const saved = original.replace('alt0=2000,9.0,0.0', `alt0=2000,${lo},0.0`);
+    await text.fill(saved);
+    await page.locator('#table-save').click();
+    await text.press('Control+End');
+    await text.type('// more\n');
+    // The report is read again with the file, once the save is done.
+    await expect(page.locator('#table-report')).toContainText(`alt0 = 2000, lo = ${lo}`);
+    expect(fs.readFileSync(file, 'utf8')).toBe(saved);
+    await expect(text).toHaveValue(saved + '// more\n');
+    await expect(page.locator('#table-save')).toBeEnabled();
+    await page.unroute('**/api/table');
+  }
+});
