@@ -3,6 +3,7 @@
 // icons, texts, failures) and releasing it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "host/internal.h"
@@ -12,6 +13,18 @@ namespace host {
 namespace {
 
 constexpr size_t kMostElements = 256;   // a longer tree is taken as a missing terminator
+constexpr size_t kMostListed = 64;      // failure records or selections; more: a missing end record
+constexpr size_t kNoEnd = SIZE_MAX;
+
+// The records before a list's end record (the first whose `end` word is 0;
+// none for no list), or kNoEnd when none of the first kMostListed + 1 ends it.
+template <class Record, class Word>
+size_t Listed(const Record* list, Word Record::*end) {
+  size_t n = 0;
+  while (list && list[n].*end)
+    if (++n > kMostListed) return kNoEnd;
+  return n;
+}
 constexpr size_t kTextGuard = 2048;      // bytes behind a text buffer that must stay untouched
 constexpr uint8_t kGuardByte = 0xA5;
 constexpr size_t kGuardChecked = 8;      // of them, compared at every update
@@ -87,6 +100,11 @@ void Module::AddElement(frame::ElementHeader* record, int depth, Element* parent
   e.record = record;
   e.module = this;
   e.depth = depth;
+  e.failure_count = Listed(record->failures, &frame::FailureRecord::key);
+  if (e.failure_count == kNoEnd) {
+    Fault(name + ": its failure list has no end record");
+    e.failure_count = 0;
+  }
   elements_.push_back(std::move(owned));
   order_.push_back(&e);
   if (parent) parent->children.push_back(&e);
@@ -134,6 +152,11 @@ void Module::AddElement(frame::ElementHeader* record, int depth, Element* parent
       for (frame::ModuleVariable& v : s->source)
         if (v.token) host_->Bind(v);
       if (s->max_length > 1024) Fault(name + ": implausible maximum text length");
+      e.selection_count = Listed(s->selections, &frame::SelectionRange::selection);
+      if (e.selection_count == kNoEnd) {
+        Fault(name + ": its selection table has no end record");
+        e.selection_count = 0;
+      }
       size_t room = std::min<size_t>(s->max_length, 1024) + 1;
       e.text_buffer.assign(room + kTextGuard, 0);
       std::fill(e.text_buffer.begin() + room, e.text_buffer.end(), kGuardByte);
@@ -202,7 +225,8 @@ int Module::height() const { return order_.empty() ? 0 : order_.front()->images[
 // The action of the first failure record of the element whose failure is
 // active; -1 when none is, or the action is not one the host knows.
 int Module::FailureActionOf(const Element& e) const {
-  for (const frame::FailureRecord* f = e.record->failures; f && f->key; ++f) {
+  for (size_t i = 0; i < e.failure_count; ++i) {
+    const frame::FailureRecord* f = &e.record->failures[i];
     if (!host_->FailureActive(f->key)) continue;
     if (f->action == kFailureFreeze || f->action == kFailureRest || f->action == kFailureBlank) return int(f->action);
   }

@@ -78,6 +78,9 @@ struct Element {
   std::vector<Element*>  children;
   std::vector<Bitmap>    images;         // one, or one per icon
   std::unique_ptr<frame::ImageRecord> image_record;  // static images
+  // The records of its failure list and (strings) its selection table
+  // before the end record, as counted at install; 0 for a list without one.
+  size_t failure_count = 0, selection_count = 0;
 
   // Needles: value placed, direction aimed at and direction shown, in degrees
   // clockwise; a calibrated needle's direction is where its tip points (0 up),

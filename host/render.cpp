@@ -257,8 +257,8 @@ void DrawText(Image& target, const Element& e, uint32_t selection, int ox, int o
   int64_t ty = f & kMiddle ? y0 + (h - font::kGlyphHeight) / 2 : f & kBottom ? y0 + h - font::kGlyphHeight : y0;
 
   uint32_t first = 1, last = 0;  // nothing highlighted
-  for (const frame::SelectionRange* r = s->selections; selection && r && r->selection; ++r)
-    if (r->selection == selection) first = r->first, last = r->last;
+  for (size_t i = 0; selection && i < e.selection_count; ++i)
+    if (const frame::SelectionRange& r = s->selections[i]; r.selection == selection) first = r.first, last = r.last;
 
   for (size_t i = 0; i < e.text.size(); ++i) {
     if (e.text[i] == ' ') continue;

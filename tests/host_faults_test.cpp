@@ -51,6 +51,8 @@ const Misuse kMisuses[] = {
     // The host's unit, as gauge code is entered: all exceptions masked,
     // double precision, rounding to nearest.
     {13, "UpdateGauge",     "the x87 control word was left changed, 0x027f to 0x0e7f" },
+    {15, "InstallGauge",    "element 1: its failure list has no end record" },
+    {16, "InstallGauge",    "element 2: its selection table has no end record" },
 };
 
 TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
@@ -157,6 +159,23 @@ TEST(HostFaults, BehavingRogueRunsItsWholeLifecycle) {
   rogue.Kill();
   EXPECT_FALSE(rogue.installed());
   EXPECT_EQ(FaultOf([&] { host.Unload(rogue); }), "");
+}
+
+// A failure list or selection table without its end record is the module's
+// fault at install, and the host reads nothing of it afterwards: not while a
+// failure is active, nor while a selection is drawn.
+TEST(HostFaults, AListWithoutItsEndIsNotReadPastIt) {
+  for (uint32_t mode : {15u, 16u}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    host::Host host;
+    host.SetInteger(kModeToken, mode);
+    host::Module& rogue = host.Load(RoguePath());
+    EXPECT_NE(FaultOf([&] { rogue.Start(); }), "");
+    host.SetFailure(1, true);
+    host.selection = 0x13;
+    EXPECT_EQ(FaultOf([&] { rogue.Initialize(); rogue.Frames(2); rogue.Render(); }), "");
+    EXPECT_EQ(rogue.element(2).text, "OK");
+  }
 }
 
 // Mouse-area boxes are any 32-bit numbers: areas far outside the gauge,
