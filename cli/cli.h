@@ -26,7 +26,8 @@
 **   pointer to --help), or names a file the tool must not use: a folder, a
 **   named pipe, a device, a loop of links where a file is read, an output
 **   that is one of the inputs (cli::FileRefused, the message alone).  A file
-**   that is missing or cannot be read is exit 1.  kExitCodes is the usage's
+**   that is missing or cannot be read is exit 1, and so is a report that
+**   could not be written (cli::OutputWritten).  kExitCodes is the usage's
 **   paragraph saying so.
 **   Reading and saving files for a user: cli/files.h.
 **
