@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kMostElements = 256;   // a longer tree is taken as a missing terminator
 constexpr size_t kMostListed = 64;      // failure records or selections; more: a missing end record
 constexpr size_t kNoEnd = SIZE_MAX;
+constexpr uint32_t kMostPoints = 64;    // of a calibration table; more: a count that is not one
 
 // The records before a list's end record (the first whose `end` word is 0;
 // none for no list), or kNoEnd when none of the first kMostListed + 1 ends it.
@@ -121,7 +122,9 @@ void Module::AddElement(frame::ElementHeader* record, int depth, Element* parent
       frame::NeedleElement* n = e.needle();
       e.images.push_back(LoadBitmap(record->bitmap));
       if (n->source.token) host_->Bind(n->source);
-      if (n->table && n->point_count > 0) {
+      if (n->point_count > kMostPoints) {
+        Fault(name + ": implausible calibration point count " + std::to_string(n->point_count));
+      } else if (n->table && n->point_count > 0) {
         double previous = 0;
         for (uint32_t i = 0; i < n->point_count; ++i) {
           const frame::NonlinearityPoint& p = n->table[i];

@@ -53,6 +53,7 @@ const Misuse kMisuses[] = {
     {13, "UpdateGauge",     "the x87 control word was left changed, 0x027f to 0x0e7f" },
     {15, "InstallGauge",    "element 1: its failure list has no end record" },
     {16, "InstallGauge",    "element 2: its selection table has no end record" },
+    {17, "InstallGauge",    "element 1: implausible calibration point count 4294967295" },
 };
 
 TEST(HostFaults, EachMisuseIsReportedOnceWithTheModuleAndTheRoutine) {
