@@ -99,6 +99,9 @@ test('the layout as the page reads it follows the live panel; a stale change is 
     const stale = await post('layout', { gauges: [added[0]], revision: read });
     expect(stale).toMatchObject({ ok: false, changed: true, reason: 'layout', layoutRevision: view.layoutRevision });
     expect(stale.panel.gauges.length).toBe(2);
+    // Stale whatever its gauges' numbers, which may name lines of another file (before a save).
+    expect(await post('layout', { gauges: [added[0], { ...added[1], source: 1 }], revision: read }))
+      .toMatchObject({ ok: false, changed: true, reason: 'layout' });
 
     // Another program moves the airspeed too: the save names that line, and saves with the choice.
     const disk = file.replace('MPH,10,10', 'MPH,10,90') + '// kept\r\n';
