@@ -1,10 +1,31 @@
 // A scene on the bench's panel: see panel_pictures.h.
 #include "gaugeview/panel_pictures.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "cli/cli.h"
 #include "gaugebench/bench.h"
 
 namespace gaugeview {
+namespace {
+
+// What the bench says of a panel's layout (the bitmap not found, overlaps,
+// a module not there, a knob before its crank), on standard error as it
+// does, once a run however often the scene is played.
+void Warn(const bench::Bench& bench) {
+  static std::set<std::string> told;
+  std::vector<std::string> said;
+  if (!bench.warning().empty()) said.push_back(bench.warning());
+  const std::string& file = bench.panel_file().path;
+  for (const formats::PanelNote& n : bench.window().notes) said.push_back(cli::At(file, n.line, n.text));
+  for (const formats::PanelCheck& c : bench.layout_checks()) said.push_back(cli::At(file, c.line, c.text));
+  for (const std::string& text : said)
+    if (told.insert(text).second) cli::Print(stderr, "gaugeview: warning: %s\n", text.c_str());
+}
+
+}  // namespace
 
 std::vector<Shot> RunOnPanel(const std::string& file, const std::string& module_dir, const PanelOptions& options,
                              const FrameSink& on_frame) {
@@ -15,6 +36,7 @@ std::vector<Shot> RunOnPanel(const std::string& file, const std::string& module_
   o.repeat_frames = options.repeat_frames;
   o.scenes = {file};
   bench::Bench bench(o);
+  if (!options.panel_file.empty()) Warn(bench);
   const bench::Scene& s = bench.scenes()[0];
   std::vector<Shot> shots;
   host::Image before = bench::PanelPicture(bench);

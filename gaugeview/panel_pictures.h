@@ -26,7 +26,9 @@ struct PanelOptions {
 // second is the frames the panel runs meanwhile).  Errors, the scene's own
 // and a gauge stopped by a fault, are cli::Errors naming the file and line;
 // so is a shot of a recorded session where the panel is not the one the
-// bench drew when it recorded it (gaugebench/recorder.h checks).
+// bench drew when it recorded it (gaugebench/recorder.h checks).  What the
+// bench says of a panel file's layout (a module not there, overlaps, no
+// bitmap) goes to standard error as warnings, once a run.
 std::vector<Shot> RunOnPanel(const std::string& file, const std::string& module_dir, const PanelOptions& options,
                              const FrameSink& on_frame = nullptr);
 

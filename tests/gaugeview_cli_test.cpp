@@ -175,6 +175,28 @@ TEST(GaugeviewCli, PicturesFollowLinksAndNeverOverwriteAScene) {
   EXPECT_GT(fs::file_size(dir + "/kept"), 100u);
 }
 
+// On a panel file's window, what the bench would say of its layout is said
+// too: a gauge that is not drawn is never passed over in silence.
+TEST(GaugeviewCli, APanelsLayoutChecksAreWarned) {
+  testing_support::ScratchDirectory scratch("gaugeview_cli_");
+  const std::string dir = scratch.path().string();
+  std::ofstream(dir + "/panel.cfg", std::ios::binary)
+      << "[Window00]\r\nsize_mm=400\r\ngauge00=Pelk.Ostrel_MPH,0,0\r\ngauge01=Pelk.Ostrel_ADF_Knob,100,0\r\n";
+  std::ofstream(dir + "/s.scene", std::ios::binary) << "module Pelk.Ostrel_MPH\nframes 1\nshot\n";
+  fs::create_directory(dir + "/run");
+  testing_support::ProgramResult r = testing_support::RunProgram(
+      testing_support::kGaugeviewProgram,
+      {"--bench", "--animated", "--panel", dir + "/panel.cfg", "--modules", testing_support::ModuleDir(), "-o", dir,
+       dir + "/s.scene"},
+      {}, dir + "/run");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string missing = "panel.cfg:4: gauge01 Pelk.Ostrel_ADF_Knob: no such module";
+  const size_t at = r.err.find(missing);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(missing, at + 1), std::string::npos) << "said twice:\n" << r.err;
+  EXPECT_NE(r.err.find("gaugeview: warning: "), std::string::npos) << r.err;
+}
+
 // A scene's copy replaces a file of the folder it runs in, which outside a
 // sandbox is the user's: the file as it was before the run is kept beside
 // it, once, however often the run copies over it.
