@@ -20,11 +20,14 @@ export function stripOptions() {
       seen.add(c.id);
       select.add(new Option(controlName(c), `value:${c.id}`));
     }
-  bench.layout.gauges.forEach((g, i) => {
-    if (!g.missing && g.bench?.needle) select.add(new Option(`${titleOf(g.name)}: needle value`, `needle:${i}`));
-  });
+  // A needle by its gauge's name: a gauge taken off the panel takes its choice with it.
+  for (const g of bench.layout.gauges)
+    if (!g.missing && g.bench?.needle) select.add(new Option(`${titleOf(g.name)}: needle value`, `needle:${g.name}`));
   select.value = chosen;
-  if (select.value !== chosen) select.dispatchEvent(new Event('change'));
+  if (select.value !== chosen) {
+    select.value = '';   // gone with its gauge: nothing chosen
+    select.dispatchEvent(new Event('change'));
+  }
 }
 
 export function buildStrip(place) {
@@ -60,7 +63,7 @@ function sample() {
   if (!strip.source || !bench.state) return;
   let v;
   if (strip.source.startsWith('value:')) v = bench.state.values[strip.source.slice(6)];
-  else v = ((bench.needles || [])[+strip.source.split(':')[1]] || [])[0];
+  else v = ((bench.needles || [])[bench.layout.gauges.findIndex((g) => g.name === strip.source.slice(7))] || [])[0];
   if (v === undefined) return;
   const now = (performance.now() - strip.started) / 1000;
   strip.times.push(now);

@@ -8,36 +8,43 @@ import { bench, $, titleOf, needleOf } from './bench.js';
 import { controlName } from './controls.js';
 
 const kSpan = 60, kEvery = 200;   // seconds kept, milliseconds between samples
-const rows = [];                  // [seconds, frame, value...], oldest first
-let columns = null;               // {name, read(state, needles)}
+const rows = [];                  // { seconds, frame, raw: the values by column key }, oldest first
+// The columns, { key, name, raw(state, needles), show(raw) }, for the layout
+// they were built for: the gauges on the panel now, each needle known by
+// its gauge's name, so that a row sampled before a layout change is never
+// read under another gauge's name.
+let columns = null, builtFor = null;
 
 function build() {
+  builtFor = bench.layout;
   columns = [];
   const seen = new Set();
+  const same = (v) => v;
   for (const group of bench.layout.groups)
     for (const c of group.controls) {
       if (seen.has(c.id)) continue;
       seen.add(c.id);
-      columns.push({ key: `value:${c.id}`, name: controlName(c), read: (s) => s.values[c.id] });
+      columns.push({ key: `value:${c.id}`, name: controlName(c), raw: (s) => s.values[c.id], show: same });
     }
   bench.layout.gauges.forEach((g, i) => {
     if (g.missing || !g.bench?.needle) return;
-    const needle = needleOf(g.name);
-    const raw = (n) => ((n || [])[i] || [])[0];
-    columns.push({ key: `needle:${i}`, name: `${titleOf(g.name)}: needle value`, read: (s, n) => raw(n) });
+    const needle = needleOf(g.name), key = `needle:${g.name}`;
+    const raw = (s, n) => ((n || [])[i] || [])[0];
+    columns.push({ key, name: `${titleOf(g.name)}: needle value`, raw, show: same });
     if (needle?.unit)
-      columns.push({ key: `needle:${i}`, name: `${titleOf(g.name)}: needle reads (${needle.unit})`,
-                     read: (s, n) => (raw(n) === undefined ? undefined : +(raw(n) * needle.factor).toFixed(needle.digits)) });
+      columns.push({ key, name: `${titleOf(g.name)}: needle reads (${needle.unit})`, raw,
+                     show: (v) => (v === undefined ? undefined : +(v * needle.factor).toFixed(needle.digits)) });
   });
 }
 
 const started = performance.now();
 function sample() {
   if (!bench.state || !bench.layout) return;
-  if (!columns) build();
+  if (builtFor !== bench.layout) build();
   const now = (performance.now() - started) / 1000;
-  rows.push([now, bench.frame || bench.state.frame, ...columns.map((c) => c.read(bench.state, bench.needles))]);
-  while (rows.length && rows[0][0] < now - kSpan) rows.shift();
+  rows.push({ seconds: now, frame: bench.frame || bench.state.frame,
+              raw: new Map(columns.map((c) => [c.key, c.raw(bench.state, bench.needles)])) });
+  while (rows.length && rows[0].seconds < now - kSpan) rows.shift();
 }
 setInterval(sample, kEvery);
 
@@ -48,14 +55,15 @@ const field = (v) => {
 };
 
 export function stripCsv() {
-  if (!columns) build();
+  if (builtFor !== bench.layout) build();
   // The chart's own value first.
   const chosen = $('#strip-source').value;
   const order = columns.map((c, i) => i).sort((a, b) => (columns[b].key === chosen) - (columns[a].key === chosen));
-  const end = rows.length ? rows[rows.length - 1][0] : 0;
+  const end = rows.length ? rows[rows.length - 1].seconds : 0;
   const lines = [['time (s)', 'frame', ...order.map((i) => columns[i].name)].map(field).join(',')];
   for (const r of rows)
-    lines.push([(r[0] - end).toFixed(1), r[1], ...order.map((i) => r[2 + i])].map(field).join(','));
+    lines.push([(r.seconds - end).toFixed(1), r.frame, ...order.map((i) => columns[i].show(r.raw.get(columns[i].key)))]
+      .map(field).join(','));
   const eol = navigator.platform.startsWith('Win') ? '\r\n' : '\n';
   return '\ufeff' + lines.join(eol) + eol;
 }

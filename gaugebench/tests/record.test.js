@@ -8,7 +8,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { test, expect, poll, openPage, state } = require('./fixture');
+const { test, expect, poll, openPage, state, withPanelBench } = require('./fixture');
 
 test('a recorded session replays in gaugeview to the pictures the bench drew', async ({ page, server }) => {
   test.setTimeout(60000);
@@ -118,4 +118,33 @@ test('the strip chart downloads as a CSV file: time, frame and each value with i
   for (let i = 1; i < frames.length; ++i) expect(frames[i]).toBeGreaterThanOrEqual(frames[i - 1]);
   expect(+rows[rows.length - 1][0]).toBe(0);
   expect(+rows[rows.length - 1][2]).toBe(120);
+});
+
+// A gauge taken off the panel takes its needle off the strip chart and the
+// CSV: no column goes on under its name with another gauge's needle.
+test('the strip chart and its CSV follow the gauges when one is taken off the panel', async ({ page }) => {
+  await withPanelBench(page, { 'panel.cfg': '[Window00]\nsize_mm=800\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Pelk.Ostrel_EGT,400,10\n' },
+                       async () => {
+    // The last row of the CSV, by column.
+    const last = async () => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#strip-csv').click()]);
+      const lines = fs.readFileSync(await download.path(), 'utf8').slice(1).split('\n').filter((l) => l);
+      const header = lines[0].split(','), row = (lines[lines.length - 1] || '').split(',');
+      return Object.fromEntries(header.map((h, i) => [h, lines.length > 1 ? row[i] : '']));
+    };
+    const source = page.locator('#strip-source');
+    await source.selectOption({ label: 'Airspeed indicator: needle value' });
+    await poll(async () => (await last())['Airspeed indicator: needle value'] ?? '').not.toBe('');
+    await page.locator('#edit-layout').click();
+    await page.getByRole('button', { name: 'Remove Pelk.Ostrel_MPH' }).click();
+    await expect(page.locator('#editor-layer .ed-gauge')).toHaveCount(1);
+    // The chart's choice is gone with its gauge.
+    await expect(source).toHaveValue('');
+    // The rows sampled since name only what is on the panel now.
+    const frame = await page.evaluate(async () => (await import('/assets/bench.js')).bench.frame);
+    await poll(async () => +(await last()).frame).toBeGreaterThan(frame);
+    const row = await last();
+    expect(row['Exhaust-gas temperature: needle value']).not.toBe('');
+    expect(Object.entries(row).filter(([h, v]) => /Airspeed/.test(h) && v !== '')).toEqual([]);
+  });
 });
