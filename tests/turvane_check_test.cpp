@@ -352,6 +352,8 @@ TEST_F(TurvaneCheck, ExitStatusesAndWhereTheTextGoes) {
     {{"--frobnicate", "clean.cfg"}, 2, "", "unknown option --frobnicate"},
     {{"clean.cfg", "warns.cfg"}, 2, "", "one table file at a time"},
     {{"--csv", "no-such-folder/x.csv", "clean.cfg"}, 2, "table 0", "x.csv: cannot save"},
+    {{"--table", "1", "--csv", "none.csv", "--plot", "none.svg", "clean.cfg"}, 1, "table 1: not in the file",
+     "table 1 is not in the file: no profile is written"},
   };
   for (const Expect& e : cases) {
     SCOPED_TRACE(::testing::PrintToString(e.args));
@@ -362,6 +364,7 @@ TEST_F(TurvaneCheck, ExitStatusesAndWhereTheTextGoes) {
     if (*e.err) EXPECT_THAT(o.err, ::testing::HasSubstr(e.err));
     else EXPECT_EQ(o.err, "");
   }
+  EXPECT_FALSE(fs::exists("none.csv") || fs::exists("none.svg")) << "a profile of a table not there";
   // A file it could not write is named in full, as is the table file.
   const Outcome o = RunTool({"--csv", "no-such-folder/x.csv", "clean.cfg"});
   EXPECT_THAT(o.err, ::testing::HasSubstr(cli::NativePath(fs::current_path() / "no-such-folder" / "x.csv")));

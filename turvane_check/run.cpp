@@ -288,8 +288,15 @@ int RunChecked(int argc, char** argv, FILE* out, FILE* err) {
   if (!o.csv.empty() || !o.plot.empty()) {
     // The table of the profile loads into a fresh module, as the check has it.
     const int profiled = o.table < 0 ? 0 : o.table;
-    for (const TableResult& t : check.tables)
-      if (t.index == profiled) written = WriteProfile(o, t.columns, err);
+    for (const TableResult& t : check.tables) {
+      if (t.index != profiled) continue;
+      // Chosen on the panel, a table the file does not hold changes nothing
+      // (the table in use stays): there is no profile of its own to show.
+      if (!t.found && !t.built_in && t.index != 0)
+        cli::Print(err, "turvane-check: table %d is not in the file: no profile is written\n", t.index);
+      else
+        written = WriteProfile(o, t.columns, err);
+    }
   }
   if (check.state == FileState::kMissing || !written) return 2;
   return check.warnings.empty() ? 0 : 1;

@@ -81,8 +81,7 @@ testEngineOff('controls speak the instrument: the needle in its units, the radio
   // The strip chart follows a variable, and a needle.
   await page.locator('#strip-source').selectOption('value:var-0x3d');
   await poll(() => page.evaluate(async () => { const d = (await import('/assets/bench.js')).bench.strip.data; return d[1][d[1].length - 1]; })).toBe(120);
-  const mph = (await (await page.request.get(here.base + 'api/layout')).json()).gauges.findIndex((g) => g.name === 'Pelk.Ostrel_MPH');
-  await page.locator('#strip-source').selectOption(`needle:${mph}`);
+  await page.locator('#strip-source').selectOption('needle:Pelk.Ostrel_MPH');
   await poll(() => page.evaluate(async () => { const d = (await import('/assets/bench.js')).bench.strip.data; return +(d[1][d[1].length - 1] || 0).toFixed(1); }))
     .toBe(138.1);   // 120 knots in miles per hour
   await page.locator('#strip-source').selectOption('');
