@@ -5,12 +5,27 @@ import uPlot from './uPlot.esm.js';
 import { bench, $, setText } from './bench.js';
 import { post, say } from './transport.js';
 import { buildTable, loadTable } from './table.js';
+import { afterRelayout } from './panel.js';
 
-let lastClimb = null;
+let lastClimb = null, built = false;
 
+// The section shows while a gauge that climbs is on the panel (the panel
+// editor adds and removes gauges); it is built the first time it shows.
 export function buildBoost(place) {
+  afterRelayout(() => followBoost(null));
+  followBoost(place);
+}
+
+function followBoost(place) {
   const present = bench.layout.gauges.some((g) => g.bench?.climb && !g.missing);
-  if (!present) { $('#boost').style.display = 'none'; return; }
+  const shown = $('#boost').style.display !== 'none';
+  $('#boost').style.display = present ? '' : 'none';
+  if (!present) return;
+  if (built) {
+    if (!shown) loadTable(false);   // back on the panel: the file as it is now
+    return;
+  }
+  built = true;
   const box = $('#chart');
   const size = () => ({ width: Math.max(240, box.clientWidth), height: 280 });
   bench.chart = new uPlot({

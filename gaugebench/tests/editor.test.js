@@ -221,6 +221,16 @@ describeEditor('the panel editor', (editor) => {
     await page.getByRole('button', { name: 'Remove Pelk.Ostrel_Autopilot' }).click();
     await settled(page);
     await expect(page.locator('input[type=checkbox][data-control="var-0x67"]')).toHaveCount(0);
+    // The boost gauge added: its climb and table editor with it; removed, they go.
+    await expect(page.locator('#boost')).toBeHidden();
+    await page.locator('#ed-module').selectOption('boostgauge');
+    await page.locator('#ed-add').click();
+    await settled(page);
+    await expect(page.locator('#table-text')).toHaveValue(/\[maptable0\]/);
+    await expect(page.locator('#climb')).toBeVisible();
+    await page.getByRole('button', { name: 'Remove boostgauge' }).click();
+    await settled(page);
+    await expect(page.locator('#boost')).toBeHidden();
   });
 
   test('the sample panel in edit mode passes its checks; a gauge dragged near another shows the guide it snaps to', async ({ page }, info) => {
