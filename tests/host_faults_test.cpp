@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/library.h"
 #include "tests/support/module_path.h"
 
 namespace host_faults_test {
@@ -200,6 +202,57 @@ TEST(HostFaults, AreasFarOutsideTheGaugeAnswerNoPointOfIt) {
   EXPECT_EQ(rogue.HitTest(INT_MAX, INT_MIN + 50).help, 0xa201u);
   EXPECT_EQ(rogue.HitTest(INT_MAX, INT_MAX).help, 0u);
   EXPECT_EQ(rogue.HitTest(INT_MIN, INT_MIN).help, 0u);
+}
+
+// What the host reads of a module's exported records before any of its
+// code runs, spoilt one way at a time in the loaded file's own records (the
+// test holds the library open, so the host's load finds the same records):
+// each is refused at the load, naming the file, and nothing of it runs.
+TEST(HostFaults, ExportedRecordsTheSimulatorCannotReadAreRefusedAtLoad) {
+  const std::string path = RoguePath();
+  std::string error;
+  void* library = host::library::Open(std::filesystem::path(path), error);
+  ASSERT_NE(library, nullptr) << error;
+  auto* linkage = static_cast<frame::LinkageRecord*>(host::library::Symbol(library, "Linkage"));
+  auto* imports = static_cast<frame::ImportTableRecord*>(host::library::Symbol(library, "ImportTable"));
+  ASSERT_TRUE(linkage && imports);
+  const frame::LinkageRecord kept_linkage = *linkage;
+  const frame::ImportTableRecord kept_imports = *imports;
+  frame::GaugeHeader header = *linkage->gauges[0];
+  frame::ElementHeader* const no_root = nullptr;
+
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"another module kind", [&] { linkage->kind = 0x12; }, " is not a gauge module: its Linkage gives module kind 0x12"},
+      {"another service table", [&] { imports->id = 0xE; },
+       " is not a gauge module: its ImportTable asks for table 0xe, not the panel services"},
+      {"no end pair", [&] { imports->end[1] = 1; },
+       ": its ImportTable does not end with an empty pair after the panel services"},
+      {"no gauge", [&] { linkage->gauges[0] = nullptr; }, " holds no gauge"},
+      {"a second gauge", [&] { linkage->gauges[1] = linkage->gauges[0]; },
+       ": its Linkage lists a second gauge, or its list of gauges lacks its 0"},
+      {"another header version", [&] { header.version = 600; linkage->gauges[0] = &header; },
+       ": gauge header version 600, expected 610"},
+      {"no root element", [&] { header.root_cell = &no_root; linkage->gauges[0] = &header; },
+       ": the gauge has no root element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    header = *kept_linkage.gauges[0];
+    c.spoil();
+    host::Host host;
+    EXPECT_EQ(FaultOf([&] { host.Load(path); }), path + c.message);
+    EXPECT_TRUE(host.modules().empty());
+    *linkage = kept_linkage;
+    *imports = kept_imports;
+  }
+  host::Host host;
+  EXPECT_EQ(FaultOf([&] { host.Load(path); }), "");
+  host::library::Close(library);
 }
 
 #if !defined(_WIN32)
