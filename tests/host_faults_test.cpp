@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/fpu.h"
 #include "host/host.h"
 #include "host/library.h"
 #include "tests/support/module_path.h"
@@ -39,8 +40,18 @@ std::string FaultOf(Action action) {
 struct Misuse {
   uint32_t    mode;
   const char* routine;   // the gauge routine the host names
-  const char* report;    // the fault, as the host words it
+  std::string report;    // the fault, as the host words it
 };
+
+// The fault of a module that sets the x87 unit rounding toward zero: from
+// the control word gauge code is entered with (double precision, as the
+// host sets it; all of it, under valgrind, which keeps no precision field).
+std::string RoundingLeftTowardZero() {
+  host::GaugePrecision precision;
+  const uint16_t entered = host::fpu::ControlWord();
+  return "the x87 control word was left changed, " + host::Hex(entered, 4) + " to " +
+         host::Hex(entered | 0x0c00u, 4);
+}
 
 const Misuse kMisuses[] = {
     { 1, "InitializeGauge", "LookupVariable on variable 0xbad, which was never bound" },
@@ -50,9 +61,7 @@ const Misuse kMisuses[] = {
     { 5, "UpdateGauge",     "a text callback wrote more than 4 characters and the terminator" },
     { 6, "InstallGauge",    "element 1: calibration values are not ascending" },
     { 7, "InstallGauge",    "InstallElements was given a handle that is not the module's" },
-    // The host's unit, as gauge code is entered: all exceptions masked,
-    // double precision, rounding to nearest.
-    {13, "UpdateGauge",     "the x87 control word was left changed, 0x027f to 0x0e7f" },
+    {13, "UpdateGauge",     RoundingLeftTowardZero() },
     {15, "InstallGauge",    "element 1: its failure list has no end record" },
     {16, "InstallGauge",    "element 2: its selection table has no end record" },
     {17, "InstallGauge",    "element 1: implausible calibration point count 4294967295" },
