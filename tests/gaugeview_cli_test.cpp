@@ -89,6 +89,8 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"binary file", run, "mo\0dule \x01\xff\xfe garbage\n"s, 1, {}, {"s.scene:1: not a text file"}},
     {"no temporary folder", run, "module boostgauge\nsandbox\n", 1, {}, {"s.scene:2: sandbox: "}, true},
     {"scene with no shot", run, mph + "start\n", 1, {}, {"s.scene: the scene takes no shot"}},
+    {"a copy under a file, named in full", run, "copy s.scene not-a-folder/x.txt\n", 1, {},
+     {"s.scene:1: cannot copy ", sep + "s.scene to ", sep + "not-a-folder" + sep + "x.txt: "}},
     {"a window without its panel", {"--bench", "--window", "1", "{scene}"}, "", 2, {},
      {"--window chooses a window of the --panel file; give --panel too"}},
     {"repeats off the bench", {"--repeat-frames", "2", "{scene}"}, "", 2, {}, {"--repeat-frames is for --bench"}},
