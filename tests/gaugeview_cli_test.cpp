@@ -89,6 +89,8 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"binary file", run, "mo\0dule \x01\xff\xfe garbage\n"s, 1, {}, {"s.scene:1: not a text file"}},
     {"no temporary folder", run, "module boostgauge\nsandbox\n", 1, {}, {"s.scene:2: sandbox: "}, true},
     {"scene with no shot", run, mph + "start\n", 1, {}, {"s.scene: the scene takes no shot"}},
+    {"a copy under a file, named in full", run, "copy s.scene not-a-folder/x.txt\n", 1, {},
+     {"s.scene:1: cannot copy ", sep + "s.scene to ", sep + "not-a-folder" + sep + "x.txt: "}},
     {"a window without its panel", {"--bench", "--window", "1", "{scene}"}, "", 2, {},
      {"--window chooses a window of the --panel file; give --panel too"}},
     {"repeats off the bench", {"--repeat-frames", "2", "{scene}"}, "", 2, {}, {"--repeat-frames is for --bench"}},
@@ -225,6 +227,23 @@ TEST(GaugeviewCli, ACopyKeepsTheFileItReplaces) {
   };
   EXPECT_EQ(read(dir + "/gauges/turvane.cfg"), "other");
   EXPECT_EQ(read(dir + "/gauges/turvane.cfg.bak"), "mine");
+
+  // Nothing goes into the module folder, though: no gauge is replaced by
+  // what a scene brings along, and no gauge's own file.
+  fs::create_directory(dir + "/mods");
+  fs::copy_file(testing_support::ModulePath("Pelk.Ostrel_MPH"), dir + "/mods/Pelk.Ostrel_MPH" + host::kModuleSuffix);
+  const std::string gauge = read(dir + "/mods/Pelk.Ostrel_MPH" + host::kModuleSuffix);
+  for (const std::string& dest : {"mods/Pelk.Ostrel_MPH"s + host::kModuleSuffix, "./mods/turvane.cfg"s}) {
+    SCOPED_TRACE(dest);
+    std::ofstream(dir + "/s.scene", std::ios::binary)
+        << "copy other.cfg " << dest << "\nmodule Pelk.Ostrel_MPH\nstart\nshot\n";
+    r = testing_support::RunProgram(testing_support::kGaugeviewProgram,
+                                    {"--modules", dir + "/mods", "-o", dir, dir + "/s.scene"}, {}, dir + "/run");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("s.scene:1: copy writes nothing into the module folder"), std::string::npos) << r.err;
+    EXPECT_EQ(read(dir + "/mods/Pelk.Ostrel_MPH" + host::kModuleSuffix), gauge);
+    EXPECT_FALSE(fs::exists(dir + "/mods/turvane.cfg"));
+  }
 }
 
 }  // namespace gaugeview_cli_test
