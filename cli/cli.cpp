@@ -435,6 +435,7 @@ size_t Utf8Length(const std::string& s, size_t i) {
 std::vector<std::string> ReadTextLines(const std::string& path) {
   const std::string text = ReadRegularFile(Path(path), kTextFileLimit);
   size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const bool binary = text.find('\0') != std::string::npos;
   std::vector<std::string> lines(1);
   while (i < text.size()) {
     unsigned char c = text[i];
@@ -446,10 +447,15 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
     }
     size_t n = Utf8Length(text, i);
     bool control = c < 0x20 && c != '\t' && c != '\r';
+    const std::string byte = std::string("0x") + "0123456789abcdef"[c >> 4] + "0123456789abcdef"[c & 15];
+    // Text in another encoding (Notepad's ANSI) is said as such; a file with
+    // a NUL byte (UTF-16 among them) is no text of the tools' at all.
+    if (n == 0 && c >= 0x80 && !binary)
+      throw Error(At(path, int(lines.size()), "not UTF-8 (a byte " + byte +
+                                                  " that UTF-8 does not hold there): save the file as UTF-8 "
+                                                  "(in Notepad: Save as, Encoding UTF-8)"));
     if (n == 0 || control || c == 0x7F)
-      throw Error(At(path, int(lines.size()), "not a text file (a byte 0x" +
-                                                  std::string(1, "0123456789abcdef"[c >> 4]) +
-                                                  "0123456789abcdef"[c & 15] + " that text does not hold)"));
+      throw Error(At(path, int(lines.size()), "not a text file (a byte " + byte + " that text does not hold)"));
     lines.back().append(text, i, n);
     i += n;
   }

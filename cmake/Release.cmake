@@ -55,6 +55,11 @@ function(ostrel_release_tool target)
     # random-number run-time imports functions Vista first had
     # (GetTickCount64, BCryptGenRandom; CancelIoEx in the bench), which
     # tests/windows/imports.py checks against the manual.
+    # Its manifest (cmake/tool.manifest): long paths where Windows allows them.
+    set(manifest_rc ${CMAKE_BINARY_DIR}/version-resources/${target}-manifest.rc)
+    file(WRITE ${manifest_rc} "1 24 \"${PROJECT_SOURCE_DIR}/cmake/tool.manifest\"\n")
+    target_sources(${target} PRIVATE ${manifest_rc})
+    set_source_files_properties(${manifest_rc} PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/tool.manifest)
     target_link_options(${target} PRIVATE -s -Wl,--no-insert-timestamp -municode
       -Wl,--major-os-version,6 -Wl,--minor-os-version,0
       -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0)

@@ -37,7 +37,7 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)   # the target changes directory before reading its corpus
 
 # What each target is made of: the harness, sources compiled with it, sources
-# compiled as the modules compile them (optimised, i686, x87 arithmetic),
+# compiled as the modules compile them (optimised, Pentium, x87 arithmetic),
 # extra flags, the headers it depends on, its seeds and its dictionary.
 harness=$source_dir/fuzz/${target_name}_fuzz.cpp
 sources=()

@@ -157,7 +157,8 @@ int Main(int argc, char** argv) {
   }
   if (scenes.empty()) throw cli::UsageError("no scene given");
   // An option that would change nothing is a slip, never passed over.
-  if (window && animation.panel.panel_file.empty()) throw cli::UsageError("--window is a window of --panel's file");
+  if (window && animation.panel.panel_file.empty())
+    throw cli::UsageError("--window chooses a window of the --panel file; give --panel too");
   if (repeat && !animation.on_panel) throw cli::UsageError("--repeat-frames is for --bench");
   if ((range || scaled) && !animated)
     throw cli::UsageError(std::string(range ? "--frames" : "--scale") + " is for --animated");

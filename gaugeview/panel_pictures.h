@@ -28,7 +28,8 @@ struct PanelOptions {
 // so is a shot of a recorded session where the panel is not the one the
 // bench drew when it recorded it (gaugebench/recorder.h checks).  What the
 // bench says of a panel file's layout (a module not there, overlaps, no
-// bitmap) goes to standard error as warnings, once a run.
+// bitmap) goes to standard error as warnings, and the lines the bench
+// skips (sandbox, copy, backdrop) as notes, each once a run.
 std::vector<Shot> RunOnPanel(const std::string& file, const std::string& module_dir, const PanelOptions& options,
                              const FrameSink& on_frame = nullptr);
 

@@ -88,8 +88,16 @@ void Pictures::Copy(const std::string& file, const std::string& dest) {
   const std::string bytes = cli::ReadRegularFile(scene_dir_ / cli::Path(file), cli::kTextFileLimit);
   fs::path to = cli::Path(dest);
   std::error_code error;
+  // Never into the module folder: a scene changes neither the gauges it
+  // loads nor, outside a sandbox, the files they keep beside them.
+  const fs::path folder = fs::absolute(to, error).parent_path();
+  if (cli::SameName(folder, module_dir_) || cli::SameFile(folder, module_dir_))
+    throw cli::Error("copy writes nothing into the module folder, " + cli::NativePath(module_dir_) +
+                     ": give the scene a sandbox first");
   if (to.has_parent_path()) fs::create_directories(to.parent_path(), error);
-  if (error) throw cli::Error("cannot copy " + file + " to " + dest + ": " + error.message());
+  if (error)
+    throw cli::Error("cannot copy " + cli::NativePath(scene_dir_ / cli::Path(file)) + " to " +
+                     cli::NativePath(fs::absolute(to)) + ": " + error.message());
   // Outside a sandbox the folder is the user's (the simulator's): a file
   // replaced there is kept beside it, as it was before this run, in .bak.
   static cli::EditSession saves;

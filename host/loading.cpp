@@ -80,8 +80,14 @@ Module& Host::Load(const std::string& path) {
   if (m->import_table_->id != frame::kPanelServicesId)
     throw HostError(path + " is not a gauge module: its ImportTable asks for table " +
                     Hex(m->import_table_->id) + ", not the panel services");
+  // The simulator walks both lists to their end: the gauges to a 0 word,
+  // the tables to an empty pair.
+  if (m->import_table_->end[0] || m->import_table_->end[1])
+    throw HostError(path + ": its ImportTable does not end with an empty pair after the panel services");
   m->header_ = m->linkage_->gauges[0];
   if (!m->header_) throw HostError(path + " holds no gauge");
+  if (m->linkage_->gauges[1])
+    throw HostError(path + ": its Linkage lists a second gauge, or its list of gauges lacks its 0");
   if (m->header_->version != frame::kGaugeHeaderVersion)
     throw HostError(path + ": gauge header version " + std::to_string(m->header_->version) +
                     ", expected " + std::to_string(frame::kGaugeHeaderVersion));

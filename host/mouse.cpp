@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kMostAreas = 512;  // a longer list is taken as a missing end record
 
+// A place or size as an Area shows it (host.h): held within +-2^30.
 int Held(int64_t pixels) { return int(std::clamp<int64_t>(pixels, -(int64_t(1) << 30), int64_t(1) << 30)); }
 
 }  // namespace

@@ -28,7 +28,8 @@ bool OnOff(const std::string& text, const char* what) {
 }
 
 void RunModule(Target* t, const Args& a) {
-  if (a[0].find_first_of("/\\") != std::string::npos)
+  // ':' too: under Windows "C:name" is a file of drive C's current folder.
+  if (a[0].find_first_of("/\\:") != std::string::npos)
     throw cli::Error("module takes a module's name, not a path: " + a[0] + " (use --modules for the folder)");
   if (t) t->Module(a[0]);
 }

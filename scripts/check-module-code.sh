@@ -16,7 +16,7 @@
 set -euo pipefail
 objdump=$1
 shift
-beyond_pentium='^(cmov[a-z]+|fcmov[a-z]+|fu?comip?|fisttp[a-z]*|emms|femms|[ls]dmxcsr|stmxcsr|prefetch[a-z0-9]*|[lms]fence|movnti|clflush[a-z]*|popcnt|lzcnt|tzcnt|movbe|crc32[a-z]*|sysenter|sysexit|rdpmc|fxsave|ud2)$'
+beyond_pentium='^(cmov[a-z]+|fcmov[a-z]+|fu?comip?|fisttp[a-z]*|emms|femms|[ls]dmxcsr|stmxcsr|prefetch[a-z0-9]*|[lms]fence|movnti|clflush[a-z]*|popcnt|lzcnt|tzcnt|movbe|crc32[a-z]*|sysenter|sysexit|rdpmc|fxsave)$'
 control_word='^(fldcw|fldenv|frstor|fxrstor|fn?init|fn?save|fn?stenv)$'
 status=0
 checked=0

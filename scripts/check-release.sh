@@ -65,8 +65,8 @@ sim="$work/$folder"
 mkdir -p "$sim"
 (cd "$sim" && cmake -E tar xf "$archive")
 
-# Every text file a user opens: CR LF on every line, plain ASCII.  A text
-# file is one holding no NUL byte.
+# Every text file a user opens: CR LF on every line, plain ASCII, and no
+# marker a merge left unresolved.  A text file is one holding no NUL byte.
 seen=""
 while IFS= read -r -d '' file; do
   name=${file#"$sim/"}
@@ -77,6 +77,8 @@ while IFS= read -r -d '' file; do
     fail "$name does not end every line with CR LF"
   fi
   LC_ALL=C grep -q $'[\x80-\xff]' "$file" && fail "$name is not plain ASCII"
+  marker=$(grep -nE '^(<<<<<<<|>>>>>>>) ' "$file" | head -1 || true)
+  [ -z "$marker" ] || fail "$name holds a merge's unresolved conflict, line ${marker%%:*}"
 done < <(find "$sim" -type f -print0)
 for file in "$pack/Ostrel gauge pack.txt" "$pack/turvane.cfg" "$pack/tools/scenes/boost.scene"; do
   [[ "$seen|" == *"|$file|"* ]] || fail "$file was not checked as a text file"

@@ -77,7 +77,8 @@ TEST(Cli, TextFilesAreReadAsEditorsWriteThemAndBinaryIsRefused) {
     {"caf\xC3\xA9\ttab\n", {"caf\xC3\xA9\ttab"}, nullptr},        // UTF-8 and tabs are text
     {"", {}, nullptr},
     {"ok\nbad\0line\n"s, {}, "t.txt:2: not a text file"},
-    {"ok\n\xC0\xAF\n", {}, "t.txt:2: not a text file"},          // an overlong form is not UTF-8
+    {"ok\n\xC0\xAF\n", {}, "t.txt:2: not UTF-8"},                // an overlong form is not UTF-8
+    {"# Temp\xE9rature\r\n", {}, "t.txt:1: not UTF-8 (a byte 0xe9"},  // Notepad's ANSI
     {"\xFF\xFE" "a\0b\0"s, {}, "t.txt:1: not a text file"},      // UTF-16
     {"\x1b[2J\n", {}, "t.txt:1: not a text file"},               // a terminal escape
   };

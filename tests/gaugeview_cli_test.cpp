@@ -89,7 +89,10 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
     {"binary file", run, "mo\0dule \x01\xff\xfe garbage\n"s, 1, {}, {"s.scene:1: not a text file"}},
     {"no temporary folder", run, "module boostgauge\nsandbox\n", 1, {}, {"s.scene:2: sandbox: "}, true},
     {"scene with no shot", run, mph + "start\n", 1, {}, {"s.scene: the scene takes no shot"}},
-    {"a window without its panel", {"--bench", "--window", "1", "{scene}"}, "", 2, {}, {"--window is a window of --panel"}},
+    {"a copy under a file, named in full", run, "copy s.scene not-a-folder/x.txt\n", 1, {},
+     {"s.scene:1: cannot copy ", sep + "s.scene to ", sep + "not-a-folder" + sep + "x.txt: "}},
+    {"a window without its panel", {"--bench", "--window", "1", "{scene}"}, "", 2, {},
+     {"--window chooses a window of the --panel file; give --panel too"}},
     {"repeats off the bench", {"--repeat-frames", "2", "{scene}"}, "", 2, {}, {"--repeat-frames is for --bench"}},
     {"frames of no animation", {"--frames", "1-200", "{scene}"}, "", 2, {}, {"--frames is for --animated"}},
     {"scale of no animation", {"--scale", "0.5", "{scene}"}, "", 2, {}, {"--scale is for --animated"}},
@@ -99,6 +102,9 @@ TEST(GaugeviewCli, InvocationsGiveTheirExitCodesAndMessages) {
      mph + "start\nframes 2\nshot\n", 1, {}, {"s.scene: frames 3 to 4 are not in the scene, which runs 2 frames"}},
     {"on the bench's panel", {"--bench", "--modules", "{modules}", "-o", "{dir}", "{scene}"},
      mph + "set 0x3d 100\nframes 2\nshot\n", 0, {sep + "s.png\n"}, {}},
+    {"a line the bench skips", {"--bench", "--modules", "{modules}", "-o", "{dir}", "{scene}"},
+     "sandbox\n" + mph + "frames 2\nshot\n", 0, {sep + "s.png\n"},
+     {"gaugeview: note: ", "s.scene: line 1: sandbox skipped on the bench's panel"}},
     {"a recorded picture that differs", {"--bench", "--modules", "{modules}", "-o", "{dir}", "{scene}"},
      "# A session on the gauge bench, recorded as a scene.\n" + mph + "frames 2\nshot   # bench picture crc32 00000000\n",
      1, {}, {"s.scene:4: the panel drawn here", "is not the one the bench drew"}},
@@ -221,6 +227,23 @@ TEST(GaugeviewCli, ACopyKeepsTheFileItReplaces) {
   };
   EXPECT_EQ(read(dir + "/gauges/turvane.cfg"), "other");
   EXPECT_EQ(read(dir + "/gauges/turvane.cfg.bak"), "mine");
+
+  // Nothing goes into the module folder, though: no gauge is replaced by
+  // what a scene brings along, and no gauge's own file.
+  fs::create_directory(dir + "/mods");
+  fs::copy_file(testing_support::ModulePath("Pelk.Ostrel_MPH"), dir + "/mods/Pelk.Ostrel_MPH" + host::kModuleSuffix);
+  const std::string gauge = read(dir + "/mods/Pelk.Ostrel_MPH" + host::kModuleSuffix);
+  for (const std::string& dest : {"mods/Pelk.Ostrel_MPH"s + host::kModuleSuffix, "./mods/turvane.cfg"s}) {
+    SCOPED_TRACE(dest);
+    std::ofstream(dir + "/s.scene", std::ios::binary)
+        << "copy other.cfg " << dest << "\nmodule Pelk.Ostrel_MPH\nstart\nshot\n";
+    r = testing_support::RunProgram(testing_support::kGaugeviewProgram,
+                                    {"--modules", dir + "/mods", "-o", dir, dir + "/s.scene"}, {}, dir + "/run");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("s.scene:1: copy writes nothing into the module folder"), std::string::npos) << r.err;
+    EXPECT_EQ(read(dir + "/mods/Pelk.Ostrel_MPH" + host::kModuleSuffix), gauge);
+    EXPECT_FALSE(fs::exists(dir + "/mods/turvane.cfg"));
+  }
 }
 
 }  // namespace gaugeview_cli_test

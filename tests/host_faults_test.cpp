@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/fpu.h"
 #include "host/host.h"
+#include "host/library.h"
 #include "tests/support/module_path.h"
 
 namespace host_faults_test {
@@ -37,8 +40,18 @@ std::string FaultOf(Action action) {
 struct Misuse {
   uint32_t    mode;
   const char* routine;   // the gauge routine the host names
-  const char* report;    // the fault, as the host words it
+  std::string report;    // the fault, as the host words it
 };
+
+// The fault of a module that sets the x87 unit rounding toward zero: from
+// the control word gauge code is entered with (double precision, as the
+// host sets it; all of it, under valgrind, which keeps no precision field).
+std::string RoundingLeftTowardZero() {
+  host::GaugePrecision precision;
+  const uint16_t entered = host::fpu::ControlWord();
+  return "the x87 control word was left changed, " + host::Hex(entered, 4) + " to " +
+         host::Hex(entered | 0x0c00u, 4);
+}
 
 const Misuse kMisuses[] = {
     { 1, "InitializeGauge", "LookupVariable on variable 0xbad, which was never bound" },
@@ -48,9 +61,7 @@ const Misuse kMisuses[] = {
     { 5, "UpdateGauge",     "a text callback wrote more than 4 characters and the terminator" },
     { 6, "InstallGauge",    "element 1: calibration values are not ascending" },
     { 7, "InstallGauge",    "InstallElements was given a handle that is not the module's" },
-    // The host's unit, as gauge code is entered: all exceptions masked,
-    // double precision, rounding to nearest.
-    {13, "UpdateGauge",     "the x87 control word was left changed, 0x027f to 0x0e7f" },
+    {13, "UpdateGauge",     RoundingLeftTowardZero() },
     {15, "InstallGauge",    "element 1: its failure list has no end record" },
     {16, "InstallGauge",    "element 2: its selection table has no end record" },
     {17, "InstallGauge",    "element 1: implausible calibration point count 4294967295" },
@@ -200,6 +211,57 @@ TEST(HostFaults, AreasFarOutsideTheGaugeAnswerNoPointOfIt) {
   EXPECT_EQ(rogue.HitTest(INT_MAX, INT_MIN + 50).help, 0xa201u);
   EXPECT_EQ(rogue.HitTest(INT_MAX, INT_MAX).help, 0u);
   EXPECT_EQ(rogue.HitTest(INT_MIN, INT_MIN).help, 0u);
+}
+
+// What the host reads of a module's exported records before any of its
+// code runs, spoilt one way at a time in the loaded file's own records (the
+// test holds the library open, so the host's load finds the same records):
+// each is refused at the load, naming the file, and nothing of it runs.
+TEST(HostFaults, ExportedRecordsTheSimulatorCannotReadAreRefusedAtLoad) {
+  const std::string path = RoguePath();
+  std::string error;
+  void* library = host::library::Open(std::filesystem::path(path), error);
+  ASSERT_NE(library, nullptr) << error;
+  auto* linkage = static_cast<frame::LinkageRecord*>(host::library::Symbol(library, "Linkage"));
+  auto* imports = static_cast<frame::ImportTableRecord*>(host::library::Symbol(library, "ImportTable"));
+  ASSERT_TRUE(linkage && imports);
+  const frame::LinkageRecord kept_linkage = *linkage;
+  const frame::ImportTableRecord kept_imports = *imports;
+  frame::GaugeHeader header = *linkage->gauges[0];
+  frame::ElementHeader* const no_root = nullptr;
+
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"another module kind", [&] { linkage->kind = 0x12; }, " is not a gauge module: its Linkage gives module kind 0x12"},
+      {"another service table", [&] { imports->id = 0xE; },
+       " is not a gauge module: its ImportTable asks for table 0xe, not the panel services"},
+      {"no end pair", [&] { imports->end[1] = 1; },
+       ": its ImportTable does not end with an empty pair after the panel services"},
+      {"no gauge", [&] { linkage->gauges[0] = nullptr; }, " holds no gauge"},
+      {"a second gauge", [&] { linkage->gauges[1] = linkage->gauges[0]; },
+       ": its Linkage lists a second gauge, or its list of gauges lacks its 0"},
+      {"another header version", [&] { header.version = 600; linkage->gauges[0] = &header; },
+       ": gauge header version 600, expected 610"},
+      {"no root element", [&] { header.root_cell = &no_root; linkage->gauges[0] = &header; },
+       ": the gauge has no root element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    header = *kept_linkage.gauges[0];
+    c.spoil();
+    host::Host host;
+    EXPECT_EQ(FaultOf([&] { host.Load(path); }), path + c.message);
+    EXPECT_TRUE(host.modules().empty());
+    *linkage = kept_linkage;
+    *imports = kept_imports;
+  }
+  host::Host host;
+  EXPECT_EQ(FaultOf([&] { host.Load(path); }), "");
+  host::library::Close(library);
 }
 
 #if !defined(_WIN32)

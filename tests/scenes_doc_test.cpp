@@ -103,6 +103,7 @@ TEST(ScenesDoc, CheckLineRefusesWhatTheInterpreterRefuses) {
     {"flap 3", "unknown command flap"},
     {"backdrop grey", "black or panel, not grey"},
     {"module ../Pelk.Ostrel_MPH", "not a path"},
+    {"module C:Pelk.Ostrel_MPH", "not a path"},   // drive C's current folder, under Windows
     {"copy a.cfg ../outside.cfg", "only inside the current folder"},
   };
   for (const Case& c : cases) {

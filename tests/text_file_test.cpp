@@ -23,6 +23,10 @@ struct RealFile {
   std::string saved;        // what the edit saves
 };
 
+// A file is shown by its name: GoogleTest would print the record's bytes,
+// the padding between its fields among them, which nothing has written.
+void PrintTo(const RealFile& f, std::ostream* os) { *os << f.name; }
+
 // "réglées à la main" in each encoding: é is E9 in Windows-1252, C3 A9 in UTF-8.
 const RealFile kFiles[] = {
     {"ansi_accents_crlf",

@@ -8,7 +8,8 @@ TABLE (first_exported.txt) gives the Windows version that first exported
 each function.  Every tool's header (OS and subsystem version) must be the
 newest version among its imports, and the manual must name that version;
 every module must import exactly what the manual's table of imports lists
-for it, all of it exported by 4.0, with headers of 4.0."""
+for it, all of it exported by 4.0, with headers of 4.0.  Every tool carries
+a manifest that declares it long-path aware."""
 import glob
 import os
 import re
@@ -80,6 +81,11 @@ def main():
             fail(f"{name} claims Windows {shown(os_version)} (subsystem {shown(subsystem)}) "
                  f"but needs {shown(need)} for {', '.join(newest)}")
         needs.add(need)
+        # Its manifest (a resource, stored as written) lets it take paths
+        # past 260 characters where Windows allows them.
+        with open(tool, "rb") as f:
+            if not re.search(rb"<longPathAware[^>]*>\s*true\s*</longPathAware>", f.read()):
+                fail(f"{name} declares no longPathAware manifest: paths past 260 characters fail")
     if len(needs) != 1:
         fail("the tools need different versions: " + ", ".join(shown(n) for n in sorted(needs)))
     claim = re.search(r"their\s+file\s+headers\s+say\s+(\d+\.\d+)", manual)
