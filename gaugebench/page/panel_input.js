@@ -83,8 +83,13 @@ export async function buildAreas() {
     if (!detail) return;
     bench.details[i] = detail;
     const ox = g.originX ?? g.x, oy = g.originY ?? g.y;
+    // Areas of one kind on one gauge are told apart by their number among them.
+    const shown = detail.areas.filter((a) => a.cursor >= 0 && a.width > 0 && a.height > 0);
+    const kind = (a) => cursorName[a.cursor] || 'click';
     detail.areas.forEach((a, n) => {
       if (a.cursor < 0 || a.width <= 0 || a.height <= 0) return;
+      const alike = shown.filter((b) => kind(b) === kind(a));
+      const which = alike.length > 1 ? ` ${alike.indexOf(a) + 1} of ${alike.length}` : '';
       const x = ox + a.x * g.scale, y = oy + a.y * g.scale, w = a.width * g.scale, h = a.height * g.scale;
       const center = { x: x + w / 2, y: y + h / 2 };
       const button = document.createElement('button');
@@ -93,7 +98,7 @@ export async function buildAreas() {
       button.dataset.gauge = g.name;
       button.dataset.area = n;
       button.setAttribute('aria-label',
-        `${titleOf(g.name)}: ${cursorName[a.cursor] || 'click'} area${a.help && a.help !== '0x0' ? ', help number ' + a.help : ''}`);
+        `${titleOf(g.name)}: ${kind(a)} area${which}${a.help && a.help !== '0x0' ? ', help number ' + a.help : ''}`);
       Object.assign(button.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
       button.addEventListener('focus', async () => {
         const hit = await get(`/api/hit?x=${center.x.toFixed(1)}&y=${center.y.toFixed(1)}`);

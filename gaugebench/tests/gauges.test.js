@@ -163,6 +163,9 @@ test('the keyboard reaches the mouse areas: focus shows the cursor and help, Ent
   await poll(async () => (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length).toBe(before + 1);
   await knob.press(' ');
   await poll(async () => (await loggedEvents(page, 'Pelk.Ostrel_ADF_Knob2')).length).toBe(before + 2);
+  // Each area has a name of its own, so that a screen reader tells them apart.
+  const names = await page.locator('#panel .area').evaluateAll((areas) => areas.map((a) => a.getAttribute('aria-label')));
+  expect(names.filter((n, i) => names.indexOf(n) !== i)).toEqual([]);
 });
 
 test('a panel configuration: a faulting gauge shows its error, a missing one is listed, the rest runs', async ({ page }) => {
