@@ -225,6 +225,8 @@ class Bench {
   // panel stays as it was); Conflict (kLayout) when `revision` is given and
   // is not the layout's now.  The control groups follow the gauges.
   void EditPanel(const std::vector<formats::PanelGaugeEdit>& gauges, std::optional<uint64_t> revision = {});
+  // Conflict (kLayout) when `revision` is given and is not the layout's now.
+  void RequireLayoutRevision(std::optional<uint64_t> revision) const;
   // Writes the window's gauge lines as they stand into the file, the file
   // before kept beside it as FILE.bak (written first); every other line as
   // it was.  Conflict (kLayout) when `version` is not the file read or
@@ -279,7 +281,6 @@ class Bench {
   // page starts at its starting value (and, at the start, the --set values
   // after them).
   void BuildControls(bool at_start);
-  void RequireLayoutRevision(std::optional<uint64_t> revision) const;
 
   host::Host               host_;
   std::vector<Gauge>       gauges_;

@@ -19,7 +19,8 @@
 //
 // The view: the file's path, the window's number, the layout revision, the
 // version of the file as read (a save names it), whether a save would
-// change the file (the live layout is not the file's), the modules of the module
+// change the file (the live layout is not the file's), the names of the
+// window's gauges in the file as read (by source), the modules of the module
 // folder that can be added, the gauges with where each came from, its line
 // as a save writes it and its picture on the panel (with its scale and its
 // own width, 0 when not known), the layout checks and what the reader kept
@@ -109,6 +110,10 @@ json::object PanelView(const Bench& b) {
     }
     gauges.push_back(std::move(o));
   }
+  // The window's gauges in the file as read, by their number there (a
+  // gauge's "source"): a save or a reload numbers them afresh.
+  json::array read;
+  for (const formats::PanelGauge& g : b.window().gauges) read.push_back(json::string(b.ShownText(g.name)));
   json::array modules;
   // Only what can be added: a module stands on a panel once.
   for (const std::string& m : ModuleNames(b.module_folder())) {
@@ -130,7 +135,8 @@ json::object PanelView(const Bench& b) {
                       {"exists", b.panel_file().exists}, {"version", b.PanelVersion()},
                       {"unsaved", b.panel_written().bytes != b.panel_file().bytes},
                       {"width", b.width()},           {"height", b.height()},
-                      {"gauges", gauges},             {"checks", LayoutChecksView(b)},
+                      {"gauges", gauges},             {"read", read},
+                      {"checks", LayoutChecksView(b)},
                       {"notes", PanelNotesView(b)},   {"modules", modules}};
 }
 
@@ -180,7 +186,11 @@ Reply Routes::Panel(const Call&) {
 Reply Routes::PanelLayout(const Call& c) {
   RequirePanel(bench_);
   try {
-    bench_.EditPanel(GaugeList(bench_, *c.body, bench_.window().gauges.size()), RevisionField(*c.body));
+    // A list made against another layout is stale before anything else: its
+    // sources may number the lines of the file before a save.
+    const std::optional<uint64_t> revision = RevisionField(*c.body);
+    bench_.RequireLayoutRevision(revision);
+    bench_.EditPanel(GaugeList(bench_, *c.body, bench_.window().gauges.size()), revision);
   } catch (const Conflict& e) {
     return Refused(bench_, e);
   }

@@ -20,12 +20,45 @@ const uidsOf = (view, items) => {
   return view.gauges.map((g) => uid.get(g.name) ?? ++ed.uid);
 };
 
-// The bench's answer to a list: what it wrote and drew for each gauge.
-export function takeView(view) {
+// Each gauge's line in the file as the bench read it (its "source"), by
+// the gauge's name: a save or a reload reads the file again and numbers its
+// lines afresh.  A list goes out numbered from the bench's latest word, so
+// that a change made against the old numbers (while a save was on its way,
+// or from the history) still names each gauge's own line; a gauge the file
+// does not hold is a new line.  A name the file gives twice is numbered in
+// its order.
+// Views may come in out of turn (a change's answer after a save's): the
+// numbers are taken from the newest layout revision only.
+let sources = new Map(), learnt = -1;
+function learn(view) {
+  if (!(view.layoutRevision >= learnt)) return;
+  learnt = view.layoutRevision;
+  sources = new Map();
+  (view.read || []).forEach((name, i) => sources.set(name, [...(sources.get(name) || []), i]));
+}
+function numbered(list) {
+  const seen = new Map();
+  return list.map((g) => {
+    const k = seen.get(g.name) || 0;
+    seen.set(g.name, k + 1);
+    return { ...g, source: sources.get(g.name)?.[k] ?? -1 };
+  });
+}
+
+// The bench's view as the one the page goes on from, the page's own list
+// left as the user has it (a change waits, or a gauge is being dragged or
+// nudged): the next list sent names its revision.
+function adopt(view) {
+  learn(view);
   ed.view = view;
   if (view.layoutRevision !== undefined) ed.revision = view.layoutRevision;
-  ed.items = fromView(view, uidsOf(view, ed.items));
-  ed.server = clone(ed.items);
+  ed.server = fromView(view, uidsOf(view, ed.items));
+}
+
+// The bench's answer to a list: what it wrote and drew for each gauge.
+export function takeView(view) {
+  adopt(view);
+  ed.items = clone(ed.server);
 }
 
 // Changes go out one after another; a change made while one is on its way
@@ -42,7 +75,7 @@ function send(items) {
 }
 async function pump() {
   while (waiting) {
-    const list = waiting;
+    const list = numbered(waiting);
     waiting = null;
     const { ok, answer } = await post('/api/panel/layout', { gauges: list, revision: ed.revision });
     if (ok && answer.changed) {
@@ -52,9 +85,7 @@ async function pump() {
       // page's list stays the user's; the next change sends it.  The
       // revision is the answer's in any case: the next list names it.
       if (waiting || ed.drag || ed.nudge) {
-        ed.view = answer;
-        ed.revision = answer.layoutRevision;
-        ed.server = fromView(answer, uidsOf(answer, ed.items));
+        adopt(answer);
       } else {
         takeView(answer);
       }
@@ -85,6 +116,7 @@ const otherPage = { text: 'Another page changed the layout since this page read 
 async function layoutChanged(answer, then = () => {}, words = otherPage) {
   const theirs = fromView(answer.panel, uidsOf(answer.panel, ed.items));
   const base = ed.server, mine = ed.items;
+  learn(answer.panel);
   ed.view = answer.panel;
   ed.revision = answer.layoutRevision;
   ed.server = clone(theirs);
@@ -296,11 +328,13 @@ export async function save(merge) {
     });
     return;
   }
-  // The file read again numbers its gauges afresh: the history follows.
+  // The file read again numbers its gauges afresh: the history follows.  A
+  // change made meanwhile stays the user's, and goes out next.
   const view = await get('/api/panel');
-  if (view) takeView(view);
-  renumber(ed.history, ed.items);
-  ed.saved = clone(ed.items);
+  if (view && busy()) adopt(view);
+  else if (view) takeView(view);
+  renumber(ed.history, ed.server);
+  ed.saved = clone(ed.server);
   ed.savedOnce = true;
   keepEdits();
   tell(v.exists ? `Saved; the file before is kept as ${answer.backup}.` : 'Saved as a new file.');

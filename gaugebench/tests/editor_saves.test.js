@@ -149,6 +149,54 @@ describeEditor('the panel editor\'s work kept', (editor) => {
     }
   });
 
+  // A save reads the file again and numbers its gauges afresh: a change
+  // made while the save is on its way (typed, or a burst of arrow keys) is
+  // neither lost nor sent under the old numbers, which would name one
+  // gauge's line for another.
+  test('changes made while a save is on its way are kept, and saved next', async ({ page }) => {
+    await edit(page);
+    await page.getByRole('button', { name: 'Move Pelk.Ostrel_MPH down' }).click();
+    const mph = page.locator('#editor-layer .ed-gauge').nth(1);
+    await settled(page);
+    // The save's answer held back until the change below is made.
+    let release;
+    await page.route('**/api/panel/save', async (route) => {
+      const response = await route.fetch();
+      await new Promise((resolve) => { release = resolve; });
+      await route.fulfill({ response });
+    });
+    for (const how of ['typed', 'keys']) {
+      release = null;
+      await page.locator('#ed-save').click();
+      await poll(() => file()).toContain(how === 'typed' ? '\r\ngauge00=Pelk.Ostrel_ADF_Knob2' : 'MPH, 25, 30');
+      await poll(() => !!release).toBe(true);
+      if (how === 'typed') {
+        await page.locator('#ed-list .ed-pick', { hasText: 'Pelk.Ostrel_MPH' }).click();
+        await page.locator('#ed-x').fill('25');
+        await page.locator('#ed-x').press('Enter');
+      } else {
+        await mph.focus();
+        await page.keyboard.press('ArrowDown');
+      }
+      const read = page.waitForResponse((r) => r.url().endsWith('/api/panel') && r.request().method() === 'GET');
+      release();
+      await read;
+      // Looked at while the burst of keys goes on (it ends 350 ms after its last key).
+      await expect(page.locator('#ed-state')).toHaveText('Changes not saved yet.');
+      await settled(page);
+      await page.evaluate(async () => (await import('/assets/editor_edits.js')).settle());
+      await expect(page.locator('#ed-message')).not.toContainText('refused');
+      await expect(page.locator('#ed-state')).toHaveText('Changes not saved yet.');
+    }
+    await page.unroute('**/api/panel/save');
+    expect((await view(page)).gauges.map((g) => [g.source, g.name, g.x, g.y])).toEqual(
+      [[0, 'Pelk.Ostrel_ADF_Knob2', 300, 40], [1, 'Pelk.Ostrel_MPH', 25, 31], [2, 'Pelk.Ostrel_EGT', 420, 200]]);
+    await page.locator('#ed-save').click();
+    await expect(page.locator('#ed-state')).toHaveText(/^Saved/);
+    expect(file()).toBe(original.replace('gauge00=Pelk.Ostrel_MPH, 20, 30 // airspeed\r\n// the radio\r\ngauge01=Pelk.Ostrel_ADF_Knob2',
+                                          'gauge01=Pelk.Ostrel_MPH, 25, 31 // airspeed\r\n// the radio\r\ngauge00=Pelk.Ostrel_ADF_Knob2'));
+  });
+
   test('the layout and its history outlive a reload of the page', async ({ page }) => {
     await edit(page);
     const box = page.locator('#editor-layer .ed-gauge').nth(2);

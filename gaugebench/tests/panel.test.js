@@ -99,6 +99,9 @@ test('the layout as the page reads it follows the live panel; a stale change is 
     const stale = await post('layout', { gauges: [added[0]], revision: read });
     expect(stale).toMatchObject({ ok: false, changed: true, reason: 'layout', layoutRevision: view.layoutRevision });
     expect(stale.panel.gauges.length).toBe(2);
+    // Stale whatever its gauges' numbers, which may name lines of another file (before a save).
+    expect(await post('layout', { gauges: [added[0], { ...added[1], source: 1 }], revision: read }))
+      .toMatchObject({ ok: false, changed: true, reason: 'layout' });
 
     // Another program moves the airspeed too: the save names that line, and saves with the choice.
     const disk = file.replace('MPH,10,10', 'MPH,10,90') + '// kept\r\n';
@@ -145,12 +148,13 @@ test('an ANSI panel: answers in UTF-8, its names saved back as they were', async
     moved.gauges[0].x = 20;
     const after = await post('layout', moved);
     expect(after.gauges[1].name).toBe('Jauge_réglée');
-    expect(await post('save', { version: after.version, revision: after.layoutRevision })).toMatchObject({ ok: true });
+    const saved = await post('save', { version: after.version, revision: after.layoutRevision });
+    expect(saved).toMatchObject({ ok: true });
     expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toBe(ansi.replace('MPH,10,10', 'MPH,20,10'));
 
     // A letter the file's encoding cannot hold is refused, and nothing changes.
     moved.gauges[1].name = 'Jauge_Ω';
-    moved.revision = after.layoutRevision;
+    moved.revision = saved.layoutRevision;
     const refused = await request.post(bench.base + 'api/panel/layout', { data: moved, headers: { 'X-Bench-Token': token } });
     expect(refused.status()).toBe(400);
     expect(JSON.parse(await text(refused)).error).toContain('Windows-1252');
