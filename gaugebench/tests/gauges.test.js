@@ -168,13 +168,19 @@ test('the keyboard reaches the mouse areas: focus shows the cursor and help, Ent
   expect(names.filter((n, i) => names.indexOf(n) !== i)).toEqual([]);
 });
 
-test('a panel configuration: a faulting gauge shows its error, a missing one is listed, the rest runs', async ({ page }) => {
-  // Its own module folder: the airspeed indicator and the test module that
-  // overruns its text at every update (mode 5).
+// A module folder of its own: the airspeed indicator and the test module
+// that misbehaves as its mode (0xF00D) says.
+function rogueModules() {
   const modules = fs.mkdtempSync(path.join(os.tmpdir(), 'gaugebench-modules-'));
   const so = (dir, name) => fs.symlinkSync(path.join(dir, name + '.so'), path.join(modules, name + '.so'));
   so(process.env.GAUGEBENCH_MODULES, 'Pelk.Ostrel_MPH');
   so(process.env.GAUGEBENCH_FIXTURES, 'Rogue');
+  return modules;
+}
+
+test('a panel configuration: a faulting gauge shows its error, a missing one is listed, the rest runs', async ({ page }) => {
+  // The test module overruns its text at every update (mode 5).
+  const modules = rogueModules();
   const panel = await startBench(['--modules', modules, '--panel', 'panel.cfg', '--set-int', '0xF00D=5'], {
     'panel.cfg': '[Window Titles]\nWindow00=Test panel\n\n[Window00]  // the only window\nsize_mm=400\n' +
                  'gauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Rogue,250,10,151\ngauge02=Pelk.Ostrel_Nonesuch,420,10\n',
@@ -203,6 +209,30 @@ test('a panel configuration: a faulting gauge shows its error, a missing one is 
     expect(s.gauges[0].error).toBe('');
   } finally {
     await page.goto('about:blank');   // the page would find the bench gone
+    await panel.stop();
+    fs.rmSync(modules, { recursive: true, force: true });
+  }
+});
+
+test('a gauge whose failure list has no end shows its fault, and the bench reads no record past its list', async ({ page }) => {
+  // Mode 15: the needle's failure list runs to the end of its array with no
+  // end record; the panel's failures, the layout and every frame's look at
+  // the gauge go by the records the host counted (the sanitizers stop any
+  // read past them).
+  const modules = rogueModules();
+  const panel = await startBench(['--modules', modules, '--panel', 'panel.cfg', '--set-int', '0xF00D=15'], {
+    'panel.cfg': '[Window00]\nsize_mm=400\ngauge00=Pelk.Ostrel_MPH,10,10\ngauge01=Rogue,250,10,151\n',
+  });
+  try {
+    await page.goto(panel.base);
+    await expect(page.locator('#panel .gauge-error[data-gauge="Rogue"]')).toContainText('its failure list has no end record');
+    const layout = await (await page.request.get(panel.base + 'api/layout')).json();
+    expect(layout.failures.filter((f) => f.gauges.includes('Rogue'))).toEqual([]);
+    const s = await (await page.request.get(panel.base + 'api/state')).json();
+    await poll(async () => (await (await page.request.get(panel.base + 'api/state')).json()).frame)
+      .toBeGreaterThan(s.frame + 2);
+  } finally {
+    await page.goto('about:blank');
     await panel.stop();
     fs.rmSync(modules, { recursive: true, force: true });
   }
