@@ -146,7 +146,7 @@ def main():
            "gaugebench.exe from its own folder found other files", *lines)
     expect(f"page: table file {table_w}" in lines, "the bench's page names another table file", *lines)
     expect(errors == "", "gaugebench.exe warned", errors)
-    expect(layout.count('"missing":false') == 8 and '"missing":true' not in layout,
+    expect(layout.count('"missing":false') == len(modules) and '"missing":true' not in layout,
            "the sample panel's layout misses gauges", layout[:600])
     if len(sys.argv) > 4:
         # Unpacked one level too deep: the tool takes the nested folder, and
