@@ -26,7 +26,9 @@ done
 
 scripts/setup.sh
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j 4 --target ostrel_tests >/dev/null
+# The test program and the modules it loads (the build's modules.txt).
+mapfile -t modules <"build/$preset/modules.txt"
+cmake --build --preset "$preset" -j 4 --target ostrel_tests "${modules[@]}" >/dev/null
 export OSTREL_RANDOM_PANEL_STEPS=$steps OSTREL_RANDOM_PANEL_SEED=$seed
 filter=--gtest_filter='RandomPanel.*'
 if [ "$preset" = windows ]; then
