@@ -2,7 +2,7 @@
 ** What every command-line tool of the pack does the same way.
 **
 **   int Main(int argc, char** argv) {          // the arguments in UTF-8
-**     return cli::Run("mytool", [&] {
+**     return cli::Run("mytool", [&]() -> int {   // int: *done is one, kExitOk an ExitCode
 **       cli::CommandLine line("mytool", {"[options] FILE"}, "What it does.");   // cli/options.h
 **       line.Option({"--size"}, "N", "how large", [&](const std::string& v) { size = cli::Integer(v, 1, 100, "--size"); });
 **       if (std::optional<int> done = line.Parse(argc, argv)) return *done;    // --help, --version

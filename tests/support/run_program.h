@@ -16,7 +16,7 @@ struct ProgramResult {
 
 // program: a path; arguments: argv[1...]; environment: variables set (or
 // replaced) for the child on top of this process's own; scratch: a folder
-// for the captured output.
+// for the captured output, which must exist already.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment, const std::string& scratch);
 
