@@ -41,6 +41,9 @@ def read_sizes():
     return {name: (int(w), int(h)) for name, w, h in re.findall(r'\{"([\w.]+)", "[^"]*", (\d+), (\d+),', text)}
 
 
+_unplaced = sorted(set(read_sizes()) - set(PLACARDS))
+if _unplaced:
+    raise SystemExit(f"panel.py: no placard in PLACARDS for {', '.join(_unplaced)}")
 GAUGES = {name: (size, PLACARDS[name]) for name, size in read_sizes().items()}
 # The knob's readout reaches below and beside the knob (gauge pixels).
 KNOB_READOUT = (-8, 40, 54, 9)
