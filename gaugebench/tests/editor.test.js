@@ -1,7 +1,8 @@
 // The panel editor on the bench page: gauges dragged, sized, added,
 // reordered, removed, aligned and snapped, by the mouse and the keyboard;
 // saved into the panel file, which changes only in the lines moved; a new
-// file; a window without a bitmap.
+// file; a window without a bitmap; the page keeping to the layout it shows
+// (its asks for a gauge, clicks and readings) while the bench moves on.
 const fs = require('fs');
 const path = require('path');
 const { test, expect, poll, startBench, withPanelBench } = require('./fixture');
@@ -450,5 +451,33 @@ test('a window without a bitmap is given its size in the editor, and the save wr
     await page.locator('#ed-save').click();
     await expect(page.locator('#ed-state')).toHaveText(/Saved/);
     expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toMatch(/size_mm=500,320\r?\n/);
+  });
+});
+
+test('readings of a layout the page is yet to lay out are not shown on its gauges', async ({ page }) => {
+  await withPanelBench(page, {
+    'panel.cfg': '[Window00]\nsize_mm=800,420\ngauge00=Pelk.Ostrel_MPH,20,30\ngauge01=Pelk.Ostrel_EGT,420,200\n' +
+                 'gauge02=Pelk.Ostrel_ADF_Knob2,300,40\ngauge03=Pelk.Nothing,600,10\n',
+  }, async (bench) => {
+    const needle = page.locator('[data-needle="Pelk.Ostrel_MPH"]');
+    await expect(needle).toHaveText('The needle reads 0.0 mph');
+    // The page learns of the next layout only when the case lets it.
+    let learn;
+    const learnt = new Promise((go) => { learn = go; });
+    await page.route('**/api/layout', async (route) => { await learnt; await route.continue(); });
+    // Another page takes the airspeed off: every gauge after it moves up one.
+    const v = await (await page.request.get(bench.base + 'api/panel')).json();
+    const gauges = v.gauges.slice(1).map(({ source, name, x, y, width }) => ({ source, name, x, y, width }));
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    const headers = { 'X-Bench-Token': token };
+    await page.request.post(bench.base + 'api/panel/layout', { data: { gauges, revision: v.layoutRevision }, headers });
+    // The radio tuned: shown once a state of the new layout is.
+    await page.request.post(bench.base + 'api/set', { data: { id: 'adf-frequency', value: 1234 }, headers });
+    await expect(page.locator('input[data-control="adf-frequency"]').first()).toHaveValue('1234');
+    // The exhaust gauge's needle is not the airspeed's, nor the missing module's fault the knob's.
+    await expect(needle).toHaveText('The needle reads 0.0 mph');
+    await expect(page.locator('.gauge-error[data-gauge="Pelk.Ostrel_ADF_Knob2"]')).toBeHidden();
+    learn();
+    await expect(needle).toHaveCount(0);
   });
 });
