@@ -19,13 +19,13 @@ function mouse(body) {
 bench.mouseSent = () => mouseQueue;
 
 export function buildPointer() {
-  const L = bench.layout;
   const panel = $('#panel');
   let hovering = false, next = null;
+  // A point of the panel, by the layout shown now (its size changes with the window's).
   const point = (e) => {
-    const r = panel.getBoundingClientRect();
+    const r = panel.getBoundingClientRect(), L = bench.layout;
     return { x: (e.clientX - r.left) * L.width / r.width, y: (e.clientY - r.top) * L.height / r.height,
-             layout: bench.layout.layoutRevision };
+             layout: L.layoutRevision };
   };
   const hover = async (p) => {
     if (hovering) { next = p; return; }

@@ -481,3 +481,16 @@ test('readings of a layout the page is yet to lay out are not shown on its gauge
     await expect(needle).toHaveCount(0);
   });
 });
+
+test('the pointer over a window given a new size finds the gauge under it', async ({ page }) => {
+  await withPanelBench(page, { 'panel.cfg': '[Window00]\nsize_mm=500,200\ngauge00=Pelk.Ostrel_ADF_Knob2,10,140\n' }, async (bench) => {
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    await page.request.post(bench.base + 'api/panel/window', { data: { sizeMm: 500, heightMm: 400 }, headers: { 'X-Bench-Token': token } });
+    await poll(() => page.evaluate(async () => (await import('/assets/bench.js')).bench.layout.height)).toBe(400);
+    const layout = await (await page.request.get(bench.base + 'api/layout')).json();
+    const knob = layout.gauges[0], box = await page.locator('#panel').boundingBox(), zoom = box.width / layout.width;
+    await poll(async () => (await page.locator('#panel').boundingBox()).height).toBeCloseTo(400 * zoom, 0);
+    await page.mouse.move(box.x + (knob.x + knob.width / 2) * zoom, box.y + (knob.y + knob.height / 2) * zoom);
+    await expect(page.locator('#pointer')).toContainText('Radio compass knob');
+  });
+});
