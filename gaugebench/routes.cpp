@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -20,10 +21,10 @@ const Routes::Route Routes::kRoutes[] = {
     {"GET", "/frame/", &Routes::Frame},                 // /frame/N.png
     {"GET", "/api/layout", &Routes::Layout},
     {"GET", "/api/state", &Routes::State},              // ?log=N: the log from entry N on
-    {"GET", "/api/gauge/", &Routes::GaugeDetail},       // /api/gauge/N
-    {"GET", "/api/hit", &Routes::Hit},                  // ?x=X&y=Y
+    {"GET", "/api/gauge/", &Routes::GaugeDetail},       // /api/gauge/N?layout=R
+    {"GET", "/api/hit", &Routes::Hit},                  // ?x=X&y=Y&layout=R
     {"GET", "/api/table", &Routes::Table},
-    {"POST", "/api/mouse", &Routes::Mouse},
+    {"POST", "/api/mouse", &Routes::Mouse},             // {"action", "x", "y", "layout": R}
     {"POST", "/api/set", &Routes::Set},
     {"POST", "/api/failure", &Routes::Failure},
     {"POST", "/api/climb", &Routes::Climb},
@@ -92,6 +93,31 @@ size_t GaugeIndex(const Bench& b, const std::string& text) {
   unsigned long i = std::strtoul(text.c_str(), &end, 10);
   if (text.empty() || *end || i >= b.gauges().size()) throw BadRequest("no gauge " + text);
   return i;
+}
+
+// A request for a gauge (by its number, or by a point of the panel) may
+// name the layout revision R the page made it by: once the layout has
+// changed, that gauge may be gone or be another's, and the answer is only
+// {"stale": true} with the revision now (an answer, not an error: the page
+// drops it and lays out afresh).  A request naming no layout is taken as
+// of the layout now.
+std::optional<Reply> StaleLayout(const Bench& b, const std::string& target, const json::object* body) {
+  uint64_t revision = 0;
+  if (body) {
+    if (!body->if_contains("layout")) return std::nullopt;
+    double d = NumberField(*body, "layout");
+    if (d < 0 || d != std::floor(d)) throw BadRequest("\"layout\" must be the layoutRevision the page read");
+    revision = uint64_t(d);
+  } else {
+    auto q = Query(target);
+    auto it = q.find("layout");
+    if (it == q.end()) return std::nullopt;
+    char* end = nullptr;
+    revision = std::strtoull(it->second.c_str(), &end, 10);
+    if (it->second.empty() || *end) throw BadRequest("bad layout");
+  }
+  if (revision == b.layout_revision()) return std::nullopt;
+  return Json(json::object{{"stale", true}, {"layoutRevision", b.layout_revision()}});
 }
 
 bool Matches(const char* pattern, const std::string& path) {
@@ -205,9 +231,13 @@ Reply Routes::State(const Call& c) {
   return Json(StateView(bench_, since));
 }
 
-Reply Routes::GaugeDetail(const Call& c) { return Json(GaugeView(bench_, GaugeIndex(bench_, c.path.substr(11)))); }
+Reply Routes::GaugeDetail(const Call& c) {
+  if (auto stale = StaleLayout(bench_, c.request.target, nullptr)) return *stale;
+  return Json(GaugeView(bench_, GaugeIndex(bench_, c.path.substr(11))));
+}
 
 Reply Routes::Hit(const Call& c) {
+  if (auto stale = StaleLayout(bench_, c.request.target, nullptr)) return *stale;
   auto q = Query(c.request.target);
   return Json(HitView(bench_, bench_.HitTest(QueryNumber(q, "x"), QueryNumber(q, "y"))));
 }
@@ -224,6 +254,7 @@ Reply Routes::Mouse(const Call& c) {
     return Ok();
   }
   if (action != "press" && action != "click") throw BadRequest("a mouse action is press, release or click");
+  if (auto stale = StaleLayout(bench_, c.request.target, c.body)) return *stale;
   double x = NumberField(o, "x"), y = NumberField(o, "y");
   // A point on a gauge goes to the gauge's mouse areas, which may have
   // nothing there; a point off every gauge is a bad request.

@@ -94,8 +94,10 @@ export async function relayout() {
   try { await relayingOut; } finally { relayingOut = null; }
 }
 
-// Each gauge's note from the state: what stopped it, or that its module is missing.
+// Each gauge's note from the state: what stopped it, or that its module is
+// missing.  A state of a layout yet to be laid out here is not of these gauges.
 export function showGaugeNotes(s) {
+  if (s.layoutRevision !== bench.layout.layoutRevision) return;
   const notes = document.querySelectorAll('#panel .gauge-error');
   s.gauges.forEach((g, i) => {
     const note = notes[i];

@@ -9,7 +9,8 @@ const cursorClass = { 1: 'cursor-up', 2: 'cursor-down', 5: 'cursor-hand' };
 const cursorName = { 1: 'step up', 2: 'step down', 5: 'hand' };
 
 // Mouse actions go out one after another, in the order they happened: a
-// press never overtakes the release before it.
+// press never overtakes the release before it.  A press names the layout
+// it was made on: the bench drops one made on a layout gone.
 let mouseQueue = Promise.resolve();
 function mouse(body) {
   mouseQueue = mouseQueue.then(() => change('/api/mouse', body)).catch(() => {});
@@ -18,19 +19,20 @@ function mouse(body) {
 bench.mouseSent = () => mouseQueue;
 
 export function buildPointer() {
-  const L = bench.layout;
   const panel = $('#panel');
   let hovering = false, next = null;
+  // A point of the panel, by the layout shown now (its size changes with the window's).
   const point = (e) => {
-    const r = panel.getBoundingClientRect();
-    return { x: (e.clientX - r.left) * L.width / r.width, y: (e.clientY - r.top) * L.height / r.height };
+    const r = panel.getBoundingClientRect(), L = bench.layout;
+    return { x: (e.clientX - r.left) * L.width / r.width, y: (e.clientY - r.top) * L.height / r.height,
+             layout: L.layoutRevision };
   };
   const hover = async (p) => {
     if (hovering) { next = p; return; }
     hovering = true;
     try {
-      const hit = await get(`/api/hit?x=${p.x.toFixed(1)}&y=${p.y.toFixed(1)}`);
-      if (hit) showHit(hit);
+      const hit = await get(`/api/hit?x=${p.x.toFixed(1)}&y=${p.y.toFixed(1)}&layout=${p.layout}`);
+      if (hit && !hit.stale) showHit(hit);
     } finally {
       hovering = false;
       if (next) { const q = next; next = null; hover(q); }
@@ -73,14 +75,17 @@ function showHit(hit) {
 }
 
 // Each mouse area with a cursor is a button over the panel: Tab reaches
-// it, focus shows what hovering shows, Enter or Space clicks it.
+// it, focus shows what hovering shows, Enter or Space clicks it.  Each ask
+// names the layout the buttons are for; once it is gone (laid out afresh
+// here, or the bench's answer says stale), no more are made: the notice of
+// the layout now lays the page out afresh.
 export async function buildAreas() {
   const L = bench.layout;
   for (let i = 0; i < L.gauges.length; ++i) {
     const g = L.gauges[i];
     if (g.missing) continue;
-    const detail = await get(`/api/gauge/${i}`);
-    if (!detail) return;
+    const detail = await get(`/api/gauge/${i}?layout=${L.layoutRevision}`);
+    if (!detail || detail.stale || bench.layout !== L) return;
     bench.details[i] = detail;
     const ox = g.originX ?? g.x, oy = g.originY ?? g.y;
     // Areas of one kind on one gauge are told apart by their number among them.
@@ -91,7 +96,7 @@ export async function buildAreas() {
       const alike = shown.filter((b) => kind(b) === kind(a));
       const which = alike.length > 1 ? ` ${alike.indexOf(a) + 1} of ${alike.length}` : '';
       const x = ox + a.x * g.scale, y = oy + a.y * g.scale, w = a.width * g.scale, h = a.height * g.scale;
-      const center = { x: x + w / 2, y: y + h / 2 };
+      const center = { x: x + w / 2, y: y + h / 2, layout: L.layoutRevision };
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'area';
@@ -101,8 +106,8 @@ export async function buildAreas() {
         `${titleOf(g.name)}: ${kind(a)} area${which}${a.help && a.help !== '0x0' ? ', help number ' + a.help : ''}`);
       Object.assign(button.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
       button.addEventListener('focus', async () => {
-        const hit = await get(`/api/hit?x=${center.x.toFixed(1)}&y=${center.y.toFixed(1)}`);
-        if (hit) showHit(hit);
+        const hit = await get(`/api/hit?x=${center.x.toFixed(1)}&y=${center.y.toFixed(1)}&layout=${center.layout}`);
+        if (hit && !hit.stale) showHit(hit);
       });
       // Enter or Space clicks the area: pressed and let go in one request,
       // so that an area that repeats while held sends its event once,

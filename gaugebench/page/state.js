@@ -31,7 +31,8 @@ function showPending() {
 
 takeNotices((notice) => {
   if (notice.frame !== undefined) showFrame(notice.frame);
-  if (notice.needles) { bench.needles = notice.needles; showSoon('needles', () => showNeedles(notice.needles)); }
+  // Needles by gauge, of this page's layout only: of another, they are other gauges'.
+  if (notice.needles && notice.layoutRevision === bench.layout.layoutRevision) { bench.needles = notice.needles; showSoon('needles', () => showNeedles(notice.needles)); }
   if (notice.revision !== undefined && notice.revision !== stateWanted) { stateWanted = notice.revision; fetchState(); }
   // Another page (or this one's editor) changed the layout.
   if (notice.layoutRevision !== undefined && notice.layoutRevision !== bench.layout.layoutRevision) relayout();

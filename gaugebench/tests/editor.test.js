@@ -1,7 +1,8 @@
 // The panel editor on the bench page: gauges dragged, sized, added,
 // reordered, removed, aligned and snapped, by the mouse and the keyboard;
 // saved into the panel file, which changes only in the lines moved; a new
-// file; a window without a bitmap.
+// file; a window without a bitmap; the page keeping to the layout it shows
+// (its asks for a gauge, clicks and readings) while the bench moves on.
 const fs = require('fs');
 const path = require('path');
 const { test, expect, poll, startBench, withPanelBench } = require('./fixture');
@@ -59,6 +60,115 @@ describeEditor('the panel editor', (editor) => {
     await page.keyboard.press('Delete');
     await settled(page);
     expect([(await view(page)).gauges.length, await focused(page)]).toEqual([2, knob]);
+  });
+
+  test('edits faster than the page lays out: no ask for a gauge reaches a layout it was not made for', async ({ page }) => {
+    await edit(page);
+    // The page's changes of layout and its asks for a gauge's areas, each
+    // held until the case lets it go, so that a removal lands on the bench
+    // while the page lays out the move before it.
+    const held = { change: [], gauge: [] };
+    let holding = true;
+    const hold = (list) => async (route) => {
+      if (holding) await new Promise((go) => list.push(go));
+      await route.continue();
+    };
+    await page.route('**/api/panel/layout', hold(held.change));
+    await page.route('**/api/gauge/*', hold(held.gauge));
+    const egt = page.locator('#editor-layer .ed-gauge').nth(2);
+    await egt.focus();
+    await egt.press('ArrowRight');
+    await poll(() => held.change.length).toBe(1);
+    // The removal waits for the move's answer, then goes out at once.
+    await egt.press('Delete');
+    held.change.shift()();
+    await poll(() => held.gauge.length).toBe(1);
+    await poll(() => held.change.length).toBe(1);
+    held.change.shift()();
+    await poll(async () => (await view(page)).gauges.length).toBe(2);
+    holding = false;
+    for (const go of held.gauge.splice(0)) go();
+    await settled(page);
+    // Laid out for the layout now: each gauge's details its own, each area
+    // button on a gauge still there.
+    const shown = await page.evaluate(async () => {
+      const { bench } = await import('/assets/bench.js');
+      return { details: bench.details.map((d) => d.name), areas: [...document.querySelectorAll('#panel .area')].map((b) => b.dataset.gauge) };
+    });
+    expect(shown.details).toEqual(['Pelk.Ostrel_MPH', 'Pelk.Ostrel_ADF_Knob2']);
+    expect(shown.areas.length).toBeGreaterThan(0);
+    expect(shown.areas.filter((name) => !shown.details.includes(name))).toEqual([]);
+  });
+
+  test('a mouse area focused or clicked on a layout another page has changed since reaches no gauge', async ({ page }) => {
+    const base = editor.bench.base;
+    await page.goto(base);
+    await poll(() => page.locator('#status').textContent()).toMatch(/frame \d+/);
+    const area = page.locator('#panel .area[data-gauge="Pelk.Ostrel_ADF_Knob2"]').first();
+    await area.focus();
+    await expect(page.locator('#pointer')).toContainText('Radio compass knob');
+    const pointed = await page.locator('#pointer').textContent();
+    // The page learns of the next layout only when the case lets it.
+    let learn;
+    const learnt = new Promise((go) => { learn = go; });
+    await page.route('**/api/layout', async (route) => { await learnt; await route.continue(); });
+    // Another page swaps the knob and the exhaust gauge.
+    const v = await view(page);
+    const gauges = v.gauges.map(({ source, name, x, y, width }) => ({ source, name, x, y, width }));
+    [gauges[1].x, gauges[1].y, gauges[2].x, gauges[2].y] = [gauges[2].x, gauges[2].y, gauges[1].x, gauges[1].y];
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    const swapped = await page.request.post(base + 'api/panel/layout',
+                                            { data: { gauges, revision: v.layoutRevision }, headers: { 'X-Bench-Token': token } });
+    expect((await swapped.json()).changed).toBeFalsy();
+    // Focused afresh: what lies there now is not said as the knob's.
+    await area.blur();
+    const hit = page.waitForResponse('**/api/hit*');
+    await area.focus();
+    expect(await (await hit).json()).toMatchObject({ stale: true });
+    await expect(page.locator('#pointer')).toHaveText(pointed);
+    const since = (await (await page.request.get(base + 'api/state')).json()).logTotal;
+    const answer = page.waitForResponse('**/api/mouse');
+    await page.keyboard.press('Enter');
+    expect(await (await answer).json()).toMatchObject({ stale: true });
+    await page.evaluate(async () => (await import('/assets/bench.js')).bench.mouseSent());
+    expect((await (await page.request.get(base + `api/state?log=${since}`)).json()).log).toEqual([]);
+    learn();
+    await poll(() => page.evaluate(async () => (await import('/assets/bench.js')).bench.layout.gauges[2].x)).toBe(gauges[2].x);
+  });
+
+  test('areas the page asked for on a layout it has since left are not made', async ({ page }) => {
+    const base = editor.bench.base;
+    // The knob's areas, asked for on the first layout, come only once the
+    // page has laid out the next.
+    let first = null, late = null;
+    await page.route('**/api/gauge/*', async (route) => {
+      const url = new URL(route.request().url()), layout = url.searchParams.get('layout');
+      first ??= layout;
+      if (layout !== first || !url.pathname.endsWith('/1')) return route.continue();
+      const response = await route.fetch();
+      await new Promise((go) => { late = go; });
+      await route.fulfill({ response });
+    });
+    await page.goto(base);
+    await poll(() => late !== null).toBe(true);
+    // Another page moves the knob 100 pixels right.
+    const v = await view(page);
+    const gauges = v.gauges.map(({ source, name, x, y, width }) => ({ source, name, x, y, width }));
+    gauges[1].x += 100;
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    await page.request.post(base + 'api/panel/layout', { data: { gauges, revision: v.layoutRevision }, headers: { 'X-Bench-Token': token } });
+    const knob = page.locator('#panel .area[data-gauge="Pelk.Ostrel_ADF_Knob2"]');
+    const lefts = () => knob.evaluateAll((buttons) => buttons.map((b) => parseFloat(b.style.left)));
+    const to = (await (await page.request.get(base + 'api/layout')).json()).gauges[1].originX;
+    await poll(async () => (await lefts()).length).toBeGreaterThan(0);
+    const laidOut = await lefts();
+    // The late answer taken in, and a turn of the page's tasks after it.
+    const answered = page.waitForEvent('requestfinished', (r) => r.url().includes(`layout=${first}`) && r.url().includes('/1?'));
+    late();
+    await answered;
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(laidOut.every((x) => x >= to)).toBe(true);
+    expect(await lefts()).toEqual(laidOut);
   });
 
   test('a gauge dragged 20 pixels and saved changes only its line; undo brings it back', async ({ page }) => {
@@ -341,5 +451,46 @@ test('a window without a bitmap is given its size in the editor, and the save wr
     await page.locator('#ed-save').click();
     await expect(page.locator('#ed-state')).toHaveText(/Saved/);
     expect(fs.readFileSync(path.join(bench.home, 'panel.cfg'), 'latin1')).toMatch(/size_mm=500,320\r?\n/);
+  });
+});
+
+test('readings of a layout the page is yet to lay out are not shown on its gauges', async ({ page }) => {
+  await withPanelBench(page, {
+    'panel.cfg': '[Window00]\nsize_mm=800,420\ngauge00=Pelk.Ostrel_MPH,20,30\ngauge01=Pelk.Ostrel_EGT,420,200\n' +
+                 'gauge02=Pelk.Ostrel_ADF_Knob2,300,40\ngauge03=Pelk.Nothing,600,10\n',
+  }, async (bench) => {
+    const needle = page.locator('[data-needle="Pelk.Ostrel_MPH"]');
+    await expect(needle).toHaveText('The needle reads 0.0 mph');
+    // The page learns of the next layout only when the case lets it.
+    let learn;
+    const learnt = new Promise((go) => { learn = go; });
+    await page.route('**/api/layout', async (route) => { await learnt; await route.continue(); });
+    // Another page takes the airspeed off: every gauge after it moves up one.
+    const v = await (await page.request.get(bench.base + 'api/panel')).json();
+    const gauges = v.gauges.slice(1).map(({ source, name, x, y, width }) => ({ source, name, x, y, width }));
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    const headers = { 'X-Bench-Token': token };
+    await page.request.post(bench.base + 'api/panel/layout', { data: { gauges, revision: v.layoutRevision }, headers });
+    // The radio tuned: shown once a state of the new layout is.
+    await page.request.post(bench.base + 'api/set', { data: { id: 'adf-frequency', value: 1234 }, headers });
+    await expect(page.locator('input[data-control="adf-frequency"]').first()).toHaveValue('1234');
+    // The exhaust gauge's needle is not the airspeed's, nor the missing module's fault the knob's.
+    await expect(needle).toHaveText('The needle reads 0.0 mph');
+    await expect(page.locator('.gauge-error[data-gauge="Pelk.Ostrel_ADF_Knob2"]')).toBeHidden();
+    learn();
+    await expect(needle).toHaveCount(0);
+  });
+});
+
+test('the pointer over a window given a new size finds the gauge under it', async ({ page }) => {
+  await withPanelBench(page, { 'panel.cfg': '[Window00]\nsize_mm=500,200\ngauge00=Pelk.Ostrel_ADF_Knob2,10,140\n' }, async (bench) => {
+    const token = await page.locator('meta[name="bench-token"]').getAttribute('content');
+    await page.request.post(bench.base + 'api/panel/window', { data: { sizeMm: 500, heightMm: 400 }, headers: { 'X-Bench-Token': token } });
+    await poll(() => page.evaluate(async () => (await import('/assets/bench.js')).bench.layout.height)).toBe(400);
+    const layout = await (await page.request.get(bench.base + 'api/layout')).json();
+    const knob = layout.gauges[0], box = await page.locator('#panel').boundingBox(), zoom = box.width / layout.width;
+    await poll(async () => (await page.locator('#panel').boundingBox()).height).toBeCloseTo(400 * zoom, 0);
+    await page.mouse.move(box.x + (knob.x + knob.width / 2) * zoom, box.y + (knob.y + knob.height / 2) * zoom);
+    await expect(page.locator('#pointer')).toContainText('Radio compass knob');
   });
 });

@@ -43,6 +43,8 @@ const test = playwrightTest.extend({
     sharedPage.on('console', onConsole);
     sharedPage.on('pageerror', onError);
     await use(sharedPage);
+    // A request a case held or changed is the next case's no more.
+    await sharedPage.unrouteAll({ behavior: 'ignoreErrors' });
     sharedPage.off('console', onConsole);
     sharedPage.off('pageerror', onError);
     expect(errors).toEqual([]);
