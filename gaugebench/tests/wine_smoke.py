@@ -97,7 +97,8 @@ def main():
         status, editor = fetch(p, "/assets/editor_edits.js")
         assert status == 200 and b"/api/panel/layout" in editor and b"/assets/app.js" in page, status
         status, layout = fetch(p, "/api/layout")
-        assert status == 200 and layout.count(b'"missing":false') == 8, layout[:400]
+        gauges = sum(name.lower().endswith(".gau") for name in os.listdir(modules))
+        assert status == 200 and gauges and layout.count(b'"missing":false') == gauges, (gauges, layout[:400])
         status, state = fetch(p, "/api/state")
         assert status == 200 and b'"error":"' not in state.replace(b'"error":""', b""), state[:600]
         status, frame = fetch(p, "/frame/0.png")
@@ -135,7 +136,7 @@ def main():
         shutil.rmtree(elsewhere, ignore_errors=True)
     said = f"cannot serve on 127.0.0.1:{busy}: the port is in use; another gauge bench may be running"
     assert run.returncode == 1 and said in run.stderr and "--port N" in run.stderr, (run.returncode, run.stderr)
-    print(f"gaugebench.exe under Wine: page, layout of 8 gauges, a {len(frame)}-byte frame, foreign host refused, "
+    print(f"gaugebench.exe under Wine: page, layout of {gauges} gauges, a {len(frame)}-byte frame, foreign host refused, "
           "stopped cleanly, its port taken again at once, a busy port named")
 
 
