@@ -12,17 +12,13 @@
 #include "gaugebench/bench.h"
 
 namespace bench {
+using cli::Hex;
+
 namespace {
 
 constexpr uint64_t kShotPause = 18;   // a shot's second on the bench's panel
 constexpr const char* kChecksumMark = "# bench picture crc32 ";
 constexpr const char* kHeadLine = "# A session on the gauge bench, recorded as a scene.";
-
-std::string Hex(uint32_t v, int digits = 1) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*" PRIx32, digits, v);
-  return text;
-}
 
 std::string Number(double v) {
   char text[40];
@@ -137,7 +133,8 @@ void Recorder::Begin(Bench& bench, const std::string& panel) {
     else host.SetNumber(v.token, v.number), lines.push_back("set " + Hex(v.token) + " " + Number(v.number));
     lines.back() += "   # " + v.label;
   }
-  for (uint32_t key : failures) bench.SetFailure(key, true), lines.push_back("failure " + std::to_string(key) + " on");
+  // Through the host, as the values above: the bench's own SetFailure notes the line too.
+  for (uint32_t key : failures) host.SetFailure(key, true), lines.push_back("failure " + std::to_string(key) + " on");
   if (selection) host.selection = selection, lines.push_back("selection " + Hex(selection));
   for (const std::string& label : engine) Unsaid(label + " as set before the recording (the engine record)");
   steps_.push_back({begun_, {}});

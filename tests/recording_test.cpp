@@ -72,8 +72,10 @@ TEST(Recording, ASessionReplaysOnANewPanelToThePicturesTheBenchDrew) {
   live.reset();
 
   SCOPED_TRACE(text);
-  EXPECT_NE(text.find("failure " + std::to_string(failure) + " on"), std::string::npos)
-      << "what was set before the recording";
+  const std::string failure_on = "failure " + std::to_string(failure) + " on";
+  EXPECT_NE(text.find(failure_on), std::string::npos) << "what was set before the recording";
+  EXPECT_EQ(text.find(failure_on), text.rfind(failure_on)) << "written once";
+  EXPECT_LT(text.find("module "), text.find(failure_on)) << "after the module it needs";
   EXPECT_NE(text.find("module Pelk.Ostrel_ADF_Knob2\npress "), std::string::npos);
   EXPECT_NE(text.find("set 0x90 2400   # from a scene"), std::string::npos);
   EXPECT_NE(text.find("set 0x83 0   # Engine running"), std::string::npos) << "a --set value, on a control";
