@@ -447,15 +447,14 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
     }
     size_t n = Utf8Length(text, i);
     bool control = c < 0x20 && c != '\t' && c != '\r';
-    const std::string byte = std::string("0x") + "0123456789abcdef"[c >> 4] + "0123456789abcdef"[c & 15];
     // Text in another encoding (Notepad's ANSI) is said as such; a file with
     // a NUL byte (UTF-16 among them) is no text of the tools' at all.
     if (n == 0 && c >= 0x80 && !binary)
-      throw Error(At(path, int(lines.size()), "not UTF-8 (a byte " + byte +
+      throw Error(At(path, int(lines.size()), "not UTF-8 (a byte " + Hex(c, 2) +
                                                   " that UTF-8 does not hold there): save the file as UTF-8 "
                                                   "(in Notepad: Save as, Encoding UTF-8)"));
     if (n == 0 || control || c == 0x7F)
-      throw Error(At(path, int(lines.size()), "not a text file (a byte " + byte + " that text does not hold)"));
+      throw Error(At(path, int(lines.size()), "not a text file (a byte " + Hex(c, 2) + " that text does not hold)"));
     lines.back().append(text, i, n);
     i += n;
   }

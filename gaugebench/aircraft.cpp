@@ -119,9 +119,8 @@ std::vector<uint32_t> Bench::failure_keys() const {
   for (const Gauge& g : gauges_) {
     if (!g.module || !g.module->installed()) continue;
     for (const host::Element* e : g.module->elements())
-      for (size_t i = 0; i < e->failure_count; ++i)
-        if (std::find(keys.begin(), keys.end(), e->record->failures[i].key) == keys.end())
-          keys.push_back(e->record->failures[i].key);
+      for (const frame::FailureRecord& f : e->failures())
+        if (std::find(keys.begin(), keys.end(), f.key) == keys.end()) keys.push_back(f.key);
   }
   std::sort(keys.begin(), keys.end());
   return keys;

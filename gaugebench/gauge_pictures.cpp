@@ -45,8 +45,7 @@ std::string Bench::DrawnState(const Gauge& g) const {
     add(&e->icon_index, sizeof e->icon_index);
     state += e->text;
     state += '\0';
-    for (size_t i = 0; i < e->failure_count; ++i)
-      state += host_.FailureActive(e->record->failures[i].key) ? '1' : '0';
+    for (const frame::FailureRecord& f : e->failures()) state += host_.FailureActive(f.key) ? '1' : '0';
   }
   return state;
 }

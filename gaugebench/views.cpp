@@ -114,7 +114,7 @@ json::object LayoutView(const Bench& b) {
       if (!g.module || !g.module->installed()) continue;
       bool lists = false;
       for (const host::Element* e : g.module->elements())
-        for (size_t i = 0; i < e->failure_count; ++i) lists = lists || e->record->failures[i].key == key;
+        for (const frame::FailureRecord& f : e->failures()) lists = lists || f.key == key;
       if (lists) names.push_back(json::string(b.ShownText(g.name)));
     }
     failures.push_back(json::object{{"key", key}, {"gauges", names}});

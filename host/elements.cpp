@@ -17,6 +17,10 @@ constexpr size_t kMostListed = 64;      // failure records or selections; more: 
 constexpr size_t kNoEnd = SIZE_MAX;
 constexpr uint32_t kMostPoints = 64;    // of a calibration table; more: a count that is not one
 
+constexpr size_t kTextGuard = 2048;      // bytes behind a text buffer that must stay untouched
+constexpr uint8_t kGuardByte = 0xA5;
+constexpr size_t kGuardChecked = 8;      // of them, compared at every update
+
 // The records before a list's end record (the first whose `end` word is 0;
 // none for no list), or kNoEnd when none of the first kMostListed + 1 ends it.
 template <class Record, class Word>
@@ -26,9 +30,6 @@ size_t Listed(const Record* list, Word Record::*end) {
     if (++n > kMostListed) return kNoEnd;
   return n;
 }
-constexpr size_t kTextGuard = 2048;      // bytes behind a text buffer that must stay untouched
-constexpr uint8_t kGuardByte = 0xA5;
-constexpr size_t kGuardChecked = 8;      // of them, compared at every update
 
 double Degrees(double radians) { return radians * 180.0 / 3.14159265358979323846; }
 
@@ -228,10 +229,9 @@ int Module::height() const { return order_.empty() ? 0 : order_.front()->images[
 // The action of the first failure record of the element whose failure is
 // active; -1 when none is, or the action is not one the host knows.
 int Module::FailureActionOf(const Element& e) const {
-  for (size_t i = 0; i < e.failure_count; ++i) {
-    const frame::FailureRecord* f = &e.record->failures[i];
-    if (!host_->FailureActive(f->key)) continue;
-    if (f->action == kFailureFreeze || f->action == kFailureRest || f->action == kFailureBlank) return int(f->action);
+  for (const frame::FailureRecord& f : e.failures()) {
+    if (!host_->FailureActive(f.key)) continue;
+    if (f.action == kFailureFreeze || f.action == kFailureRest || f.action == kFailureBlank) return int(f.action);
   }
   return -1;
 }

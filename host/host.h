@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ struct Element {
   // The records of its failure list and (strings) its selection table
   // before the end record, as counted at install; 0 for a list without one.
   size_t failure_count = 0, selection_count = 0;
+  std::span<const frame::FailureRecord> failures() const { return {record->failures, failure_count}; }
 
   // Needles: value placed, direction aimed at and direction shown, in degrees
   // clockwise; a calibrated needle's direction is where its tip points (0 up),

@@ -114,26 +114,24 @@ export async function relayout() {
 const otherPage = { text: 'Another page changed the layout since this page read it: the gauges below changed on both.',
                     other: "the other page's", take: "Take the other page's layout" };
 async function layoutChanged(answer, then = () => {}, words = otherPage) {
-  const theirs = fromView(answer.panel, uidsOf(answer.panel, ed.items));
   const base = ed.server, mine = ed.items;
-  learn(answer.panel);
-  ed.view = answer.panel;
-  ed.revision = answer.layoutRevision;
-  ed.server = clone(theirs);
-  const put = (choices) => {
-    ed.items = mergeLayouts(base, mine, theirs, choices).items;
+  adopt(answer.panel);
+  const theirs = clone(ed.server);
+  const put = ({ items }) => {
+    ed.items = items;
     keepSelection();
     render();
     send(ed.items).then(then);
   };
-  const { conflicts } = mergeLayouts(base, mine, theirs);
-  if (!conflicts.length) { put({}); return true; }
+  const merged = mergeLayouts(base, mine, theirs);
+  if (!merged.conflicts.length) { put(merged); return true; }
   ed.items = clone(theirs);
   render();
   showConflict({
     ...words,
-    conflicts: conflicts.map((c) => ({ key: c.key, read: c.read, mine: c.mine, other: c.theirs })),
-    merge: (choices) => put(Object.fromEntries(Object.entries(choices).map(([k, v]) => [k, v === 'mine' ? 'mine' : 'theirs']))),
+    conflicts: merged.conflicts.map((c) => ({ key: c.key, read: c.read, mine: c.mine, other: c.theirs })),
+    // Each choice is "mine" or "other"; the merge takes anything but "mine" as theirs.
+    merge: (choices) => put(mergeLayouts(base, mine, theirs, choices)),
     takeIt: () => { keepEdits(); render(); },
   });
   return false;
