@@ -68,7 +68,6 @@ Bench::Bench(const Options& options)
     Scene s;
     s.name = cli::NativePath(cli::Path(file).stem());
     s.script = scene::Read(file);
-    s.text = cli::ReadTextLines(file);
     scenes_.push_back(std::move(s));
   }
 }

@@ -86,6 +86,10 @@ struct ClimbPoint {
   bool     written;     // the gauge wrote it this frame
 };
 
+// The frames a scene's shot holds the panel still: a second at the panel's
+// 18 frames a second.  A recording places its shots by the same count.
+constexpr uint64_t kShotPause = 18;
+
 // A scene played on the panel: the scene language's commands acting on the
 // panel's own gauges, one frame's worth at a time.
 struct Scene {
@@ -99,7 +103,6 @@ struct Scene {
   std::string               caption;          // the last shot's caption
   std::string               error;
   std::vector<std::string>  skipped;          // "line N: CMD skipped: only for pictures (why)"
-  std::vector<std::string>  text;             // the file's lines, for a recording's comments (recorder.h)
 };
 
 class Bench {

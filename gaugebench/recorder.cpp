@@ -16,7 +16,6 @@ using cli::Hex;
 
 namespace {
 
-constexpr uint64_t kShotPause = 18;   // a shot's second on the bench's panel
 constexpr const char* kChecksumMark = "# bench picture crc32 ";
 constexpr const char* kHeadLine = "# A session on the gauge bench, recorded as a scene.";
 
@@ -63,7 +62,8 @@ void CheckRecorded(const Bench& bench, const Scene& s) {
   if (s.next == 0 || s.next > s.script.lines.size()) return;
   const size_t number = size_t(s.script.lines[s.next - 1].number);
   uint32_t recorded = 0;
-  if (number > s.text.size() || !RecordedChecksum(s.text[number - 1], recorded)) return;
+  const std::vector<std::string>& text = s.script.text;
+  if (number > text.size() || !RecordedChecksum(text[number - 1], recorded)) return;
   const uint32_t now = PanelChecksum(bench);
   if (now == recorded) return;
   char what[160];

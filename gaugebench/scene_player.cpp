@@ -56,7 +56,7 @@ class Bench::SceneTarget final : public scene::Target {
     CheckRecorded(bench_, s_);
     s_.caption = caption;
     if (s_.zoom > 1) s_.caption += (caption.empty() ? "(" : " (") + std::to_string(s_.zoom) + "x)";
-    if (s_.running) s_.waiting = 18;
+    if (s_.running) s_.waiting = int(kShotPause);
   }
 
  private:
@@ -98,7 +98,7 @@ void Bench::RunScene(size_t index, const std::string& how) {
   if (how == "run") {
     if (s.next >= length) s.next = 0, s.error.clear(), s.skipped.clear();
     // A recorded session plays on the panel started afresh, as it was recorded.
-    if (s.next == 0 && IsRecording(s.text)) RestartPanel();
+    if (s.next == 0 && IsRecording(s.script.text)) RestartPanel();
     s.running = true;
   } else if (how == "pause") {
     s.running = false;

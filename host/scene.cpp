@@ -227,8 +227,8 @@ std::string DestinationProblem(const std::string& dest) {
 }
 
 Script Read(const std::string& file) {
-  std::vector<std::string> text = cli::ReadTextLines(file);
-  Script script{file, {}};
+  Script script{file, {}, cli::ReadTextLines(file)};
+  const std::vector<std::string>& text = script.text;
   for (size_t i = 0; i < text.size(); ++i) {
     std::string command;
     Args args;

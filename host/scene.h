@@ -78,8 +78,9 @@ struct Line {
 };
 
 struct Script {
-  std::string       file;
-  std::vector<Line> lines;   // blank lines and comments left out
+  std::string              file;
+  std::vector<Line>        lines;   // blank lines and comments left out
+  std::vector<std::string> text;    // every line of the file as read, comments included
 };
 
 // Reads a scene file and checks every line (the command known, its
