@@ -6,7 +6,7 @@
 import { $ } from './bench.js';
 import { get, post } from './transport.js';
 import { relayout as layOutPanel } from './panel.js';
-import { ed, render, tell, selectedItems, keepSelection, fromView } from './editor_state.js';
+import { ed, render, tell, selectedItems, keepSelection, fromView, screenScale } from './editor_state.js';
 import { clone, listOf, same, tooLarge, moveItem, alignItems, spaceEvenly, changedGauges, freeSpot } from './editor_geometry.js';
 import { mergeLayouts } from './editor_merge.js';
 import { showConflict, hideConflict } from './editor_conflict.js';
@@ -244,11 +244,9 @@ async function placeAdded(uid) {
   send(ed.items);
 }
 
-// The selected gauges removed: the one after them (or the last) is selected
-// and takes the focus, so that the keyboard goes on from there.
 // The part of the window the page shows now, in the window's pixels.
 function inView() {
-  const r = $('#panel').getBoundingClientRect(), k = r.width / ed.view.width || 1;
+  const r = $('#panel').getBoundingClientRect(), k = screenScale();
   const x = Math.max(0, -r.left / k), y = Math.max(0, -r.top / k);
   const right = Math.min(ed.view.width, (document.documentElement.clientWidth - r.left) / k);
   const bottom = Math.min(ed.view.height, (document.documentElement.clientHeight - r.top) / k);
@@ -256,6 +254,8 @@ function inView() {
     : { x: 0, y: 0, width: ed.view.width, height: ed.view.height };
 }
 
+// The selected gauges removed: the one after them (or the last) is selected
+// and takes the focus, so that the keyboard goes on from there.
 export function removeSelected() {
   if (!ed.selected.size) return;
   const first = ed.items.findIndex((g) => ed.selected.has(g.uid));
@@ -344,7 +344,7 @@ export async function reloadFile() {
   await settle();
   const { ok, answer } = await post('/api/panel/reload', {});
   if (!ok) return;
-  $('#ed-conflict').hidden = true;
+  hideConflict();
   ed.items = [];
   takeView(answer);
   ed.saved = clone(ed.items);
